@@ -1,1 +1,69 @@
-int main() { return 0; }
+// The host desktop application: the MDI frame that loads screen modules by
+// name and opens them through their IniProc.
+
+#include "hostapp/FrameScreenshot.h"
+#include "hostapp/HostOptions.h"
+#include "hostapp/MainFrame.h"
+#include "hostapp/ModulePath.h"
+#include "hostapp/ModuleHost.h"
+
+#include "host/HostSettings.h"
+#include "platform/widgets/HandlerBoundary.h"
+#include "platform/widgets/TApplication.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+HostOptions readOptions(const QStringList& arguments)
+{
+    const QStringList rest = HostSettings::setCommandLine(arguments.mid(1));
+    return HostOptions::parse(rest);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("hostapp"));
+    QApplication::setOrganizationName(QStringLiteral("GerenciaProcessosUnidade"));
+
+    HostOptions options;
+    try {
+        options = readOptions(QApplication::arguments());
+        HostSettings::load(); // a malformed setting stops the host before any window opens
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+
+    TApplication application;
+    ModuleHost modules(modulePath(options.modulePath));
+    MainFrame frame(modules);
+    Application->setMainForm(&frame);
+    frame.show();
+
+    bool startUpDone = false;
+    std::unique_ptr<FrameScreenshot> screenshot;
+    if (!options.screenshotFile.isEmpty()) {
+        screenshot = std::make_unique<FrameScreenshot>(&frame, options.screenshotFile,
+                                                       [&startUpDone] { return startUpDone; });
+        screenshot->start();
+    }
+
+    QTimer::singleShot(0, &frame, [&] {
+        for (const QString& module : std::as_const(options.modulesToOpen))
+            runHandler([&] { modules.open(module); });
+        startUpDone = true;
+    });
+
+    const int result = QApplication::exec();
+    return result;
+}

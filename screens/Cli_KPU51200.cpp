@@ -1,1 +1,361 @@
-// Placeholder; filled in by its owner.
+#include "screens/Cli_KPU51200.h"
+
+#include "module/ModuleState.h"
+#include "screens/Cli_KPU51210.h"
+#include "screens/FunnelGlyph.h"
+
+#include "host/EmptyString.h"
+#include "host/ScreenFont.h"
+#include "host/Procura.h"
+#include "host/TButtonFlat.h"
+#include "host/TNetConnection.h"
+#include "platform/core/TClientDataSet.h"
+#include "platform/core/TDateTime.h"
+#include "platform/core/TField.h"
+#include "platform/widgets/TDBGrid.h"
+#include "platform/widgets/TDataSource.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString branchMask = QStringLiteral(">aaaa;0; ");
+const QString momentPattern = QStringLiteral("DD/MM/YYYY HH:MM:SS");
+
+template <class Field, class... Args>
+Field* declareField(TDataSet* dataSet, const QString& fieldName, Args... args)
+{
+    auto* field = new Field(dataSet, fieldName, args...);
+    field->setObjectName(dataSet->objectName() + fieldName);
+    return field;
+}
+
+void hideField(TField* field)
+{
+    field->setVisible(false);
+}
+
+} // namespace
+
+TfrmGerenciaProcessoUnidade::TfrmGerenciaProcessoUnidade(QWidget* AOwner)
+    : TfrmPadraoGrid(AOwner)
+{
+    setObjectName(QStringLiteral("frmGerenciaProcessoUnidade"));
+    setWindowTitle(QStringLiteral("Gerenciamento de Processos da Unidade"));
+    FormStyle = fsMDIChild;
+    setBounds(284, 158, 859, 550);
+    lblCodTela->setText(QStringLiteral("KPU51200"));
+    lblCodTela->setFixedWidth(53);
+
+    netGerenciaProcessoUnidade = new TNetConnection(this);
+    netGerenciaProcessoUnidade->setObjectName(QStringLiteral("netGerenciaProcessoUnidade"));
+    netGerenciaProcessoUnidade->ServerName = QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade");
+    netGerenciaProcessoUnidade->ThrowException = false;
+    netGerenciaProcessoUnidade->BeforeConnect = [this](QObject* Sender) {
+        netGerenciaProcessoUnidadeBeforeConnect(Sender);
+    };
+
+    createDataSets();
+    createActivityArea();
+    setUpBranchGrid();
+    setUpActivityGrid();
+    setUpCommands();
+}
+
+TfrmGerenciaProcessoUnidade::~TfrmGerenciaProcessoUnidade()
+{
+    // The children go after this body; no dataset may call back into the
+    // half-destroyed screen meanwhile.
+    cdsFiliais->AfterScroll = nullptr;
+    cdsAtividades->OnCalcFields = nullptr;
+}
+
+void TfrmGerenciaProcessoUnidade::createDataSets()
+{
+    cdsFiliais = new TClientDataSet(this);
+    cdsFiliais->setObjectName(QStringLiteral("cdsFiliais"));
+    cdsFiliaisCDFILIAL = declareField<TStringField>(cdsFiliais, QStringLiteral("CDFILIAL"), 4);
+    cdsFiliaisCDFILIAL->setDisplayLabel(QStringLiteral("Código"));
+    cdsFiliaisCDFILIAL->setEditMask(branchMask);
+    cdsFiliaisNMFILIAL = declareField<TStringField>(cdsFiliais, QStringLiteral("NMFILIAL"), 30);
+    cdsFiliaisNMFILIAL->setDisplayLabel(QStringLiteral("Nome"));
+    attachBranchScroll();
+    dtsPadrao->SetDataSet(cdsFiliais);
+
+    cdsAtividades = new TClientDataSet(this);
+    cdsAtividades->setObjectName(QStringLiteral("cdsAtividades"));
+    TDataSet* ds = cdsAtividades;
+    cdsAtividadesDTLOGATIVFILIAL = declareField<TDateTimeField>(ds, QStringLiteral("DTLOGATIVFILIAL"));
+    cdsAtividadesDTLOGATIVFILIAL->setDisplayLabel(QStringLiteral("Data"));
+    cdsAtividadesDTPROCESSA = declareField<TDateTimeField>(ds, QStringLiteral("DTPROCESSA"));
+    cdsAtividadesDTPROCESSA->setDisplayLabel(QStringLiteral("Dt. Processamento"));
+    cdsAtividadesNMATIVIDADEFILIAL = declareField<TStringField>(ds, QStringLiteral("NMATIVIDADEFILIAL"), 100);
+    cdsAtividadesNMATIVIDADEFILIAL->setDisplayLabel(QStringLiteral("Tarefa"));
+    cdsAtividadesNMPROCESSOFILIAL = declareField<TStringField>(ds, QStringLiteral("NMPROCESSOFILIAL"), 100);
+    cdsAtividadesNMPROCESSOFILIAL->setDisplayLabel(QStringLiteral("Processo"));
+    cdsAtividadesRESPONSAVEL = declareField<TStringField>(ds, QStringLiteral("RESPONSAVEL"), 100, fkCalculated);
+    cdsAtividadesRESPONSAVEL->setDisplayLabel(QStringLiteral("Responsável"));
+    cdsAtividadesCONCLUSAO = declareField<TStringField>(ds, QStringLiteral("CONCLUSAO"), 100, fkCalculated);
+    cdsAtividadesCONCLUSAO->setDisplayLabel(QStringLiteral("Conclusão"));
+    cdsAtividadesNMOPERCONCL = declareField<TStringField>(ds, QStringLiteral("NMOPERCONCL"), 40);
+    cdsAtividadesNMOPERCONCL->setDisplayLabel(QStringLiteral("Operador de Conclusão"));
+    cdsAtividadesVALIDACAO = declareField<TStringField>(ds, QStringLiteral("VALIDACAO"), 100, fkCalculated);
+    cdsAtividadesVALIDACAO->setDisplayLabel(QStringLiteral("Validação"));
+    cdsAtividadesNMOPERVALID = declareField<TStringField>(ds, QStringLiteral("NMOPERVALID"), 40);
+    cdsAtividadesNMOPERVALID->setDisplayLabel(QStringLiteral("Operador de Validação"));
+    cdsAtividadesDSLOGATIVFILIAL = declareField<TStringField>(ds, QStringLiteral("DSLOGATIVFILIAL"), 4000);
+    cdsAtividadesDSLOGATIVFILIAL->setDisplayLabel(QStringLiteral("Observação"));
+    cdsAtividadesATUALIZACAO = declareField<TStringField>(ds, QStringLiteral("ATUALIZACAO"), 100, fkCalculated);
+    cdsAtividadesATUALIZACAO->setDisplayLabel(QStringLiteral("Atualização"));
+    cdsAtividadesNMOPERATU = declareField<TStringField>(ds, QStringLiteral("NMOPERATU"), 40);
+    cdsAtividadesNMOPERATU->setDisplayLabel(QStringLiteral("Operador Última Alteração"));
+    cdsAtividadesNMOPERADOR = declareField<TStringField>(ds, QStringLiteral("NMOPERADOR"), 40);
+    hideField(cdsAtividadesNMOPERADOR);
+    cdsAtividadesDSGRUPOPER = declareField<TStringField>(ds, QStringLiteral("DSGRUPOPER"), 30);
+    hideField(cdsAtividadesDSGRUPOPER);
+    cdsAtividadesDTCONCLUSAO = declareField<TDateTimeField>(ds, QStringLiteral("DTCONCLUSAO"));
+    hideField(cdsAtividadesDTCONCLUSAO);
+    cdsAtividadesDTVALIDACAO = declareField<TDateTimeField>(ds, QStringLiteral("DTVALIDACAO"));
+    hideField(cdsAtividadesDTVALIDACAO);
+    cdsAtividadesCDFILIAL = declareField<TStringField>(ds, QStringLiteral("CDFILIAL"), 4);
+    cdsAtividadesCDFILIAL->setEditMask(branchMask);
+    hideField(cdsAtividadesCDFILIAL);
+    cdsAtividadesNRORDENAATIVIDADE = declareField<TFloatField>(ds, QStringLiteral("NRORDENAATIVIDADE"));
+    hideField(cdsAtividadesNRORDENAATIVIDADE);
+    cdsAtividadesNRATIVIDADEFILIAL = declareField<TFloatField>(ds, QStringLiteral("NRATIVIDADEFILIAL"));
+    hideField(cdsAtividadesNRATIVIDADEFILIAL);
+    cdsAtividadesNRRESPATIVFILIAL = declareField<TFloatField>(ds, QStringLiteral("NRRESPATIVFILIAL"));
+    hideField(cdsAtividadesNRRESPATIVFILIAL);
+    cdsAtividadesDTATUALIZACAO = declareField<TDateTimeField>(ds, QStringLiteral("DTATUALIZACAO"));
+    hideField(cdsAtividadesDTATUALIZACAO);
+    cdsAtividades->OnCalcFields = [this](TDataSet* DataSet) { cdsAtividadesCalcFields(DataSet); };
+
+    dtsAtividades = new TDataSource(this);
+    dtsAtividades->setObjectName(QStringLiteral("dtsAtividades"));
+    dtsAtividades->SetDataSet(cdsAtividades);
+}
+
+void TfrmGerenciaProcessoUnidade::createActivityArea()
+{
+    // The splitter takes the branch panel's place on the page and holds it
+    // above the activity panel, which gets whatever height is left.
+    splFilial = new QSplitter(Qt::Vertical, tshPadrao);
+    splFilial->setObjectName(QStringLiteral("splFilial"));
+    splFilial->setHandleWidth(1);
+    splFilial->setChildrenCollapsible(false);
+    splFilial->setCursor(Qt::SplitVCursor);
+    if (QLayout* pageLayout = tshPadrao->layout())
+        pageLayout->replaceWidget(panDbgPadrao, splFilial);
+    splFilial->addWidget(panDbgPadrao);
+
+    panAtividades = new QFrame(splFilial);
+    panAtividades->setObjectName(QStringLiteral("panAtividades"));
+    panAtividades->setFrameShape(QFrame::Panel);
+    panAtividades->setFrameShadow(QFrame::Sunken);
+    panAtividades->setLineWidth(1);
+    auto* panelLayout = new QVBoxLayout(panAtividades);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
+    panelLayout->setSpacing(0);
+
+    scbAtividades = new QScrollArea(panAtividades);
+    scbAtividades->setObjectName(QStringLiteral("scbAtividades"));
+    scbAtividades->setFrameShape(QFrame::NoFrame);
+    scbAtividades->setWidgetResizable(true);
+    panelLayout->addWidget(scbAtividades);
+
+    dbgAtividades = new TDBGrid(scbAtividades);
+    dbgAtividades->setObjectName(QStringLiteral("dbgAtividades"));
+    scbAtividades->setWidget(dbgAtividades);
+
+    splFilial->addWidget(panAtividades);
+    splFilial->setStretchFactor(0, 0);
+    splFilial->setStretchFactor(1, 1);
+    splFilial->setSizes({137, 297});
+    setTabOrder(dbgPadrao, dbgAtividades);
+}
+
+void TfrmGerenciaProcessoUnidade::setUpBranchGrid()
+{
+    dbgPadrao->SetDataSource(dtsPadrao);
+    dbgPadrao->Columns().clear();
+    dbgPadrao->Columns().add(QStringLiteral("CDFILIAL"), 49);
+    dbgPadrao->Columns().add(QStringLiteral("NMFILIAL"), 346);
+    dbgPadrao->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
+                           dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit});
+    dbgPadrao->SetReadOnly(true);
+}
+
+void TfrmGerenciaProcessoUnidade::setUpActivityGrid()
+{
+    dbgAtividades->SetDataSource(dtsAtividades);
+    dbgAtividades->Columns().add(QStringLiteral("DTLOGATIVFILIAL"), 100);
+    dbgAtividades->Columns().add(QStringLiteral("DTPROCESSA"), 100);
+    dbgAtividades->Columns().add(QStringLiteral("NMATIVIDADEFILIAL"), 200);
+    dbgAtividades->Columns().add(QStringLiteral("CONCLUSAO"), 200);
+    dbgAtividades->Columns().add(QStringLiteral("VALIDACAO"), 200);
+    dbgAtividades->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs,
+                               dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit});
+    dbgAtividades->SetReadOnly(true);
+    dbgAtividades->setFrameShape(QFrame::NoFrame);
+
+    // clInfoBk: the system's tooltip background.
+    QPalette palette = dbgAtividades->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+    dbgAtividades->setPalette(palette);
+
+    // Title font "MS Sans Serif", 8 points, regular.
+    dbgAtividades->horizontalHeader()->setFont(screenFont());
+
+    // Both grids answer keys alike: the base screen's handlers serve this one too.
+    dbgAtividades->OnKeyDown = [this](QObject* Sender, int& Key, Qt::KeyboardModifiers Shift) {
+        dbgPadraoKeyDown(Sender, Key, Shift);
+    };
+    dbgAtividades->OnKeyPress = [this](QObject* Sender, QChar& Key) { dbgPadraoKeyPress(Sender, Key); };
+}
+
+void TfrmGerenciaProcessoUnidade::setUpCommands()
+{
+    sbtProcurar->setEnabled(true);
+    sbtVerificar->setEnabled(true);
+    sbtImprimir->setEnabled(false);
+    sbtImprimir->move(205, sbtImprimir->y());
+    sbtAjuda->move(241, sbtAjuda->y());
+    sbtFechar->move(277, sbtFechar->y());
+
+    sbtFiltrar = new TButtonFlat(panMenu);
+    sbtFiltrar->setObjectName(QStringLiteral("sbtFiltrar"));
+    sbtFiltrar->setGeometry(176, 4, 20, 21);
+    sbtFiltrar->setAutoRaise(true);
+    sbtFiltrar->setHint(QStringLiteral("Filtrar"));
+    sbtFiltrar->SetGlyph(funnelGlyphStrip(), 2);
+    sbtFiltrar->OnClick = [this](QObject* Sender) { sbtFiltrarClick(Sender); };
+
+    for (QAction* item : {mnuListagem, mnuConfigImpressora, mnuIncluir, mnuAlterar, mnuExcluir,
+                          mnuCancelar, mnuConfirmar})
+        item->setEnabled(false);
+
+    mnuFiltrar = new QAction(QStringLiteral("Filtrar"), this);
+    mnuFiltrar->setObjectName(QStringLiteral("mnuFiltrar"));
+    mnuFiltrar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    mnuFiltrar->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    mnuManutencao->addAction(mnuFiltrar);
+    addAction(mnuFiltrar);
+    connectHandler(mnuFiltrar, &QAction::triggered, this, [this] { mnuFiltrarClick(mnuFiltrar); });
+}
+
+void TfrmGerenciaProcessoUnidade::attachBranchScroll()
+{
+    cdsFiliais->AfterScroll = [this](TDataSet* DataSet) { cdsFiliaisAfterScroll(DataSet); };
+}
+
+void TfrmGerenciaProcessoUnidade::FormCreate(QObject* Sender)
+{
+    TfrmPadraoGrid::FormCreate(Sender);
+    netGerenciaProcessoUnidade->SetConnected(true);
+    CriaFiltroAtividades(QStringLiteral("NAO_MOSTRAR"));
+}
+
+void TfrmGerenciaProcessoUnidade::FormClose(QObject* Sender, TCloseAction& Action)
+{
+    TfrmPadraoGrid::FormClose(Sender, Action);
+    netGerenciaProcessoUnidade->SetConnected(false);
+}
+
+void TfrmGerenciaProcessoUnidade::GetFiliaisTela(bool Manter)
+{
+    QString codigoSalvo;
+    if (Manter)
+        codigoSalvo = cdsFiliaisCDFILIAL->AsString();
+    const bool relocalizar = Manter && !EmptyString(codigoSalvo);
+
+    // The reaction is attached again on every way out, errors included.
+    const auto reattach = qScopeGuard([this] { attachBranchScroll(); });
+    if (relocalizar)
+        cdsFiliais->AfterScroll = nullptr;
+
+    cdsFiliais->SetData(GetFiliais(FiltroAtual.stGrupoFilial, FiltroAtual.stFilial));
+
+    if (relocalizar) {
+        attachBranchScroll();
+        cdsFiliais->Locate(QStringLiteral("CDFILIAL"), codigoSalvo, loCaseInsensitive);
+        cdsFiliaisAfterScroll(cdsFiliais);
+    }
+}
+
+void TfrmGerenciaProcessoUnidade::cdsFiliaisAfterScroll(TDataSet* /*DataSet*/)
+{
+    if (!cdsFiliais->IsEmpty()) {
+        GetAtividades();
+        return;
+    }
+    if (!cdsAtividades->Active())
+        cdsAtividades->CreateDataSet();
+    cdsAtividades->EmptyDataSet();
+}
+
+void TfrmGerenciaProcessoUnidade::sbtVerificarClick(QObject* /*Sender*/)
+{
+    auto* grid = qobject_cast<TDBGrid*>(ActiveControl());
+    if (grid && grid->objectName() == QLatin1String("dbgPadrao"))
+        GetFiliaisTela(true);
+    else
+        GetAtividades();
+}
+
+void TfrmGerenciaProcessoUnidade::sbtProcurarClick(QObject* /*Sender*/)
+{
+    auto* grid = qobject_cast<TDBGrid*>(ActiveControl());
+    if (!grid || !grid->DataSource() || !grid->DataSource()->DataSet())
+        return;
+    TDataSet* dataSet = grid->DataSource()->DataSet();
+    if (dataSet->Active())
+        Procura(dataSet);
+}
+
+void TfrmGerenciaProcessoUnidade::sbtFiltrarClick(QObject* /*Sender*/)
+{
+    CriaFiltroAtividades(QStringLiteral("MOSTRAR"));
+}
+
+void TfrmGerenciaProcessoUnidade::mnuFiltrarClick(QObject* /*Sender*/)
+{
+    sbtFiltrarClick(sbtFiltrar);
+}
+
+void TfrmGerenciaProcessoUnidade::dtsPadraoStateChange(QObject* /*Sender*/)
+{
+    // Switches off the base screen's reaction to state changes of the branches.
+}
+
+void TfrmGerenciaProcessoUnidade::cdsAtividadesCalcFields(TDataSet* DataSet)
+{
+    const auto text = [DataSet](const char* fieldName) {
+        return DataSet->FieldByName(QLatin1String(fieldName))->AsString();
+    };
+    // An event text is the moment and the operator's name; the name alone
+    // decides whether there is one.
+    const auto eventText = [DataSet, &text](const char* output, const char* nameField, const char* momentField) {
+        TField* target = DataSet->FieldByName(QLatin1String(output));
+        const QString name = text(nameField);
+        if (EmptyString(name)) {
+            target->Clear();
+            return;
+        }
+        const TDateTime moment = DataSet->FieldByName(QLatin1String(momentField))->AsDateTime();
+        target->SetAsString(FormatDateTime(momentPattern, moment) + QStringLiteral(" - ") + name);
+    };
+
+    TField* responsavel = DataSet->FieldByName(QStringLiteral("RESPONSAVEL"));
+    const QString operador = text("NMOPERADOR");
+    responsavel->SetAsString(!EmptyString(operador) ? operador : text("DSGRUPOPER"));
+    eventText("CONCLUSAO", "NMOPERCONCL", "DTCONCLUSAO");
+    eventText("VALIDACAO", "NMOPERVALID", "DTVALIDACAO");
+    eventText("ATUALIZACAO", "NMOPERATU", "DTATUALIZACAO");
+}

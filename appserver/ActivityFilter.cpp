@@ -1,0 +1,150 @@
+#include "appserver/ActivityFilter.h"
+
+#include "appserver/RpcFault.h"
+#include "appserver/SqlList.h"
+#include "platform/core/TDateTime.h"
+#include "platform/core/wire/JsonRpc.h"
+#include "platform/core/wire/SelectionString.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+using wire::RpcErrorCode::InvalidParams;
+
+namespace {
+
+[[noreturn]] void invalidArgument(const QString& method, int position, const char* name, const QString& what) {
+    throw RpcFault(InvalidParams, QStringLiteral("Parâmetros inválidos em %1: o argumento %2 (%3): %4")
+                                      .arg(method).arg(position).arg(QLatin1String(name), what));
+}
+
+const QString kMethod = QStringLiteral("GetAtividades");
+
+ActivityFilter::Situation situation(const QVariant& value, int position, const char* name) {
+    const QString code = value.toString();
+    if (code == QLatin1String("T"))
+        return ActivityFilter::Situation::Any;
+    if (code == QLatin1String("S"))
+        return ActivityFilter::Situation::Yes;
+    if (code == QLatin1String("N"))
+        return ActivityFilter::Situation::No;
+    invalidArgument(kMethod, position, name, QStringLiteral("situação deve ser \"T\", \"S\" ou \"N\""));
+}
+
+std::vector<double> processNumbers(const QStringList& keys) {
+    std::vector<double> numbers;
+    numbers.reserve(size_t(keys.size()));
+    for (const QString& key : keys) {
+        bool ok = false;
+        const double number = QLocale::c().toDouble(key, &ok);
+        if (!ok || !std::isfinite(number))
+            invalidArgument(kMethod, 4, "stProcesso", QStringLiteral("a chave \"%1\" não é um número de processo").arg(key));
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+void splitResponsibles(const QStringList& keys, ActivityFilter& filter) {
+    filter.responsibleList = true;
+    for (const QString& key : keys) {
+        if (key.startsWith('O'))
+            filter.responsibleOperators.append(key.mid(1));
+        else if (key.startsWith('G'))
+            filter.responsibleGroups.append(key.mid(1));
+        else
+            invalidArgument(kMethod, 9, "stResponsavel",
+                            QStringLiteral("a chave \"%1\" deve começar por O (operador) ou G (grupo)").arg(key));
+    }
+}
+
+// The day an automation date falls on; its fraction (time of day) is dropped.
+double dayOf(const QVariant& value) { return std::trunc(value.value<TDateTime>().Value); }
+
+}  // namespace
+
+std::optional<QStringList> selectionArgument(const QString& method, int position, const char* name,
+                                             const QVariant& value) {
+    QString error;
+    std::optional<QStringList> keys = wire::parseSelection(value.toString(), &error);
+    if (!keys && !error.isEmpty())
+        invalidArgument(method, position, name, error);
+    return keys;
+}
+
+ActivityFilter ActivityFilter::fromArguments(const std::vector<QVariant>& args) {
+    ActivityFilter filter;
+    filter.branch = args.at(0).toString();
+    filter.firstDay = dayOf(args.at(1));
+    filter.endDay = dayOf(args.at(2)) + 1;
+    if (auto keys = selectionArgument(kMethod, 4, "stProcesso", args.at(3)))
+        filter.processes = processNumbers(*keys);
+    filter.concluded = situation(args.at(4), 5, "stConcluida");
+    filter.validated = situation(args.at(5), 6, "stValidada");
+    filter.concluders = selectionArgument(kMethod, 7, "stOperConcl", args.at(6));
+    filter.validators = selectionArgument(kMethod, 8, "stOperValid", args.at(7));
+    if (auto keys = selectionArgument(kMethod, 9, "stResponsavel", args.at(8)))
+        splitResponsibles(*keys, filter);
+    return filter;
+}
+
+static QString situationCondition(ActivityFilter::Situation situation, const char* column) {
+    switch (situation) {
+    case ActivityFilter::Situation::Any:
+        return {};
+    case ActivityFilter::Situation::Yes:
+        return QStringLiteral(" AND L.%1 IS NOT NULL").arg(QLatin1String(column));
+    case ActivityFilter::Situation::No:
+        return QStringLiteral(" AND L.%1 IS NULL").arg(QLatin1String(column));
+    }
+    return {};
+}
+
+BoundSql activitySql(const ActivityFilter& filter, SqlDialect dialect) {
+    BoundSql bound;
+    QString sql = QStringLiteral(
+        "SELECT L.DTLOGATIVFILIAL, L.DTPROCESSA, A.NMATIVIDADEFILIAL, P.NMPROCESSOFILIAL,"
+        " OC.NMOPERADOR, OV.NMOPERADOR, L.DSLOGATIVFILIAL, OA.NMOPERADOR, RO.NMOPERADOR, RG.DSGRUPOPER,"
+        " L.DTCONCLUSAO, L.DTVALIDACAO, L.CDFILIAL, A.NRORDENAATIVIDADE, L.NRATIVIDADEFILIAL,"
+        " L.NRRESPATIVFILIAL, L.DTATUALIZACAO"
+        " FROM LOGATIVFILIAL L"
+        " JOIN ATIVIDADEFILIAL A ON A.NRATIVIDADEFILIAL = L.NRATIVIDADEFILIAL"
+        " JOIN PROCESSOFILIAL P ON P.NRPROCESSOFILIAL = A.NRPROCESSOFILIAL"
+        " JOIN RESPATIVFILIAL R ON R.NRRESPATIVFILIAL = L.NRRESPATIVFILIAL"
+        " LEFT JOIN OPERADOR RO ON RO.CDOPERADOR = R.CDOPERADOR"
+        " LEFT JOIN GRUPOPER RG ON RG.CDGRUPOPER = R.CDGRUPOPER"
+        " LEFT JOIN OPERADOR OC ON OC.CDOPERADOR = L.CDOPERCONCL"
+        " LEFT JOIN OPERADOR OV ON OV.CDOPERADOR = L.CDOPERVALID"
+        " LEFT JOIN OPERADOR OA ON OA.CDOPERADOR = L.CDOPERATU"
+        " WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?");
+    bound.values = {filter.branch, filter.firstDay, filter.endDay};
+    if (filter.processes) {
+        sql += QStringLiteral(" AND ") + sqllist::numberCondition(QStringLiteral("A.NRPROCESSOFILIAL"), dialect);
+        bound.values.append(sqllist::numbersAsJson(*filter.processes));
+    }
+    sql += situationCondition(filter.concluded, "DTCONCLUSAO");
+    sql += situationCondition(filter.validated, "DTVALIDACAO");
+    if (filter.concluders) {
+        sql += QStringLiteral(" AND ") + sqllist::textCondition(QStringLiteral("L.CDOPERCONCL"), dialect);
+        bound.values.append(sqllist::textsAsJson(*filter.concluders));
+    }
+    if (filter.validators) {
+        sql += QStringLiteral(" AND ") + sqllist::textCondition(QStringLiteral("L.CDOPERVALID"), dialect);
+        bound.values.append(sqllist::textsAsJson(*filter.validators));
+    }
+    if (filter.responsibleList) {
+        QStringList alternatives;
+        if (!filter.responsibleOperators.isEmpty()) {
+            alternatives.append(sqllist::textCondition(QStringLiteral("R.CDOPERADOR"), dialect));
+            bound.values.append(sqllist::textsAsJson(filter.responsibleOperators));
+        }
+        if (!filter.responsibleGroups.isEmpty()) {
+            alternatives.append(sqllist::textCondition(QStringLiteral("R.CDGRUPOPER"), dialect));
+            bound.values.append(sqllist::textsAsJson(filter.responsibleGroups));
+        }
+        sql += QStringLiteral(" AND (") + alternatives.join(QStringLiteral(" OR ")) + ')';
+    }
+    sql += QStringLiteral(" ORDER BY L.DTLOGATIVFILIAL, A.NRORDENAATIVIDADE, L.NRLOGATIVFILIAL");
+    bound.sql = sql;
+    return bound;
+}

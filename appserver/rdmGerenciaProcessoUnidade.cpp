@@ -1,0 +1,178 @@
+#include "appserver/rdmGerenciaProcessoUnidade.h"
+
+#include "appserver/ActivityFilter.h"
+#include "appserver/SqlList.h"
+#include "appserver/WorkerDatabase.h"
+#include "platform/core/TDateTime.h"
+#include "platform/core/wire/DataPacket.h"
+#include "platform/core/wire/ReplyEnvelope.h"
+
+#include <QSqlQuery>
+
+#include <boost/json.hpp>
+
+namespace json = boost::json;
+using wire::FieldKind;
+using wire::PacketWriter;
+
+namespace {
+
+void addString(PacketWriter& packet, const QVariant& value) {
+    if (value.isNull()) {
+        packet.addNull();
+        return;
+    }
+    const QByteArray utf8 = value.toString().toUtf8();
+    packet.addString(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+void addNumber(PacketWriter& packet, const QVariant& value) {
+    if (value.isNull())
+        packet.addNull();
+    else
+        packet.addNumber(value.toDouble());
+}
+
+// Copies every row of an executed query into the packet, column i into field i.
+void appendRows(QSqlQuery& query, PacketWriter& packet) {
+    const auto& fields = packet.fields();
+    while (query.next()) {
+        packet.beginRow();
+        for (int i = 0; i < int(fields.size()); ++i) {
+            if (fields[size_t(i)].kind == FieldKind::String)
+                addString(packet, query.value(i));
+            else
+                addNumber(packet, query.value(i));
+        }
+        packet.endRow();
+    }
+    query.finish();
+}
+
+QSqlQuery& run(WorkerDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery& query = db.prepared(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    db.exec(query);
+    return query;
+}
+
+// The envelope of a method's packet; an unreachable database becomes an
+// error envelope that the client shows to the user.
+template <class Body>
+json::value replyWith(Body body) {
+    try {
+        PacketWriter packet;
+        body(packet);
+        return wire::okEnvelope(packet.take());
+    } catch (const DatabaseUnavailable& e) {
+        return wire::errorEnvelope(QString::fromStdString(e.what()));
+    }
+}
+
+}  // namespace
+
+rdmGerenciaProcessoUnidade::rdmGerenciaProcessoUnidade() : RemoteDataModule(kServerName) {
+    addMethod({"GetFiliais", {{"stGrupoFilial", ArgKind::String}, {"stFilial", ArgKind::String}}, &GetFiliais});
+    addMethod({"GetAtividades",
+               {{"CDFILIAL", ArgKind::String},
+                {"dtDataIni", ArgKind::Date},
+                {"dtDataFin", ArgKind::Date},
+                {"stProcesso", ArgKind::String},
+                {"stConcluida", ArgKind::String},
+                {"stValidada", ArgKind::String},
+                {"stOperConcl", ArgKind::String},
+                {"stOperValid", ArgKind::String},
+                {"stResponsavel", ArgKind::String}},
+               &GetAtividades});
+    addMethod({"GetProcesso", {}, &GetProcesso});
+    addMethod({"GetGrupoFilial", {}, &GetGrupoFilial});
+}
+
+json::value rdmGerenciaProcessoUnidade::GetFiliais(std::vector<QVariant>& args, WorkerDatabase& db) {
+    const QString method = QStringLiteral("GetFiliais");
+    const std::optional<QStringList> groups = selectionArgument(method, 1, "stGrupoFilial", args[0]);
+    const std::optional<QStringList> branches = selectionArgument(method, 2, "stFilial", args[1]);
+    return replyWith([&](PacketWriter& packet) {
+        QString sql = QStringLiteral("SELECT F.CDFILIAL, F.NMFILIAL FROM FILIAL F WHERE 1 = 1");
+        QVariantList values;
+        if (groups) {
+            sql += QStringLiteral(" AND ") + sqllist::textCondition(QStringLiteral("F.CDGRUPFILI"), db.dialect());
+            values.append(sqllist::textsAsJson(*groups));
+        }
+        if (branches) {
+            sql += QStringLiteral(" AND ") + sqllist::textCondition(QStringLiteral("F.CDFILIAL"), db.dialect());
+            values.append(sqllist::textsAsJson(*branches));
+        }
+        sql += QStringLiteral(" ORDER BY F.CDFILIAL");
+        packet.addField("CDFILIAL", FieldKind::String, 4);
+        packet.addField("NMFILIAL", FieldKind::String, 30);
+        appendRows(run(db, sql, values), packet);
+    });
+}
+
+json::value rdmGerenciaProcessoUnidade::GetAtividades(std::vector<QVariant>& args, WorkerDatabase& db) {
+    const ActivityFilter filter = ActivityFilter::fromArguments(args);
+    return replyWith([&](PacketWriter& packet) {
+        const BoundSql bound = activitySql(filter, db.dialect());
+        packet.addField("DTLOGATIVFILIAL", FieldKind::DateTime);
+        packet.addField("DTPROCESSA", FieldKind::DateTime);
+        packet.addField("NMATIVIDADEFILIAL", FieldKind::String, 100);
+        packet.addField("NMPROCESSOFILIAL", FieldKind::String, 100);
+        packet.addField("NMOPERCONCL", FieldKind::String, 40);
+        packet.addField("NMOPERVALID", FieldKind::String, 40);
+        packet.addField("DSLOGATIVFILIAL", FieldKind::String, 4000);
+        packet.addField("NMOPERATU", FieldKind::String, 40);
+        packet.addField("NMOPERADOR", FieldKind::String, 40);
+        packet.addField("DSGRUPOPER", FieldKind::String, 30);
+        packet.addField("DTCONCLUSAO", FieldKind::DateTime);
+        packet.addField("DTVALIDACAO", FieldKind::DateTime);
+        packet.addField("CDFILIAL", FieldKind::String, 4);
+        packet.addField("NRORDENAATIVIDADE", FieldKind::Float);
+        packet.addField("NRATIVIDADEFILIAL", FieldKind::Float);
+        packet.addField("NRRESPATIVFILIAL", FieldKind::Float);
+        packet.addField("DTATUALIZACAO", FieldKind::DateTime);
+        appendRows(run(db, bound.sql, bound.values), packet);
+    });
+}
+
+json::value rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, WorkerDatabase& db) {
+    return replyWith([&](PacketWriter& packet) {
+        QSqlQuery& query = run(db,
+                               QStringLiteral("SELECT CDPROCESSOFILIAL, NMPROCESSOFILIAL, DTINIVIGENCIA, DTFINVIGENCIA,"
+                                              " NRPROCESSOFILIAL FROM PROCESSOFILIAL ORDER BY NRPROCESSOFILIAL"),
+                               {});
+        packet.addField("COD", FieldKind::String, 40);
+        packet.addField("NMPROCESSOFILIAL", FieldKind::String, 100);
+        packet.addField("INICIO", FieldKind::String, 10);
+        packet.addField("FIM", FieldKind::String, 10);
+        packet.addField("NRPROCESSOFILIAL", FieldKind::Float);
+        packet.addField("DTINIVIGENCIA", FieldKind::DateTime);
+        packet.addField("DTFINVIGENCIA", FieldKind::DateTime);
+        auto dayText = [](const QVariant& value) {
+            return value.isNull() ? QString()
+                                  : FormatDateTime(QStringLiteral("DD/MM/YYYY"), TDateTime(value.toDouble()));
+        };
+        while (query.next()) {
+            packet.beginRow();
+            addString(packet, query.value(0));
+            addString(packet, query.value(1));
+            addString(packet, dayText(query.value(2)));
+            addString(packet, dayText(query.value(3)));
+            addNumber(packet, query.value(4));
+            addNumber(packet, query.value(2));
+            addNumber(packet, query.value(3));
+            packet.endRow();
+        }
+        query.finish();
+    });
+}
+
+json::value rdmGerenciaProcessoUnidade::GetGrupoFilial(std::vector<QVariant>&, WorkerDatabase& db) {
+    return replyWith([&](PacketWriter& packet) {
+        packet.addField("CDGRUPFILI", FieldKind::String, 10);
+        packet.addField("NMGRUPFILI", FieldKind::String, 40);
+        appendRows(run(db, QStringLiteral("SELECT CDGRUPFILI, NMGRUPFILI FROM GRUPOFILIAL ORDER BY CDGRUPFILI"), {}),
+                   packet);
+    });
+}

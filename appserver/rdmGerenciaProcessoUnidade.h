@@ -1,0 +1,18 @@
+#pragma once
+
+#include "appserver/RemoteDataModule.h"
+
+// The remote data module of the process-management screen: branches, the
+// activity log of a branch, processes and branch groups, each as a reply
+// envelope holding one data packet.
+class rdmGerenciaProcessoUnidade : public RemoteDataModule {
+public:
+    static constexpr const char* kServerName = "KPU51200.rdmGerenciaProcessoUnidade";
+
+    rdmGerenciaProcessoUnidade();
+
+    static boost::json::value GetFiliais(std::vector<QVariant>& args, WorkerDatabase& db);
+    static boost::json::value GetAtividades(std::vector<QVariant>& args, WorkerDatabase& db);
+    static boost::json::value GetProcesso(std::vector<QVariant>& args, WorkerDatabase& db);
+    static boost::json::value GetGrupoFilial(std::vector<QVariant>& args, WorkerDatabase& db);
+};

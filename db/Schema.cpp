@@ -1,0 +1,50 @@
+#include "db/Schema.h"
+
+#include "db/SchemaText.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace schema {
+
+QStringList statements(SqlDialect dialect) {
+    const QString text = QString::fromUtf8(dialect == SqlDialect::SQLite ? kSchemaSqlite : kSchemaPostgresql);
+    QString withoutComments;
+    for (const QString& line : text.split('\n')) {
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            withoutComments += line + '\n';
+    }
+    QStringList result;
+    for (const QString& statement : withoutComments.split(';')) {
+        if (!statement.trimmed().isEmpty())
+            result.append(statement.trimmed());
+    }
+    return result;
+}
+
+void create(QSqlDatabase& db, SqlDialect dialect) {
+    QSqlQuery query(db);
+    for (const QString& statement : statements(dialect)) {
+        if (!query.exec(statement))
+            throw DatabaseError(QStringLiteral("falha ao criar o esquema (%1): %2")
+                                    .arg(statement.section('(', 0, 0).simplified(), query.lastError().text())
+                                    .toStdString());
+    }
+}
+
+QStringList existingTables(QSqlDatabase& db, SqlDialect dialect) {
+    QSqlQuery query(db);
+    const QString sql = dialect == SqlDialect::SQLite
+                            ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                             "AND name NOT LIKE 'sqlite_%' ORDER BY name")
+                            : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                             "WHERE table_schema = current_schema() ORDER BY table_name");
+    if (!query.exec(sql))
+        throw DatabaseError(QStringLiteral("falha ao listar as tabelas: %1").arg(query.lastError().text()).toStdString());
+    QStringList tables;
+    while (query.next())
+        tables.append(query.value(0).toString());
+    return tables;
+}
+
+}  // namespace schema

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "host/HostExport.h"
+
+// One saved filter: the screen's option lines and the states of its
+// controls, keyed by objectName.
+struct Preset {
+    QStringList options;
+    QJsonObject controls;
+};
+
+// The per-user file of saved filters, shared by every filter screen; each
+// screen sees only the presets under its own key. Every operation reads the
+// file anew, and a write changes only the entry it concerns (entries of other
+// screens and entries it cannot read are kept as they are), written
+// atomically with QSaveFile.
+//
+// A file that is not a preset file (damaged, or written by something else) is
+// never overwritten: it is renamed to "<file>.damaged" (or
+// "<file>.damaged-<n>") and the fact is put in problems(); the screen reports
+// it. An entry that cannot be read is skipped and reported, and kept in the
+// file.
+class HOST_EXPORT PresetStore {
+public:
+    explicit PresetStore(const QString& screenKey, const QString& filePath = defaultFilePath());
+
+    // "<config dir>/filtros-salvos.json" (see HostSettings::configDirectory).
+    static QString defaultFilePath();
+
+    QString filePath() const { return m_filePath; }
+
+    // Names of this screen's readable presets, sorted case-insensitively.
+    QStringList names();
+    bool contains(const QString& name);
+    // Throws std::runtime_error when the preset is absent or unreadable.
+    Preset preset(const QString& name);
+    // Throws std::runtime_error when the file cannot be written; the old file
+    // then stays as it was.
+    void save(const QString& name, const Preset& preset);
+    void remove(const QString& name);
+
+    // Messages for the user about what the last operation found wrong in the
+    // file; cleared at each operation.
+    QStringList problems() const { return m_problems; }
+
+private:
+    QJsonObject readFile();
+    void writeFile(const QJsonObject& root);
+    void setAside(const QString& why);
+
+    QString m_screenKey;
+    QString m_filePath;
+    QStringList m_problems;
+};

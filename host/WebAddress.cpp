@@ -1,0 +1,13 @@
+#include "host/WebAddress.h"
+
+#include "host/HostSettings.h"
+
+QString WebURL()
+{
+    return HostSettings::load().serverHost;
+}
+
+int WebPort()
+{
+    return HostSettings::load().serverPort;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The host application's own command-line options. The server and database
+// options belong to HostSettings, which consumes them first.
+
+#include <QString>
+#include <QStringList>
+
+struct HostOptions
+{
+    QStringList modulesToOpen; // --open MODULE, in the order given
+    QString screenshotFile;    // --screenshot FILE
+    QStringList modulePath;    // --module-path DIR (repeatable)
+
+    // arguments: without the program's name. Throws std::invalid_argument (Portuguese text) for an unknown option or
+    // an option without its value.
+    static HostOptions parse(const QStringList& arguments);
+};

@@ -1,0 +1,126 @@
+#include "hostapp/ModuleLibrary.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWidget>
+
+#include <stdexcept>
+#include <utility>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+// The base address of the loaded image that holds the given address.
+const void* imageOf(const void* address)
+{
+#if defined(Q_OS_WIN)
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(address), &module))
+        return nullptr;
+    return module;
+#else
+    Dl_info info{};
+    if (dladdr(address, &info) == 0)
+        return nullptr;
+    return info.dli_fbase;
+#endif
+}
+
+} // namespace
+
+ModuleLibrary::ModuleLibrary(QString name, QStringList searchPath)
+    : m_name(std::move(name)), m_searchPath(std::move(searchPath))
+{
+}
+
+ModuleLibrary::~ModuleLibrary()
+{
+    // At the host's end the application object frees every form; the
+    // library stays mapped until the process ends.
+}
+
+void ModuleLibrary::load()
+{
+    if (m_library.isLoaded())
+        return;
+    QStringList directories = m_searchPath;
+    directories << QCoreApplication::applicationDirPath();
+    QStringList failures;
+    for (const QString& directory : std::as_const(directories)) {
+        // QLibrary adds the platform's prefix and suffix (libKPU51200.so, KPU51200.dll).
+        m_library.setFileName(QDir(directory).filePath(m_name));
+        if (m_library.load()) {
+            m_iniProc = reinterpret_cast<EntryPoint>(m_library.resolve("IniProc"));
+            if (m_iniProc)
+                return;
+            failures << QStringLiteral("%1: não exporta IniProc").arg(m_library.fileName());
+            m_library.unload();
+            continue;
+        }
+        failures << m_library.errorString();
+    }
+    throw std::runtime_error(QStringLiteral("Não foi possível carregar o módulo %1.\n%2")
+                                 .arg(m_name, failures.join(QLatin1Char('\n')))
+                                 .toStdString());
+}
+
+void ModuleLibrary::callIniProc()
+{
+    load();
+    m_iniProc();
+}
+
+bool ModuleLibrary::ownsClassOf(const QObject* object) const
+{
+    if (!m_iniProc)
+        return false;
+    const void* moduleImage = imageOf(reinterpret_cast<const void*>(m_iniProc));
+    return moduleImage && imageOf(object->metaObject()) == moduleImage;
+}
+
+void ModuleLibrary::destroyWindows()
+{
+    // Every widget whose class the module defines goes, outermost first; an
+    // MDI child goes with the subwindow that frames it.
+    QList<QPointer<QWidget>> doomed;
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget* widget : widgets) {
+        if (!ownsClassOf(widget))
+            continue;
+        bool insideAnother = false;
+        for (QWidget* ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+            if (ownsClassOf(ancestor)) {
+                insideAnother = true;
+                break;
+            }
+        if (insideAnother)
+            continue;
+        QWidget* outer = widget;
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(widget->parentWidget()))
+            outer = frame;
+        doomed << outer;
+    }
+    for (const QPointer<QWidget>& widget : std::as_const(doomed))
+        delete widget.data();
+}
+
+void ModuleLibrary::unload()
+{
+    if (!m_library.isLoaded())
+        return;
+    destroyWindows();
+    m_iniProc = nullptr;
+    if (!m_library.unload())
+        throw std::runtime_error(QStringLiteral("Não foi possível descarregar o módulo %1: %2")
+                                     .arg(m_name, m_library.errorString())
+                                     .toStdString());
+}

@@ -1,0 +1,15 @@
+#include "platform/core/OleVariant.h"
+
+#include <QMetaType>
+
+namespace {
+
+// Registers the platform's value types with Qt's meta-type system when the
+// library loads, so queued signals and QVariant comparisons know them.
+const bool registered = [] {
+    qRegisterMetaType<TDateTime>("TDateTime");
+    qRegisterMetaType<JsonDocumentRef>("JsonDocumentRef");
+    return true;
+}();
+
+}  // namespace

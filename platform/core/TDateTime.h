@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+
+#include <compare>
+#include <functional>
+#include <optional>
+
+// A point in time as a day count since 30/12/1899; the fraction is the time of
+// day. Negative values count days backwards while the fraction still moves
+// forward in the day (-1.25 is 29/12/1899 06:00).
+struct TDateTime {
+    double Value = 0.0;
+
+    constexpr TDateTime() = default;
+    constexpr explicit TDateTime(double v) : Value(v) {}
+
+    auto operator<=>(const TDateTime&) const = default;
+};
+Q_DECLARE_METATYPE(TDateTime)
+
+TDateTime Date();  // today, time zero
+TDateTime Now();
+int DayOfWeek(TDateTime value);  // 1 = Sunday .. 7 = Saturday
+
+// Pattern tokens: D DD, M MM MMM MMMM (MM right after an hour token means
+// minutes), YY YYYY, H HH, N NN, S SS, Z ZZZ; "/" and ":" are literal, text in
+// quotes is copied as is. Fractions below the shown unit are truncated.
+QString FormatDateTime(const QString& pattern, TDateTime value);
+
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
+                         int millisecond = 0);
+TDateTime EncodeTime(int hour, int minute, int second, int millisecond = 0);
+
+QDate DateOf(TDateTime value);
+QDateTime DateTimeOf(TDateTime value);  // local time
+TDateTime FromQDate(QDate date);
+TDateTime FromQDateTime(const QDateTime& dateTime);  // wall-clock time of dateTime
+
+namespace platform {
+// "DD/MM/YYYY HH:NN:SS", or "DD/MM/YYYY" when the time of day is zero.
+QString dateTimeText(TDateTime value);
+// Reads "DD/MM/YYYY", "DD/MM/YYYY HH:NN" or "DD/MM/YYYY HH:NN:SS"; nullopt when not a valid moment.
+std::optional<TDateTime> parseDateTime(const QString& text);
+
+// Replaces the clock Date() and Now() read, so tests can fix "today".
+void setClock(std::function<QDateTime()> now);
+void resetClock();
+}  // namespace platform

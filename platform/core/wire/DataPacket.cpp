@@ -1,0 +1,146 @@
+#include "platform/core/wire/DataPacket.h"
+
+#include <boost/json.hpp>
+
+#include <cmath>
+
+namespace wire {
+
+namespace json = boost::json;
+
+std::string_view fieldKindName(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::String:
+        return "string";
+    case FieldKind::DateTime:
+        return "datetime";
+    case FieldKind::Float:
+        return "float";
+    }
+    return "string";
+}
+
+void PacketWriter::addField(std::string name, FieldKind kind, int size) {
+    if (!m_rows.empty() || m_inRow)
+        throw std::logic_error("packet fields must be declared before the rows");
+    m_fields.push_back({std::move(name), kind, size});
+}
+
+void PacketWriter::beginRow() {
+    m_row = json::array();
+    m_row.reserve(m_fields.size());
+    m_inRow = true;
+}
+
+void PacketWriter::addString(std::string_view utf8) { m_row.emplace_back(json::string(utf8)); }
+
+void PacketWriter::addNumber(double value) {
+    if (std::isfinite(value))
+        m_row.emplace_back(value);
+    else
+        m_row.emplace_back(nullptr);
+}
+
+void PacketWriter::addNull() { m_row.emplace_back(nullptr); }
+
+void PacketWriter::endRow() {
+    if (m_row.size() != m_fields.size())
+        throw std::logic_error("packet row has " + std::to_string(m_row.size()) + " cells for " +
+                               std::to_string(m_fields.size()) + " fields");
+    m_rows.emplace_back(std::move(m_row));
+    m_row = json::array();
+    m_inRow = false;
+}
+
+json::object PacketWriter::take() {
+    json::array descriptors;
+    descriptors.reserve(m_fields.size());
+    for (const FieldDescriptor& field : m_fields) {
+        json::object descriptor;
+        descriptor["name"] = field.name;
+        descriptor["type"] = fieldKindName(field.kind);
+        if (field.kind == FieldKind::String)
+            descriptor["size"] = field.size;
+        descriptors.emplace_back(std::move(descriptor));
+    }
+    json::object packet;
+    packet["fields"] = std::move(descriptors);
+    packet["rows"] = std::move(m_rows);
+    m_fields.clear();
+    m_rows = json::array();
+    return packet;
+}
+
+[[noreturn]] static void packetError(const std::string& what) {
+    throw PacketError("Pacote de dados inválido: " + what);
+}
+
+static FieldDescriptor readDescriptor(const json::value& value, size_t index) {
+    const std::string where = "campo " + std::to_string(index + 1);
+    const json::object* object = value.if_object();
+    if (!object)
+        packetError(where + " não é um objeto");
+    const json::value* name = object->if_contains("name");
+    const json::value* type = object->if_contains("type");
+    if (!name || !name->is_string() || name->get_string().empty())
+        packetError(where + " sem \"name\"");
+    if (!type || !type->is_string())
+        packetError(where + " (" + std::string(name->get_string()) + ") sem \"type\"");
+    FieldDescriptor field;
+    field.name = std::string(name->get_string());
+    const std::string_view kind = type->get_string();
+    if (kind == "string") {
+        field.kind = FieldKind::String;
+        const json::value* size = object->if_contains("size");
+        if (!size || !size->is_int64() || size->get_int64() < 1)
+            packetError("campo " + field.name + " de texto sem \"size\" positivo");
+        field.size = static_cast<int>(size->get_int64());
+    } else if (kind == "datetime") {
+        field.kind = FieldKind::DateTime;
+    } else if (kind == "float") {
+        field.kind = FieldKind::Float;
+    } else {
+        packetError("campo " + field.name + " de tipo desconhecido \"" + std::string(kind) + "\"");
+    }
+    return field;
+}
+
+PacketReader::PacketReader(const json::value& packet) {
+    const json::object* object = packet.if_object();
+    if (!object)
+        packetError("não é um objeto");
+    const json::value* fields = object->if_contains("fields");
+    const json::value* rows = object->if_contains("rows");
+    if (!fields || !fields->is_array())
+        packetError("falta a lista \"fields\"");
+    if (!rows || !rows->is_array())
+        packetError("falta a lista \"rows\"");
+    const json::array& descriptors = fields->get_array();
+    m_fields.reserve(descriptors.size());
+    for (size_t i = 0; i < descriptors.size(); ++i)
+        m_fields.push_back(readDescriptor(descriptors[i], i));
+    m_rows = &rows->get_array();
+    for (size_t r = 0; r < m_rows->size(); ++r) {
+        const json::array* row = (*m_rows)[r].if_array();
+        if (!row || row->size() != m_fields.size())
+            packetError("linha " + std::to_string(r + 1) + " não tem uma célula por campo");
+        for (size_t c = 0; c < row->size(); ++c) {
+            const json::value& cell = (*row)[c];
+            const bool fits = cell.is_null() || (m_fields[c].kind == FieldKind::String
+                                                     ? cell.is_string()
+                                                     : cell.is_number());
+            if (!fits)
+                packetError("linha " + std::to_string(r + 1) + ", campo " + m_fields[c].name +
+                            ": valor de outro tipo");
+        }
+    }
+}
+
+int PacketReader::fieldIndex(std::string_view name) const {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace wire

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A data packet: one table as {"fields": [descriptors], "rows": [[cells]]}.
+// Descriptors carry name, type ("string" with "size", "datetime", "float");
+// date cells are plain automation-date numbers since the descriptor gives the
+// kind; null is a missing value.
+namespace wire {
+
+enum class FieldKind { String, DateTime, Float };
+
+struct FieldDescriptor {
+    std::string name;
+    FieldKind kind = FieldKind::String;
+    int size = 0;  // characters, strings only
+};
+
+std::string_view fieldKindName(FieldKind kind);
+
+// Builds a packet straight into boost::json, row by row.
+class PacketWriter {
+public:
+    void addField(std::string name, FieldKind kind, int size = 0);
+    const std::vector<FieldDescriptor>& fields() const { return m_fields; }
+
+    void reserveRows(size_t count) { m_rows.reserve(count); }
+    void beginRow();
+    void addString(std::string_view utf8);
+    void addNumber(double value);  // float and datetime cells; non-finite becomes null
+    void addNull();
+    void endRow();  // throws std::logic_error when the row has another cell count
+    size_t rowCount() const { return m_rows.size(); }
+
+    boost::json::object take();  // the packet; the writer starts over empty
+
+private:
+    std::vector<FieldDescriptor> m_fields;
+    boost::json::array m_rows;
+    boost::json::array m_row;
+    bool m_inRow = false;
+};
+
+struct PacketError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Checks a packet's shape and gives its descriptors and rows. Cells are
+// checked against their descriptors' kinds (strings, numbers or null).
+class PacketReader {
+public:
+    explicit PacketReader(const boost::json::value& packet);  // throws PacketError
+
+    const std::vector<FieldDescriptor>& fields() const { return m_fields; }
+    const boost::json::array& rows() const { return *m_rows; }
+    int fieldIndex(std::string_view name) const;  // -1 when absent
+
+private:
+    std::vector<FieldDescriptor> m_fields;
+    const boost::json::array* m_rows = nullptr;
+};
+
+}  // namespace wire

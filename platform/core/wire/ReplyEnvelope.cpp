@@ -1,0 +1,27 @@
+#include "platform/core/wire/ReplyEnvelope.h"
+
+#include "platform/core/wire/RpcValue.h"
+
+#include <boost/json.hpp>
+
+namespace wire {
+
+namespace json = boost::json;
+
+json::object okEnvelope(json::object packet) {
+    json::array data;
+    data.emplace_back(std::move(packet));
+    json::object envelope;
+    envelope["ok"] = true;
+    envelope["data"] = std::move(data);
+    return envelope;
+}
+
+json::object errorEnvelope(const QString& message) {
+    json::object envelope;
+    envelope["ok"] = false;
+    envelope["error"] = toJsonString(message);
+    return envelope;
+}
+
+}  // namespace wire

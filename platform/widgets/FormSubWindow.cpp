@@ -1,0 +1,32 @@
+#include "platform/widgets/FormSubWindow.h"
+
+#include "platform/widgets/TForm.h"
+
+#include <QCloseEvent>
+
+FormSubWindow::FormSubWindow(TForm* form) : m_form(form) {
+    setObjectName(form->objectName() + QStringLiteral("SubWindow"));
+    setWidget(form);
+}
+
+void FormSubWindow::closeEvent(QCloseEvent* e) {
+    const TCloseAction action = m_form ? m_form->queryCloseAction() : caFree;
+    switch (action) {
+    case caNone:
+        e->ignore();
+        return;
+    case caMinimize:
+        e->ignore();
+        showMinimized();
+        return;
+    case caHide:
+        e->accept();
+        hide();
+        break;
+    case caFree:
+        e->accept();
+        hide();
+        deleteLater();
+        break;
+    }
+}

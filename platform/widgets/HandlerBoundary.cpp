@@ -1,0 +1,31 @@
+#include "platform/widgets/HandlerBoundary.h"
+
+#include "platform/widgets/EAbort.h"
+#include "platform/widgets/TApplication.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+
+namespace {
+
+void report(const QString& text) {
+    if (Application)
+        Application->showError(text);
+    else
+        qCritical("%s", qUtf8Printable(text));
+}
+
+}  // namespace
+
+void runHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const EAbort&) {
+        // Already reported by whoever aborted.
+    } catch (const std::exception& e) {
+        report(QString::fromUtf8(e.what()));
+    } catch (...) {
+        report(QCoreApplication::translate("runHandler", "Ocorreu um erro inesperado."));
+    }
+}

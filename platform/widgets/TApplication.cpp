@@ -1,0 +1,58 @@
+#include "platform/widgets/TApplication.h"
+
+#include "platform/widgets/TScreen.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMessageBox>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication() {
+    Q_ASSERT_X(!Application, "TApplication", "only one application object");
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    for (const QPointer<QWidget>& form : std::as_const(m_forms))
+        delete form.data();
+    if (Application == this)
+        Application = nullptr;
+}
+
+QMainWindow* TApplication::MainForm() const { return m_mainForm; }
+
+void TApplication::setMainForm(QMainWindow* mainForm) { m_mainForm = mainForm; }
+
+QMdiArea* TApplication::mdiArea() const {
+    return m_mainForm ? qobject_cast<QMdiArea*>(m_mainForm->centralWidget()) : nullptr;
+}
+
+void TApplication::ShowException(const std::exception& e) { showError(QString::fromUtf8(e.what())); }
+
+void TApplication::showError(const QString& text) {
+    if (m_errorDisplay)
+        m_errorDisplay(text);
+    else
+        showErrorBox(text);
+}
+
+void TApplication::setErrorDisplay(std::function<void(const QString&)> display) {
+    m_errorDisplay = std::move(display);
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TApplication::adoptForm(QWidget* form) {
+    m_forms.removeAll(nullptr);
+    m_forms.append(form);
+}
+
+void TApplication::showErrorBox(const QString& text) {
+    ModalCursorScope defaultCursor;
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent)
+        parent = m_mainForm;
+    QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+#include "platform/widgets/HandlerBoundary.h"
+#include "platform/widgets/PlatformWidgetsExport.h"
+
+class QMainWindow;
+class QMdiArea;
+class QWidget;
+
+// The application object: owner of the forms it creates, keeper of the main
+// window and the one place where errors are shown to the user.
+// The program constructs one after QApplication; it becomes the global Application.
+class PLATFORM_WIDGETS_EXPORT TApplication : public QObject {
+    Q_OBJECT
+public:
+    TApplication();
+    ~TApplication() override;
+
+    // Constructs the form, sets ref, then runs its FormCreate through the handler
+    // boundary: a failure there is reported and the form still exists. A failure
+    // while constructing leaves ref null and passes on.
+    template <class T>
+    void CreateForm(T*& ref) {
+        try {
+            ref = new T(nullptr);
+        } catch (...) {
+            ref = nullptr;
+            throw;
+        }
+        adoptForm(ref);
+        T* form = ref;
+        runHandler([form] { form->FormCreate(form); });
+    }
+
+    // The host's main window; its central widget is the MDI area of the child forms.
+    QMainWindow* MainForm() const;
+    void setMainForm(QMainWindow* mainForm);
+    QMdiArea* mdiArea() const;
+
+    void ShowException(const std::exception& e);
+    void showError(const QString& text);
+    // Replaces the message box, e.g. so that tests capture the texts. Empty = the box again.
+    void setErrorDisplay(std::function<void(const QString&)> display);
+
+    void ProcessMessages();
+
+private:
+    void adoptForm(QWidget* form);
+    void showErrorBox(const QString& text);
+
+    QPointer<QMainWindow> m_mainForm;
+    QList<QPointer<QWidget>> m_forms;
+    std::function<void(const QString&)> m_errorDisplay;
+};
+
+PLATFORM_WIDGETS_EXPORT extern TApplication* Application;

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <optional>
+
+#include "platform/widgets/PlatformWidgetsExport.h"
+
+class QMdiSubWindow;
+class FormSubWindow;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TFormStyle { fsNormal, fsMDIChild };
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+// A form: always a window of its own, or an MDI child inside the main window.
+// Its event handlers (FormCreate, FormClose, FormActivate) are overridable
+// members that run through the handler boundary.
+class PLATFORM_WIDGETS_EXPORT TForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* AOwner = nullptr);
+    ~TForm() override;
+
+    virtual void FormCreate(QObject* Sender);
+    virtual void FormClose(QObject* Sender, TCloseAction& Action);
+    // Once per showing; getting the activation back from a dialog the form opened
+    // is not a new activation.
+    virtual void FormActivate(QObject* Sender);
+
+    // Shows the form (inside the MDI area for fsMDIChild) and brings it to the front.
+    void Show();
+    // Shows the form modally and returns its modal result once it has been closed or hidden.
+    int ShowModal();
+    // Asks the form to close; FormClose decides what closing does.
+    void Close();
+    bool Active() const;
+    // The focused control inside the form, or nullptr.
+    QWidget* ActiveControl() const;
+
+    TFormStyle FormStyle = fsNormal;
+
+    QString Caption() const { return windowTitle(); }
+    void setCaption(const QString& caption) { setWindowTitle(caption); }
+
+    int ModalResult() const { return m_modalResult; }
+    // A non-zero result closes a modally shown form.
+    void setModalResult(int result);
+
+    void setBounds(int left, int top, int width, int height);
+    void setClientSize(int width, int height);
+    int Left() const;
+    int Top() const;
+    int ClientWidth() const { return width(); }
+    int ClientHeight() const { return height(); }
+
+    // The subwindow that holds an MDI child form while it is shown in the MDI area.
+    QMdiSubWindow* mdiSubWindow() const;
+
+signals:
+    // Emitted when the form stops being shown (closed, hidden or freed).
+    void formHidden();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    friend class FormSubWindow;
+
+    // Runs FormClose and gives the action it settled on; a failing handler refuses the close.
+    TCloseAction queryCloseAction();
+    void showAsMdiChild();
+    void showAsWindow();
+    void noteActivation();
+
+    QPointer<FormSubWindow> m_subWindow;
+    std::optional<QRect> m_pendingBounds;
+    int m_modalResult = mrNone;
+    bool m_inModalLoop = false;
+    bool m_activatedThisShowing = false;
+};

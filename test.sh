@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite. GUI tests run
+# offscreen; the PostgreSQL tests run against a throw-away server started here.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+scripts/build.sh
+
+pg_url=""
+cleanup() { [ -n "$pg_url" ] && tests/support/postgres.sh stop >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+if pg_url=$(tests/support/postgres.sh start); then
+  export APPSERVER_TEST_PG_URL="$pg_url"
+else
+  echo "PostgreSQL could not be started; its tests will be skipped." >&2
+  pg_url=""
+fi
+
+export QT_QPA_PLATFORM=offscreen TZ=America/Sao_Paulo LANG=C.UTF-8 LC_ALL=C.UTF-8
+ctest --test-dir build --output-on-failure --timeout 300 --parallel "$(nproc)" "$@"

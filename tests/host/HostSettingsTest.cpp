@@ -1,0 +1,124 @@
+#include "host/HostSettings.h"
+#include "host/WebAddress.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kVariables[] = {"HOSTAPP_SERVER", "HOSTAPP_CALL_TIMEOUT_MS", "HOSTAPP_DATABASE",
+                                  "HOSTAPP_SETTINGS", "HOSTAPP_CONFIG_DIR"};
+
+// Each test starts with no settings file, no environment and no command line.
+class HostSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : kVariables) {
+            if (qEnvironmentVariableIsSet(name))
+                m_saved.append({name, qgetenv(name)});
+            qunsetenv(name);
+        }
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("HOSTAPP_CONFIG_DIR", m_dir.path().toUtf8());
+        HostSettings::clearCommandLine();
+    }
+    void TearDown() override
+    {
+        for (const char* name : kVariables)
+            qunsetenv(name);
+        for (const auto& [name, value] : m_saved)
+            qputenv(name, value);
+        HostSettings::clearCommandLine();
+    }
+    void writeFile(const QString& host, int port, int timeout, const QString& database)
+    {
+        QSettings file(HostSettings::settingsFilePath(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("server/host"), host);
+        file.setValue(QStringLiteral("server/port"), port);
+        file.setValue(QStringLiteral("server/callTimeoutMs"), timeout);
+        file.setValue(QStringLiteral("database/location"), database);
+    }
+
+    QTemporaryDir m_dir;
+    QList<std::pair<const char*, QByteArray>> m_saved;
+};
+
+} // namespace
+
+TEST_F(HostSettingsTest, DefaultsRunTheDemoOnOneMachine)
+{
+    const HostSettings s = HostSettings::load();
+    EXPECT_EQ(s.serverHost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(s.serverPort, 8211);
+    EXPECT_EQ(s.callTimeoutMs, 15000);
+    EXPECT_EQ(s.database, QStringLiteral("sqlite:data/demo.sqlite"));
+    EXPECT_EQ(HostSettings::settingsFilePath(), m_dir.filePath(QStringLiteral("hostapp.ini")));
+}
+
+TEST_F(HostSettingsTest, FileThenEnvironmentThenCommandLine)
+{
+    writeFile(QStringLiteral("arquivo.local"), 9001, 1000, QStringLiteral("sqlite:/arquivo.sqlite"));
+    HostSettings s = HostSettings::load();
+    EXPECT_EQ(s.serverHost, QStringLiteral("arquivo.local"));
+    EXPECT_EQ(s.serverPort, 9001);
+    EXPECT_EQ(s.callTimeoutMs, 1000);
+    EXPECT_EQ(s.database, QStringLiteral("sqlite:/arquivo.sqlite"));
+
+    qputenv("HOSTAPP_SERVER", "ambiente.local:9002");
+    qputenv("HOSTAPP_CALL_TIMEOUT_MS", "2000");
+    s = HostSettings::load();
+    EXPECT_EQ(s.serverHost, QStringLiteral("ambiente.local"));
+    EXPECT_EQ(s.serverPort, 9002);
+    EXPECT_EQ(s.callTimeoutMs, 2000);
+    EXPECT_EQ(s.database, QStringLiteral("sqlite:/arquivo.sqlite")) << "not overridden keeps the file's";
+
+    const QStringList rest = HostSettings::setCommandLine(
+        {QStringLiteral("--server"), QStringLiteral("linha.local:9003"), QStringLiteral("KPU51200"),
+         QStringLiteral("--database=postgresql://u@h/db")});
+    EXPECT_EQ(rest, QStringList{QStringLiteral("KPU51200")});
+    s = HostSettings::load();
+    EXPECT_EQ(s.serverHost, QStringLiteral("linha.local"));
+    EXPECT_EQ(s.serverPort, 9003);
+    EXPECT_EQ(s.callTimeoutMs, 2000);
+    EXPECT_EQ(s.database, QStringLiteral("postgresql://u@h/db"));
+}
+
+TEST_F(HostSettingsTest, WebAddressReadsTheSettingsAtEachCall)
+{
+    EXPECT_EQ(WebURL(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(WebPort(), 8211);
+    writeFile(QStringLiteral("outro.local"), 9100, 500, QStringLiteral("sqlite:x"));
+    EXPECT_EQ(WebURL(), QStringLiteral("outro.local"));
+    EXPECT_EQ(WebPort(), 9100);
+    qputenv("HOSTAPP_SERVER", "[::1]:9200");
+    EXPECT_EQ(WebURL(), QStringLiteral("::1"));
+    EXPECT_EQ(WebPort(), 9200);
+}
+
+TEST_F(HostSettingsTest, MalformedValuesAreErrorsNamingTheSource)
+{
+    struct Case {
+        const char* variable;
+        const char* value;
+    } cases[] = {
+        {"HOSTAPP_SERVER", "semporta"}, {"HOSTAPP_SERVER", "host:0"}, {"HOSTAPP_SERVER", "host:70000"},
+        {"HOSTAPP_SERVER", ":8211"}, {"HOSTAPP_CALL_TIMEOUT_MS", "0"}, {"HOSTAPP_CALL_TIMEOUT_MS", "rápido"},
+        {"HOSTAPP_DATABASE", "  "},
+    };
+    for (const Case& c : cases) {
+        qputenv(c.variable, c.value);
+        try {
+            HostSettings::load();
+            ADD_FAILURE() << c.variable << "=" << c.value << " accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(c.variable))) << e.what();
+        }
+        qunsetenv(c.variable);
+    }
+    EXPECT_THROW(HostSettings::setCommandLine({QStringLiteral("--call-timeout-ms")}), std::invalid_argument);
+    EXPECT_THROW(HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("h:x")}),
+                 std::invalid_argument);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <boost/json.hpp>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/OleVariant.h"
+
+// Builds data packets for tests: descriptors first, then rows of JSON cells.
+class PacketBuilder {
+public:
+    PacketBuilder& field(const std::string& name, const std::string& type, int size = 0) {
+        boost::json::object d{{"name", name}, {"type", type}};
+        if (size > 0) d["size"] = size;
+        m_fields.push_back(std::move(d));
+        return *this;
+    }
+    PacketBuilder& row(boost::json::array cells) {
+        m_rows.push_back(std::move(cells));
+        return *this;
+    }
+    boost::json::value json() const {
+        return boost::json::object{{"fields", m_fields}, {"rows", m_rows}};
+    }
+    OleVariant packet() const {
+        return toOleVariant(JsonDocumentRef(std::make_shared<const boost::json::value>(json())));
+    }
+    QByteArray text() const { return QByteArray::fromStdString(boost::json::serialize(json())); }
+
+private:
+    boost::json::array m_fields;
+    boost::json::array m_rows;
+};
