@@ -1,1 +1,34 @@
-int main() { return 0; }
+#include "appserver/AppServer.h"
+#include "appserver/CallLog.h"
+#include "appserver/DemoInit.h"
+#include "appserver/ServerOptions.h"
+#include "db/Schema.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("appserver"));
+    ServerOptions options;
+    try {
+        options = ServerOptions::parse(QCoreApplication::arguments());
+    } catch (const OptionsError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    try {
+        if (options.initDemo)
+            initDemoDatabase(options.settings.database, options.demoScale);
+        AppServer server(options.settings);
+        server.run();
+        return 0;
+    } catch (const DatabaseError& e) {
+        calllog::info(QString::fromStdString(e.what()));
+        return 3;
+    } catch (const std::exception& e) {
+        calllog::info(QStringLiteral("erro: %1").arg(QString::fromStdString(e.what())));
+        return 1;
+    }
+}

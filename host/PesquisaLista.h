@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QSet>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 

@@ -13,11 +13,13 @@
 #include "platform/core/TDateTime.h"
 #include "platform/core/TField.h"
 #include "platform/widgets/TDBGrid.h"
+#include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TDataSource.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScrollArea>

@@ -97,6 +97,7 @@ ColumnStore TDataSet::emptyStore() const {
 void TDataSet::Open() {
     if (Active()) return;
     checkCanOpen();
+    if (m_store.columnCount() != static_cast<int>(m_dataFields.size())) m_store = emptyStore();
     activate();
 }
 

@@ -29,6 +29,7 @@ int DayOfWeek(TDateTime value);  // 1 = Sunday .. 7 = Saturday
 // Pattern tokens: D DD, M MM MMM MMMM (MM right after an hour token means
 // minutes), YY YYYY, H HH, N NN, S SS, Z ZZZ; "/" and ":" are literal, text in
 // quotes is copied as is. Fractions below the shown unit are truncated.
+// A value outside 01/01/0001..31/12/9999 (or not finite) formats as "".
 QString FormatDateTime(const QString& pattern, TDateTime value);
 
 TDateTime EncodeDate(int year, int month, int day);

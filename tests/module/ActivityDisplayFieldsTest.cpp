@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -121,7 +122,7 @@ TEST(ActivityDisplayFields, ComputedForEveryRowOfAPacket)
     const int conclusion = screen.cdsAtividadesCONCLUSAO->Index();
     EXPECT_EQ(activities->valueAt(0, responsible).toString(), "JOSE");
     EXPECT_EQ(activities->valueAt(1, responsible).toString(), "FISCAL");
-    EXPECT_FALSE(activities->valueAt(0, conclusion).isValid() && !activities->valueAt(0, conclusion).isNull());
+    EXPECT_TRUE(activities->valueAt(0, conclusion).isNull());
     EXPECT_EQ(activities->displayTextAt(1, conclusion), "01/06/2025 09:30:00 - ANA");
 }
 

@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 
 namespace wire {
 
@@ -35,10 +36,14 @@ void PacketWriter::beginRow() {
 void PacketWriter::addString(std::string_view utf8) { m_row.emplace_back(json::string(utf8)); }
 
 void PacketWriter::addNumber(double value) {
-    if (std::isfinite(value))
-        m_row.emplace_back(value);
-    else
+    // Whole numbers go out as integers: shorter, and exact for every reader.
+    constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+    if (!std::isfinite(value))
         m_row.emplace_back(nullptr);
+    else if (value == std::trunc(value) && std::fabs(value) <= kExactLimit)
+        m_row.emplace_back(static_cast<std::int64_t>(value));
+    else
+        m_row.emplace_back(value);
 }
 
 void PacketWriter::addNull() { m_row.emplace_back(nullptr); }

@@ -38,6 +38,7 @@ const FormatCase kFormatCases[] = {
     {"short tokens", EncodeDateTime(2024, 2, 9, 8, 5, 3), "D/M/YY H:N:S", "9/2/24 8:5:3"},
     {"milliseconds", EncodeDateTime(2024, 2, 9, 8, 5, 3, 42), "HH:NN:SS.ZZZ", "08:05:03.042"},
     {"quoted text kept", EncodeDate(2024, 2, 9), "\"Dia\" DD 'de' MMMM", "Dia 09 de fevereiro"},
+    {"out of range is no date", TDateTime(1e12), "DD/MM/YYYY", ""},
     {"lower-case pattern", EncodeDateTime(2024, 2, 9, 18, 45, 0), "dd/mm/yyyy hh:nn",
      "09/02/2024 18:45"},
 };
@@ -80,6 +81,14 @@ TEST(EncodeDateTest, ConvertsToAndFromQtTypes) {
     EXPECT_EQ(DateTimeOf(TDateTime(-1.25)), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     const QDateTime noon(QDate(2024, 2, 29), QTime(12, 0, 0, 500));
     EXPECT_EQ(DateTimeOf(FromQDateTime(noon)), noon);
+}
+
+TEST(DateTimeVariantTest, TravelsInsideQVariant) {
+    const QVariant held = QVariant::fromValue(EncodeDate(2004, 3, 5));
+    EXPECT_EQ(held.metaType(), QMetaType::fromType<TDateTime>());
+    EXPECT_EQ(held.value<TDateTime>().Value, 38051.0);
+    EXPECT_EQ(held, QVariant::fromValue(TDateTime(38051.0)));
+    EXPECT_NE(held, QVariant::fromValue(TDateTime(38052.0)));
 }
 
 TEST(ClockTest, DateAndNowReadTheReplaceableClock) {

@@ -1,0 +1,128 @@
+#include "appserver/AppServer.h"
+
+#include "appserver/CallLog.h"
+#include "appserver/HttpServer.h"
+#include "appserver/JsonRpcDispatcher.h"
+#include "appserver/RemoteDataModuleRegistry.h"
+#include "appserver/WorkerPool.h"
+#include "appserver/rdmGerenciaProcessoUnidade.h"
+#include "platform/core/wire/JsonRpc.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <chrono>
+#include <thread>
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+
+namespace {
+
+std::string serverNameOf(const std::string& target) {
+    std::string name = target.substr(0, target.find('?'));
+    if (!name.empty() && name.front() == '/')
+        name.erase(0, 1);
+    return name;
+}
+
+std::string refusalBody(http::status status, const std::string& message) {
+    const int code = status == http::status::service_unavailable ? wire::RpcErrorCode::ServerBusy
+                                                                 : wire::RpcErrorCode::InvalidRequest;
+    return wire::buildErrorResponse(nullptr, code, QString::fromStdString(message));
+}
+
+}  // namespace
+
+struct AppServer::Parts {
+    explicit Parts(AppServerSettings s)
+        : settings(std::move(s)), dispatcher(registry),
+          pool(settings.database, settings.workers, settings.queueLimit) {
+        registry.add(std::make_unique<rdmGerenciaProcessoUnidade>());
+        server = std::make_unique<HttpServer>(
+            ioc, settings.endpoint, settings.limits,
+            [this](const std::string& target, std::string body, const std::string& peer, HttpServer::Reply reply) {
+                handle(target, std::move(body), peer, std::move(reply));
+            },
+            &refusalBody);
+    }
+
+    void handle(const std::string& target, std::string body, const std::string& peer, HttpServer::Reply reply) {
+        // The work guard keeps the I/O threads running until the reply is posted back.
+        auto work = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(ioc.get_executor());
+        const auto started = std::chrono::steady_clock::now();
+        const bool queued = pool.tryPost([this, target, body = std::move(body), peer, reply, work,
+                                          started](WorkerDatabase& db) {
+            JsonRpcDispatcher::Result result;
+            try {
+                result = dispatcher.dispatch(serverNameOf(target), body, db);
+            } catch (const std::exception& e) {
+                result.calls.push_back({serverNameOf(target), std::string("erro interno: ") + e.what()});
+                result.body = wire::buildErrorResponse(nullptr, wire::RpcErrorCode::InternalError,
+                                                       QStringLiteral("Erro interno do servidor"));
+            }
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            for (const CallRecord& call : result.calls)
+                calllog::call(peer, call.method, ms, call.outcome);
+            if (result.body)
+                reply(http::status::ok, std::move(*result.body));
+            else
+                reply(http::status::no_content, {});
+        });
+        if (!queued) {
+            calllog::call(peer, serverNameOf(target), 0, "recusada: fila cheia");
+            reply(http::status::service_unavailable,
+                  refusalBody(http::status::service_unavailable, "Servidor ocupado: tente novamente"));
+        }
+    }
+
+    AppServerSettings settings;
+    RemoteDataModuleRegistry registry;
+    JsonRpcDispatcher dispatcher;
+    WorkerPool pool;
+    asio::io_context ioc;
+    std::unique_ptr<HttpServer> server;
+};
+
+AppServer::AppServer(AppServerSettings settings) : m_parts(std::make_unique<Parts>(std::move(settings))) {}
+
+AppServer::~AppServer() = default;
+
+static void writePortFile(const QString& path, unsigned short port) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(port) + '\n') < 0 || !file.commit())
+        throw std::runtime_error("não foi possível gravar o arquivo de porta " + path.toStdString());
+}
+
+void AppServer::run() {
+    Parts& p = *m_parts;
+    asio::signal_set stopSignals(p.ioc, SIGTERM, SIGINT);
+    stopSignals.async_wait([&p](const boost::system::error_code& ec, int signal) {
+        if (ec)
+            return;
+        calllog::info(QStringLiteral("sinal %1 recebido: encerrando após as chamadas em andamento").arg(signal));
+        p.server->shutdown();
+    });
+    p.server->start();
+    const auto endpoint = p.server->localEndpoint();
+    calllog::info(QStringLiteral("escutando em %1:%2, banco %3")
+                      .arg(QString::fromStdString(endpoint.address().to_string()))
+                      .arg(endpoint.port())
+                      .arg(p.settings.database.redacted()));
+    if (!p.settings.portFile.isEmpty())
+        writePortFile(p.settings.portFile, endpoint.port());
+
+    std::vector<std::thread> threads;
+    for (int i = 1; i < p.settings.ioThreads; ++i)
+        threads.emplace_back([&p] { p.ioc.run(); });
+    p.ioc.run();
+    for (std::thread& thread : threads)
+        thread.join();
+    p.pool.stop();
+    calllog::info(QStringLiteral("encerrado"));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <memory>
+#include <string>
+
+#include "appserver/HttpLimits.h"
+#include "db/DatabaseConfig.h"
+
+struct AppServerSettings {
+    boost::asio::ip::tcp::endpoint endpoint;
+    DatabaseConfig database;
+    HttpLimits limits;
+    int ioThreads = 2;
+    int workers = 4;
+    size_t queueLimit = 256;
+    QString portFile;  // when set, the listening port is written there once accepting
+};
+
+// The application server: the HTTP front, the JSON-RPC dispatcher over the
+// registered remote data modules, and the worker pool with the database.
+class AppServer {
+public:
+    explicit AppServer(AppServerSettings settings);
+    ~AppServer();
+
+    // Serves until SIGTERM or SIGINT, then drains in-flight calls and returns.
+    void run();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};

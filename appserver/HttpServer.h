@@ -1,0 +1,59 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/http/status.hpp>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "appserver/HttpLimits.h"
+
+class HttpSession;
+
+// The HTTP/1.1 front: accepts, limits and times out connections, hands each
+// POST body to the handler and writes what it answers. Knows nothing of JSON-RPC.
+class HttpServer {
+public:
+    static constexpr boost::beast::http::status kDropConnection = boost::beast::http::status::unknown;
+
+    using Reply = std::function<void(boost::beast::http::status status, std::string body)>;
+    // Runs on the connection's strand; must call reply exactly once, from any thread.
+    // kDropConnection as the status closes the connection without an answer
+    // (fault-injection servers in tests use it).
+    using Handler = std::function<void(const std::string& target, std::string body, const std::string& peer, Reply reply)>;
+    // Answer for a request the server refuses itself (limits, wrong verb).
+    using Refusal = std::function<std::string(boost::beast::http::status status, const std::string& message)>;
+
+    HttpServer(boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint, HttpLimits limits,
+               Handler handler, Refusal refusal);
+
+    boost::asio::ip::tcp::endpoint localEndpoint() const;
+    void start();
+    // Stops accepting and closes idle connections; busy ones close after their reply.
+    void shutdown();
+
+    // For sessions.
+    const HttpLimits& limits() const { return m_limits; }
+    const Handler& handler() const { return m_handler; }
+    const Refusal& refusal() const { return m_refusal; }
+    std::atomic<int>& connectionCount() { return m_connections; }
+    bool draining() const { return m_draining; }
+
+private:
+    void accept();
+
+    boost::asio::io_context& m_ioc;
+    boost::asio::ip::tcp::acceptor m_acceptor;
+    HttpLimits m_limits;
+    Handler m_handler;
+    Refusal m_refusal;
+    std::atomic<int> m_connections{0};
+    std::atomic<bool> m_draining{false};
+    std::mutex m_sessionsMutex;
+    std::vector<std::weak_ptr<HttpSession>> m_sessions;
+};

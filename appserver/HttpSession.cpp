@@ -1,0 +1,161 @@
+#include "appserver/HttpSession.h"
+
+#include "appserver/HttpServer.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+static constexpr unsigned kHeaderLimit = 16 * 1024;
+
+HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
+    : m_stream(std::move(socket)), m_server(server) {
+    boost::system::error_code ec;
+    const auto remote = m_stream.socket().remote_endpoint(ec);
+    m_peer = ec ? std::string("?") : remote.address().to_string() + ":" + std::to_string(remote.port());
+    m_overLimit = ++m_server.connectionCount() > m_server.limits().maxConnections;
+}
+
+HttpSession::~HttpSession() { --m_server.connectionCount(); }
+
+void HttpSession::start() {
+    asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
+        if (self->m_overLimit)
+            self->refuse(http::status::service_unavailable,
+                         "Servidor ocupado: conexões demais abertas, tente novamente");
+        else
+            self->readHeader();
+    });
+}
+
+void HttpSession::drain() {
+    asio::post(m_stream.get_executor(), [self = shared_from_this()] {
+        if (!self->m_busy)
+            self->close();
+    });
+}
+
+void HttpSession::readHeader() {
+    if (m_server.draining()) {
+        close();
+        return;
+    }
+    m_parser.emplace();
+    m_parser->body_limit(m_server.limits().maxBody);
+    m_parser->header_limit(kHeaderLimit);
+    m_stream.expires_after(m_server.limits().idleTimeout);
+    http::async_read_header(m_stream, m_buffer, *m_parser,
+                            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+}
+
+void HttpSession::onHeader(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+        refuse(http::status::payload_too_large, "Requisição inválida: corpo maior que o limite de " +
+                                                    std::to_string(m_server.limits().maxBody) + " bytes");
+        return;
+    }
+    if (ec) {
+        close();
+        return;
+    }
+    m_busy = true;
+    m_stream.expires_after(m_server.limits().requestTimeout);
+    http::async_read(m_stream, m_buffer, *m_parser,
+                     [self = shared_from_this()](beast::error_code ec, size_t) { self->onBody(ec); });
+}
+
+void HttpSession::onBody(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+        refuse(http::status::payload_too_large, "Requisição inválida: corpo maior que o limite de " +
+                                                    std::to_string(m_server.limits().maxBody) + " bytes");
+        return;
+    }
+    if (ec) {
+        close();
+        return;
+    }
+    m_stream.expires_never();
+    http::request<http::string_body> request = m_parser->release();
+    if (request.method() != http::verb::post) {
+        refuse(http::status::method_not_allowed, "Requisição inválida: use POST /<ServerName>");
+        return;
+    }
+    const bool keepAlive = request.keep_alive();
+    auto self = shared_from_this();
+    m_server.handler()(std::string(request.target()), std::move(request.body()), m_peer,
+                       [self, keepAlive](http::status status, std::string body) {
+                           asio::post(self->m_stream.get_executor(),
+                                      [self, keepAlive, status, body = std::move(body)]() mutable {
+                                          if (status == HttpServer::kDropConnection)
+                                              self->close();
+                                          else
+                                              self->write(status, std::move(body), keepAlive);
+                                      });
+                       });
+}
+
+void HttpSession::refuse(http::status status, const std::string& message) {
+    m_busy = true;
+    m_lingerAfterWrite = true;
+    write(status, m_server.refusal()(status, message), false);
+}
+
+void HttpSession::write(http::status status, std::string body, bool keepAlive) {
+    keepAlive = keepAlive && !m_server.draining();
+    m_response = std::make_shared<http::response<http::string_body>>(status, 11);
+    m_response->set(http::field::server, "appserver");
+    if (status != http::status::no_content) {
+        m_response->set(http::field::content_type, "application/json");
+        m_response->body() = std::move(body);
+    }
+    m_response->keep_alive(keepAlive);
+    m_response->prepare_payload();
+    m_stream.expires_after(m_server.limits().requestTimeout);
+    http::async_write(m_stream, *m_response, [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
+        self->onWrite(ec, keepAlive);
+    });
+}
+
+void HttpSession::onWrite(beast::error_code ec, bool keepAlive) {
+    m_busy = false;
+    m_response.reset();
+    if (!ec && m_lingerAfterWrite) {
+        m_stream.expires_after(std::chrono::seconds(2));
+        linger();
+        return;
+    }
+    if (ec || !keepAlive) {
+        close();
+        return;
+    }
+    readHeader();
+}
+
+// Closing with unread input would reset the connection and could destroy the
+// refusal before the client reads it: stop sending, read what is left, then close.
+void HttpSession::linger() {
+    if (!m_closed) {
+        beast::error_code ignored;
+        m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    }
+    m_stream.async_read_some(asio::buffer(m_scratch), [self = shared_from_this()](beast::error_code ec, size_t) {
+        if (ec)
+            self->close();
+        else
+            self->linger();
+    });
+}
+
+void HttpSession::close() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    beast::error_code ignored;
+    m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    m_stream.close();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class HttpServer;
+
+// One connection: reads a request with a fresh parser (body limit, deadline),
+// passes it on, writes the reply, and reads the next one while keep-alive
+// holds. Everything runs on the connection's strand.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(boost::asio::ip::tcp::socket socket, HttpServer& server);
+    ~HttpSession();
+
+    void start();
+    // From the server's shutdown: closes the connection now if it waits for
+    // a request, or after the reply in progress.
+    void drain();
+
+private:
+    void readHeader();
+    void onHeader(boost::beast::error_code ec);
+    void onBody(boost::beast::error_code ec);
+    void refuse(boost::beast::http::status status, const std::string& message);
+    void write(boost::beast::http::status status, std::string body, bool keepAlive);
+    void onWrite(boost::beast::error_code ec, bool keepAlive);
+    void close();
+    void linger();
+
+    boost::beast::tcp_stream m_stream;
+    HttpServer& m_server;
+    boost::beast::flat_buffer m_buffer;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
+    std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_response;
+    std::string m_peer;
+    bool m_busy = false;
+    bool m_closed = false;
+    bool m_overLimit = false;
+    bool m_lingerAfterWrite = false;  // the client may still be sending what we refused
+    char m_scratch[4096];
+};

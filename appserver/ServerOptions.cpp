@@ -1,0 +1,81 @@
+#include "appserver/ServerOptions.h"
+
+#include <QCommandLineParser>
+
+#include <boost/asio/ip/address.hpp>
+
+namespace {
+
+const char* const kDefaultListen = "127.0.0.1:8211";
+const char* const kDefaultDatabase = "sqlite:data/demo.sqlite";
+
+long long number(const QCommandLineParser& parser, const QString& name, long long min, long long max) {
+    bool ok = false;
+    const long long value = parser.value(name).toLongLong(&ok);
+    if (!ok || value < min || value > max)
+        throw OptionsError(QStringLiteral("--%1 deve ser um número entre %2 e %3").arg(name).arg(min).arg(max).toStdString());
+    return value;
+}
+
+boost::asio::ip::tcp::endpoint endpointOf(const QString& text) {
+    const int colon = text.lastIndexOf(':');
+    bool ok = false;
+    const int port = colon < 0 ? -1 : text.mid(colon + 1).toInt(&ok);
+    boost::system::error_code ec;
+    QString host = text.left(colon);
+    if (host.startsWith('[') && host.endsWith(']'))
+        host = host.mid(1, host.size() - 2);
+    const auto address = boost::asio::ip::make_address(host.toStdString(), ec);
+    if (colon < 0 || !ok || port < 0 || port > 65535 || ec)
+        throw OptionsError(QStringLiteral("--listen deve ser ENDEREÇO:PORTA, por exemplo 127.0.0.1:8211 (veio \"%1\")")
+                               .arg(text).toStdString());
+    return {address, static_cast<unsigned short>(port)};
+}
+
+}  // namespace
+
+ServerOptions ServerOptions::parse(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Servidor de aplicação (JSON-RPC 2.0 sobre HTTP/1.1)"));
+    parser.addHelpOption();
+    parser.addOptions({
+        {"listen", "Endereço e porta de escuta.", "ADDR:PORT", kDefaultListen},
+        {"database", "Banco: sqlite:CAMINHO ou postgresql://usuario[:senha]@host[:porta]/banco.", "URL", kDefaultDatabase},
+        {"init-demo", "Preenche um banco vazio com os dados de demonstração e segue servindo."},
+        {"demo-scale", "Multiplica as linhas de atividade por dia dos dados de demonstração.", "N", "1"},
+        {"workers", "Threads de banco de dados.", "N", "4"},
+        {"queue", "Chamadas em espera, no máximo.", "N", "256"},
+        {"io-threads", "Threads de rede.", "N", "2"},
+        {"max-body", "Tamanho máximo do corpo de uma requisição, em bytes.", "BYTES", "1048576"},
+        {"max-connections", "Conexões abertas ao mesmo tempo, no máximo.", "N", "1024"},
+        {"idle-timeout", "Segundos que uma conexão ociosa fica aberta.", "SECONDS", "120"},
+        {"request-timeout", "Segundos para receber uma requisição inteira depois do cabeçalho.", "SECONDS", "30"},
+        {"port-file", "Grava a porta de escuta neste arquivo quando pronto.", "PATH"},
+    });
+    if (!parser.parse(arguments))
+        throw OptionsError(parser.errorText().toStdString());
+    if (parser.isSet("help"))
+        throw OptionsError(parser.helpText().toStdString());
+    if (!parser.positionalArguments().isEmpty())
+        throw OptionsError("argumento inesperado: " + parser.positionalArguments().first().toStdString());
+
+    ServerOptions options;
+    AppServerSettings& s = options.settings;
+    s.endpoint = endpointOf(parser.value("listen"));
+    try {
+        s.database = DatabaseConfig::parse(parser.value("database"));
+    } catch (const DatabaseConfigError& e) {
+        throw OptionsError(std::string("--database: ") + e.what());
+    }
+    options.initDemo = parser.isSet("init-demo");
+    options.demoScale = int(number(parser, "demo-scale", 1, 1000));
+    s.workers = int(number(parser, "workers", 1, 256));
+    s.queueLimit = size_t(number(parser, "queue", 1, 100000));
+    s.ioThreads = int(number(parser, "io-threads", 1, 64));
+    s.limits.maxBody = size_t(number(parser, "max-body", 1024, 1LL << 30));
+    s.limits.maxConnections = int(number(parser, "max-connections", 1, 1000000));
+    s.limits.idleTimeout = std::chrono::milliseconds(number(parser, "idle-timeout", 1, 86400) * 1000);
+    s.limits.requestTimeout = std::chrono::milliseconds(number(parser, "request-timeout", 1, 86400) * 1000);
+    s.portFile = parser.value("port-file");
+    return options;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QStringList>
+
+#include <stdexcept>
+
+#include "appserver/AppServer.h"
+
+struct OptionsError : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+struct ServerOptions {
+    AppServerSettings settings;
+    bool initDemo = false;
+    int demoScale = 1;
+
+    // From the command line; throws OptionsError saying which option is wrong.
+    static ServerOptions parse(const QStringList& arguments);
+};

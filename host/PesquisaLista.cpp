@@ -1,0 +1,325 @@
+#include "host/PesquisaLista.h"
+
+#include "host/ScreenFont.h"
+#include "platform/core/TDataSet.h"
+#include "platform/core/wire/SelectionString.h"
+#include "platform/widgets/TDataSource.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const QString kMarkField = QStringLiteral("IDMARCADO");
+
+} // namespace
+
+// The rows of the dataset as they were when the picker opened, with a tick
+// per row. Column -1 in m_fieldOf is the mark column.
+class PesquisaListaModel : public QAbstractTableModel {
+public:
+    PesquisaListaModel(TDataSet* dataSet, TField* keyField, QObject* parent)
+        : QAbstractTableModel(parent)
+        , m_dataSet(dataSet)
+    {
+        for (TField* field : dataSet->Fields()) {
+            if (field->FieldName().compare(kMarkField, Qt::CaseInsensitive) == 0 && m_markColumn < 0) {
+                m_markColumn = m_fieldOf.size();
+                m_fieldOf.push_back(-1);
+                m_markLabel = field->DisplayLabel() == field->FieldName() ? QString() : field->DisplayLabel();
+            } else if (field->Visible()) {
+                m_fieldOf.push_back(field->Index());
+            }
+        }
+        if (m_markColumn < 0) {
+            m_markColumn = 0;
+            m_fieldOf.insert(m_fieldOf.begin(), -1);
+        }
+        const int rows = dataSet->RecordCount();
+        m_keys.reserve(rows);
+        for (int row = 0; row < rows; ++row)
+            m_keys.push_back(keyField->textOf(dataSet->valueAt(row, keyField->Index())));
+        m_checked.assign(rows, false);
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_keys.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_fieldOf.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const int field = m_fieldOf[index.column()];
+        if (field < 0)
+            return role == Qt::CheckStateRole ? QVariant(m_checked[index.row()] ? Qt::Checked : Qt::Unchecked)
+                                              : QVariant();
+        if (role == Qt::DisplayRole)
+            return m_dataSet->displayTextAt(index.row(), field);
+        return {};
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || role != Qt::CheckStateRole || m_fieldOf[index.column()] >= 0)
+            return false;
+        setChecked(index.row(), value.toInt() == Qt::Checked);
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.isValid() && m_fieldOf[index.column()] < 0)
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        const int field = m_fieldOf[section];
+        return field < 0 ? m_markLabel : m_dataSet->Fields()[field]->DisplayLabel();
+    }
+
+    // Display width in characters of a column (the mark column: 0).
+    int displayWidth(int column) const
+    {
+        const int field = m_fieldOf[column];
+        return field < 0 ? 0 : m_dataSet->Fields()[field]->DisplayWidth();
+    }
+
+    int markColumn() const { return m_markColumn; }
+    bool isChecked(int row) const { return m_checked[row]; }
+    void setChecked(int row, bool checked)
+    {
+        if (m_checked[row] == checked)
+            return;
+        m_checked[row] = checked;
+        const QModelIndex mark = index(row, m_markColumn);
+        emit dataChanged(mark, mark, {Qt::CheckStateRole});
+    }
+
+    void checkKeys(const QSet<QString>& keys)
+    {
+        for (size_t row = 0; row < m_keys.size(); ++row)
+            setChecked(static_cast<int>(row), keys.contains(m_keys[row]));
+    }
+
+    QStringList checkedKeys() const
+    {
+        QStringList keys;
+        QSet<QString> seen;
+        for (size_t row = 0; row < m_keys.size(); ++row) {
+            if (m_checked[row] && !seen.contains(m_keys[row])) {
+                seen.insert(m_keys[row]);
+                keys << m_keys[row];
+            }
+        }
+        return keys;
+    }
+
+private:
+    TDataSet* m_dataSet;
+    std::vector<int> m_fieldOf;
+    int m_markColumn = -1;
+    QString m_markLabel;
+    std::vector<QString> m_keys;
+    std::vector<bool> m_checked;
+};
+
+namespace {
+
+TDataSet* openDataSetOf(TDataSource* source, const QString& title)
+{
+    TDataSet* dataSet = source ? source->DataSet() : nullptr;
+    if (!dataSet || !dataSet->Active())
+        throw std::invalid_argument(
+            QStringLiteral("A lista \"%1\" não pode ser mostrada: não há dados abertos para ela.").arg(title).toStdString());
+    return dataSet;
+}
+
+} // namespace
+
+TfrmPesquisaLista::TfrmPesquisaLista(TDataSource* source, const QString& keyField, const QString& title,
+                                     bool required, const QString& selection, QWidget* parent)
+    : QDialog(parent)
+    , m_required(required)
+{
+    TDataSet* dataSet = openDataSetOf(source, title);
+    TField* key = dataSet->FindField(keyField);
+    if (!key)
+        throw std::invalid_argument(QStringLiteral("A lista \"%1\" não tem o campo chave \"%2\".")
+                                        .arg(title, keyField).toStdString());
+
+    setObjectName(QStringLiteral("frmPesquisaLista"));
+    setWindowTitle(title);
+    setFont(screenFont());
+
+    m_model = new PesquisaListaModel(dataSet, key, this);
+    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setFilterKeyColumn(-1);
+    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+
+    edtFiltro = new QLineEdit(this);
+    edtFiltro->setObjectName(QStringLiteral("edtFiltro"));
+    edtFiltro->setPlaceholderText(QStringLiteral("Digite para filtrar a lista"));
+    grdLista = new QTableView(this);
+    grdLista->setObjectName(QStringLiteral("grdLista"));
+    grdLista->setModel(m_proxy);
+    grdLista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdLista->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdLista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdLista->verticalHeader()->hide();
+    grdLista->verticalHeader()->setDefaultSectionSize(grdLista->fontMetrics().height() + 6);
+    const int charWidth = grdLista->fontMetrics().averageCharWidth();
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const int chars = m_model->displayWidth(column);
+        grdLista->setColumnWidth(column, column == m_model->markColumn() ? 28 : chars * charWidth + 10);
+    }
+
+    btnMarcarTodos = new QPushButton(QStringLiteral("&Marcar todos"), this);
+    btnMarcarTodos->setObjectName(QStringLiteral("btnMarcarTodos"));
+    btnMarcarTodos->setAutoDefault(false);
+    btnDesmarcarTodos = new QPushButton(QStringLiteral("&Desmarcar todos"), this);
+    btnDesmarcarTodos->setObjectName(QStringLiteral("btnDesmarcarTodos"));
+    btnDesmarcarTodos->setAutoDefault(false);
+    btnConfirmar = new QPushButton(QStringLiteral("&Confirmar"), this);
+    btnConfirmar->setObjectName(QStringLiteral("btnConfirmar"));
+    btnConfirmar->setDefault(true);
+    btnCancelar = new QPushButton(QStringLiteral("Ca&ncelar"), this);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    btnCancelar->setAutoDefault(false);
+    lblAviso = new QLabel(this);
+    lblAviso->setObjectName(QStringLiteral("lblAviso"));
+    lblAviso->setWordWrap(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnMarcarTodos);
+    buttons->addWidget(btnDesmarcarTodos);
+    buttons->addStretch();
+    buttons->addWidget(btnConfirmar);
+    buttons->addWidget(btnCancelar);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(edtFiltro);
+    layout->addWidget(grdLista);
+    layout->addWidget(lblAviso);
+    layout->addLayout(buttons);
+    int tableWidth = 0;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        tableWidth += grdLista->columnWidth(column);
+    resize(qBound(360, tableWidth + 40, 900), 420);
+
+    connect(edtFiltro, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
+    connect(btnMarcarTodos, &QPushButton::clicked, this, [this] { setAllShown(true); });
+    connect(btnDesmarcarTodos, &QPushButton::clicked, this, [this] { setAllShown(false); });
+    connect(btnConfirmar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    grdLista->installEventFilter(this);
+    edtFiltro->installEventFilter(this);
+
+    QString error;
+    const std::optional<QStringList> keys = wire::parseSelection(selection, &error);
+    if (keys)
+        m_model->checkKeys(QSet<QString>(keys->begin(), keys->end()));
+    else if (!error.isEmpty() && !selection.isEmpty())
+        lblAviso->setText(QStringLiteral("A seleção anterior não pôde ser lida (%1); nenhum item veio marcado.").arg(error));
+
+    if (m_proxy->rowCount() > 0)
+        grdLista->setCurrentIndex(m_proxy->index(0, m_model->markColumn()));
+    grdLista->setFocus();
+}
+
+TfrmPesquisaLista::~TfrmPesquisaLista() = default;
+
+QString TfrmPesquisaLista::selection() const
+{
+    return wire::formatSelection(m_model->checkedKeys());
+}
+
+QStringList TfrmPesquisaLista::checkedKeys() const
+{
+    return m_model->checkedKeys();
+}
+
+int TfrmPesquisaLista::visibleRowCount() const
+{
+    return m_proxy->rowCount();
+}
+
+void TfrmPesquisaLista::setAllShown(bool checked)
+{
+    for (int row = 0; row < m_proxy->rowCount(); ++row)
+        m_model->setChecked(m_proxy->mapToSource(m_proxy->index(row, 0)).row(), checked);
+}
+
+void TfrmPesquisaLista::toggleCurrent()
+{
+    const QModelIndex current = grdLista->currentIndex();
+    if (!current.isValid())
+        return;
+    const int row = m_proxy->mapToSource(current).row();
+    m_model->setChecked(row, !m_model->isChecked(row));
+}
+
+void TfrmPesquisaLista::accept()
+{
+    if (m_required && m_model->checkedKeys().isEmpty()) {
+        lblAviso->setText(QStringLiteral("Marque ao menos um item."));
+        return;
+    }
+    QDialog::accept();
+}
+
+bool TfrmPesquisaLista::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == grdLista) {
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            toggleCurrent();
+            return true;
+        }
+        // Typing in the list narrows it, as typing in the filter box does.
+        const QString text = key->text();
+        if (!text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            edtFiltro->setFocus();
+            edtFiltro->insert(text);
+            return true;
+        }
+    } else if (watched == edtFiltro && key->key() == Qt::Key_Down) {
+        grdLista->setFocus();
+        if (!grdLista->currentIndex().isValid() && m_proxy->rowCount() > 0)
+            grdLista->setCurrentIndex(m_proxy->index(0, m_model->markColumn()));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void PesquisaLista(TDataSource* source, const QString& keyField, const QString& title, bool required,
+                   QString& selection)
+{
+    TfrmPesquisaLista dialog(source, keyField, title, required, selection, QApplication::activeWindow());
+    if (dialog.exec() == QDialog::Accepted)
+        selection = dialog.selection();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "host/HostExport.h"
+#include "platform/widgets/TDataSource.h"
+
+class QToolButton;
+
+// First, prior, next and last over a data source's dataset. The buttons are
+// enabled only where the move is possible.
+class HOST_EXPORT TDBNavigator : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDBNavigator(QWidget* parent = nullptr);
+
+    TDataSource* DataSource() const { return m_dataSource; }
+    void setDataSource(TDataSource* source);
+
+    QToolButton* btnFirst;
+    QToolButton* btnPrior;
+    QToolButton* btnNext;
+    QToolButton* btnLast;
+
+private:
+    void bind(TDataSet* dataSet);
+    void updateButtons();
+    void move(void (TDataSet::*step)());
+
+    QPointer<TDataSource> m_dataSource;
+    QPointer<TDataSet> m_dataSet;
+    QList<QMetaObject::Connection> m_connections;
+};

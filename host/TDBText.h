@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QPointer>
+
+#include "host/HostExport.h"
+#include "platform/widgets/TDataSource.h"
+
+
+// A label showing one field of the current row of a data source; empty when
+// there is no row or no such field.
+class HOST_EXPORT TDBText : public QLabel {
+    Q_OBJECT
+public:
+    explicit TDBText(QWidget* parent = nullptr);
+
+    QString DataField() const { return m_dataField; }
+    void setDataField(const QString& field);
+    TDataSource* DataSource() const { return m_dataSource; }
+    void setDataSource(TDataSource* source);
+
+private:
+    void bind(TDataSet* dataSet);
+    void refresh();
+
+    QString m_dataField;
+    QPointer<TDataSource> m_dataSource;
+    QPointer<TDataSet> m_dataSet;
+    QList<QMetaObject::Connection> m_connections;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+#include "platform/widgets/PlatformWidgetsExport.h"
+
+// A failed call to the application server: transport, protocol or the server's
+// own JSON-RPC error. The message is for the user and names host:port and the cause.
+class PLATFORM_WIDGETS_EXPORT ERemoteError : public std::runtime_error {
+public:
+    // The JSON-RPC error code when the server answered with one, else 0.
+    explicit ERemoteError(const QString& message, int rpcCode = 0)
+        : std::runtime_error(message.toStdString()), m_rpcCode(rpcCode) {}
+
+    QString text() const { return QString::fromUtf8(what()); }
+    int rpcCode() const { return m_rpcCode; }
+
+private:
+    int m_rpcCode;
+};

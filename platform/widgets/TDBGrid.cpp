@@ -1,0 +1,159 @@
+#include "platform/widgets/TDBGrid.h"
+
+#include "platform/widgets/DBGridModel.h"
+#include "platform/widgets/HandlerBoundary.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyle>
+
+TDBGrid::TDBGrid(QWidget* parent)
+    : QTableView(parent), m_model(new DBGridModel(this)), m_columns([this] { applyColumnsAndOptions(); }) {
+    setModel(m_model);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    // Rows keep one height so that only the rows on screen are ever read.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    connect(m_model, &DBGridModel::resetDone, this, [this] {
+        applyColumnWidths();
+        followDataSet();
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { followView(current); });
+    applyColumnsAndOptions();
+}
+
+TDBGrid::~TDBGrid() = default;
+
+void TDBGrid::SetDataSource(TDataSource* dataSource) {
+    disconnect(m_dataSourceConnection);
+    m_dataSource = dataSource;
+    if (dataSource)
+        m_dataSourceConnection =
+            connect(dataSource, &TDataSource::dataSetChanged, this, &TDBGrid::bindDataSet);
+    bindDataSet(dataSource ? dataSource->DataSet() : nullptr);
+}
+
+void TDBGrid::bindDataSet(TDataSet* dataSet) {
+    disconnect(m_currentRowConnection);
+    if (dataSet)
+        m_currentRowConnection =
+            connect(dataSet, &TDataSet::currentRowChanged, this, [this] { followDataSet(); });
+    m_model->setDataSet(dataSet);
+}
+
+void TDBGrid::SetOptions(TDBGridOptions options) {
+    m_options = options;
+    applyColumnsAndOptions();
+}
+
+void TDBGrid::SetReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+    updateEditing();
+}
+
+void TDBGrid::applyColumnsAndOptions() {
+    m_model->setColumns(m_columns.list());
+    horizontalHeader()->setVisible(m_options.testFlag(dgTitles));
+    verticalHeader()->setVisible(m_options.testFlag(dgIndicator));
+    horizontalHeader()->setSectionResizeMode(m_options.testFlag(dgColumnResize) ? QHeaderView::Interactive
+                                                                                 : QHeaderView::Fixed);
+    setShowGrid(m_options.testFlag(dgColLines) || m_options.testFlag(dgRowLines));
+    setTabKeyNavigation(m_options.testFlag(dgTabs));
+    setSelectionBehavior(m_options.testFlag(dgRowSelect) ? QAbstractItemView::SelectRows
+                                                         : QAbstractItemView::SelectItems);
+    QPalette pal = palette();
+    const QPalette standard = style()->standardPalette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        // With dgAlwaysShowSelection the selection looks the same with or without the focus.
+        pal.setBrush(QPalette::Inactive, role,
+                     m_options.testFlag(dgAlwaysShowSelection) ? pal.brush(QPalette::Active, role)
+                                                               : standard.brush(QPalette::Inactive, role));
+    }
+    setPalette(pal);
+    updateEditing();
+    followDataSet();
+}
+
+void TDBGrid::applyColumnWidths() {
+    for (int i = 0; i < m_columns.count(); ++i)
+        setColumnWidth(i, m_columns.at(i).Width);
+}
+
+void TDBGrid::updateEditing() {
+    const bool editable = m_options.testFlag(dgEditing) && !m_readOnly;
+    m_model->setEditable(editable);
+    setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::AnyKeyPressed
+                             : QAbstractItemView::NoEditTriggers);
+}
+
+void TDBGrid::followDataSet() {
+    TDataSet* dataSet = m_model->dataSet();
+    const int row = dataSet && dataSet->Active() ? dataSet->RecNo() - 1 : -1;
+    m_following = true;
+    if (row < 0 || m_model->columnCount() == 0) {
+        selectionModel()->clearCurrentIndex();
+        selectionModel()->clearSelection();
+    } else {
+        const int column = qMax(0, currentIndex().column());
+        const QModelIndex target = m_model->index(row, column);
+        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+        if (m_options.testFlag(dgRowSelect))
+            flags |= QItemSelectionModel::Rows;
+        selectionModel()->setCurrentIndex(target, flags);
+        scrollTo(target);
+    }
+    m_following = false;
+}
+
+void TDBGrid::followView(const QModelIndex& current) {
+    TDataSet* dataSet = m_model->dataSet();
+    if (m_following || !current.isValid() || !dataSet || !dataSet->Active())
+        return;
+    if (current.row() != dataSet->RecNo() - 1)
+        runHandler([&] { dataSet->SetRecNo(current.row() + 1); });
+    // A move the dataset refused (or a failure in its AfterScroll) leaves the view
+    // on the dataset's row.
+    if (dataSet->RecNo() - 1 != current.row())
+        followDataSet();
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* e) {
+    int key = e->key();
+    if (OnKeyDown) {
+        bool handled = false;
+        runHandler([&] {
+            OnKeyDown(this, key, e->modifiers());
+            handled = true;
+        });
+        if (!handled || key == 0) {
+            e->accept();
+            return;
+        }
+    }
+    QString text = e->text();
+    if (OnKeyPress && !text.isEmpty() && text.at(0).isPrint()) {
+        QChar ch = text.at(0);
+        bool handled = false;
+        runHandler([&] {
+            OnKeyPress(this, ch);
+            handled = true;
+        });
+        if (!handled || ch.isNull()) {
+            e->accept();
+            return;
+        }
+        text = QString(ch);
+    }
+    if (key == e->key() && text == e->text()) {
+        QTableView::keyPressEvent(e);
+        return;
+    }
+    QKeyEvent changed(e->type(), key, e->modifiers(), text, e->isAutoRepeat(), e->count());
+    QTableView::keyPressEvent(&changed);
+    e->setAccepted(changed.isAccepted());
+}

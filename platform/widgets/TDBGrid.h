@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QFlags>
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+
+#include "platform/widgets/PlatformWidgetsExport.h"
+#include "platform/widgets/TDBGridColumns.h"
+#include "platform/widgets/TDataSource.h"
+
+class DBGridModel;
+
+enum TDBGridOption {
+    dgEditing = 0x001,
+    dgTitles = 0x002,
+    dgIndicator = 0x004,
+    dgColumnResize = 0x008,
+    dgColLines = 0x010,
+    dgRowLines = 0x020,
+    dgTabs = 0x040,
+    dgRowSelect = 0x080,
+    dgAlwaysShowSelection = 0x100,
+    dgConfirmDelete = 0x200,
+    dgCancelOnExit = 0x400,
+};
+Q_DECLARE_FLAGS(TDBGridOptions, TDBGridOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TDBGridOptions)
+
+// A data-aware grid. Its current row is the dataset's current row: moving in the
+// grid (keys, mouse) moves the dataset, and a move of the dataset moves the grid.
+class PLATFORM_WIDGETS_EXPORT TDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget* parent = nullptr);
+    ~TDBGrid() override;
+
+    TDataSource* DataSource() const { return m_dataSource; }
+    void SetDataSource(TDataSource* dataSource);
+
+    TDBGridColumns& Columns() { return m_columns; }
+
+    TDBGridOptions Options() const { return m_options; }
+    void SetOptions(TDBGridOptions options);
+
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+
+    // Key hooks, run before the grid's own key handling; setting the key to 0 swallows it.
+    std::function<void(QObject*, int& key, Qt::KeyboardModifiers)> OnKeyDown;
+    std::function<void(QObject*, QChar& key)> OnKeyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void bindDataSet(TDataSet* dataSet);
+    void applyColumnsAndOptions();
+    void applyColumnWidths();
+    void followDataSet();
+    void followView(const QModelIndex& current);
+    void updateEditing();
+
+    DBGridModel* m_model;
+    QPointer<TDataSource> m_dataSource;
+    QMetaObject::Connection m_dataSourceConnection;
+    QMetaObject::Connection m_currentRowConnection;
+    TDBGridColumns m_columns;
+    TDBGridOptions m_options = TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize |
+                                              dgColLines | dgRowLines | dgTabs | dgConfirmDelete |
+                                              dgCancelOnExit);
+    bool m_readOnly = false;
+    bool m_following = false;  // moving the view to the dataset's row: no move back
+};

@@ -1,0 +1,154 @@
+// MensErro, the busy animation and the flat buttons, through real widgets.
+#include "ErrorCapture.h"
+
+#include "host/BusyOverlay.h"
+#include "host/MensErro.h"
+#include "host/ShowAvi.h"
+#include "host/TBtnPesquisa.h"
+#include "host/TButtonFlat.h"
+#include "platform/widgets/EAbort.h"
+
+#include <QPainter>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+TEST(MensErro, ShowsTheTextThenAbortsWhenAskedToStop)
+{
+    ErrorCapture errors;
+    bool after = false;
+    EXPECT_THROW(
+        {
+            MensErro(QStringLiteral(" Filial deve ser informada"), true);
+            after = true;
+        },
+        EAbort);
+    EXPECT_FALSE(after) << "nothing after a stopping MensErro may run";
+    EXPECT_EQ(errors.texts, QStringList{QStringLiteral(" Filial deve ser informada")});
+
+    EXPECT_NO_THROW(MensErro(QStringLiteral("aviso"), false));
+    EXPECT_EQ(errors.texts.last(), QStringLiteral("aviso"));
+}
+
+namespace {
+
+class ShowAviTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host::setShowAviObserver([this](host::ShowAviEvent e, TShowAvi) { events.push_back(e); });
+        form.resize(400, 300);
+        form.show();
+    }
+    void TearDown() override
+    {
+        while (host::showAviActive())
+            DeactiveShowAvi();
+        host::setShowAviObserver({});
+    }
+    std::vector<host::ShowAviEvent> events;
+    QWidget form;
+};
+
+} // namespace
+
+TEST_F(ShowAviTest, CoversTheFormWithAMovingAnimationUntilTheStop)
+{
+    ActiveShowAvi(&form, saProcessando);
+    BusyOverlay* overlay = host::showAviOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->parentWidget(), &form);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry(), form.rect());
+    EXPECT_EQ(overlay->caption(), QStringLiteral("Processando..."));
+    const int firstFrame = overlay->frame();
+    QTRY_VERIFY2(overlay->frame() > firstFrame + 2, "the busy animation must keep moving");
+
+    form.resize(500, 350);
+    QTRY_COMPARE(overlay->geometry(), form.rect());
+
+    DeactiveShowAvi();
+    EXPECT_EQ(host::showAviOverlay(), nullptr);
+    EXPECT_FALSE(host::showAviActive());
+    EXPECT_EQ(form.findChildren<BusyOverlay*>().size(), 0);
+    EXPECT_EQ(events, (std::vector{host::ShowAviEvent::Started, host::ShowAviEvent::Stopped}));
+}
+
+TEST_F(ShowAviTest, NeverNestsAndAStrayStopLeavesNothingShown)
+{
+    DeactiveShowAvi();
+    ActiveShowAvi(&form, saProcessando);
+    ActiveShowAvi(&form, saProcessando);
+    EXPECT_EQ(form.findChildren<BusyOverlay*>().size(), 1) << "a second start must not add a cover";
+    DeactiveShowAvi();
+    EXPECT_EQ(form.findChildren<BusyOverlay*>().size(), 0) << "one stop ends the one animation";
+    DeactiveShowAvi();
+    EXPECT_EQ(events, (std::vector{host::ShowAviEvent::StopIgnored, host::ShowAviEvent::Started,
+                                   host::ShowAviEvent::StartRefused, host::ShowAviEvent::Stopped,
+                                   host::ShowAviEvent::StopIgnored}));
+}
+
+TEST_F(ShowAviTest, SurvivesTheCoveredWindowGoingAway)
+{
+    auto* other = new QWidget;
+    other->show();
+    ActiveShowAvi(other, saNenhum);
+    delete other;
+    EXPECT_TRUE(host::showAviActive());
+    DeactiveShowAvi();
+    EXPECT_FALSE(host::showAviActive());
+}
+
+TEST(TButtonFlat, RunsOnClickThroughTheHandlerBoundary)
+{
+    ErrorCapture errors;
+    TButtonFlat button(QStringLiteral("sbtFiltrar"), nullptr);
+    QObject* sender = nullptr;
+    button.OnClick = [&](QObject* s) { sender = s; };
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(sender, &button);
+
+    button.OnClick = [](QObject*) { throw std::runtime_error("falhou"); };
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(errors.texts, QStringList{QStringLiteral("falhou")});
+
+    button.OnClick = [](QObject*) { Abort(); };
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(errors.texts.size(), 1) << "an abort is silent";
+
+    int clicks = 0;
+    button.OnClick = [&](QObject*) { ++clicks; };
+    button.setEnabled(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0) << "a disabled button does nothing";
+}
+
+TEST(TButtonFlat, SplitsTheGlyphIntoNormalAndDisabledImages)
+{
+    QPixmap strip(32, 16);
+    strip.fill(Qt::black);
+    {
+        QPainter p(&strip);
+        p.fillRect(16, 0, 16, 16, Qt::gray);
+    }
+    TBtnPesquisa button(QStringLiteral("btnFilial"), nullptr);
+    button.SetGlyph(strip, 2);
+    EXPECT_EQ(button.NormalGlyph().size(), QSize(16, 16));
+    EXPECT_EQ(button.NormalGlyph().toImage().pixelColor(4, 4), QColor(Qt::black));
+    EXPECT_EQ(button.DisabledGlyph().toImage().pixelColor(4, 4), QColor(Qt::gray));
+    EXPECT_EQ(button.iconSize(), QSize(16, 16));
+    EXPECT_THROW(button.SetGlyph(strip, 3), std::invalid_argument);
+    EXPECT_THROW(button.SetGlyph(QPixmap(), 2), std::invalid_argument);
+
+    QRadioButton lista(QStringLiteral("Lista"));
+    button.setAssociate(&lista);
+    EXPECT_EQ(button.Associate(), &lista);
+    EXPECT_TRUE(button.accessibleDescription().contains(QStringLiteral("Lista")));
+}

@@ -1,0 +1,98 @@
+#include "host/PresetStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PresetStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString file() const { return dir.filePath(QStringLiteral("filtros-salvos.json")); }
+    void writeRaw(const QByteArray& bytes) const
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static Preset sample(const QString& filial)
+    {
+        Preset p;
+        p.options = {QStringLiteral("stFilial=") + filial, QStringLiteral("stConcluida=S")};
+        p.controls.insert(QStringLiteral("rbtFLista"), true);
+        p.controls.insert(QStringLiteral("depDataIni"), QStringLiteral("01/02/2024"));
+        return p;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(PresetStoreTest, ASavedPresetReadsBackThroughANewStore)
+{
+    PresetStore(QStringLiteral("KPU51210"), file()).save(QStringLiteral("Sul"), sample(QStringLiteral("[\"0001\"]")));
+    PresetStore(QStringLiteral("KPU51210"), file()).save(QStringLiteral("apagar"), sample(QStringLiteral("T")));
+    PresetStore(QStringLiteral("OUTRA"), file()).save(QStringLiteral("Sul"), sample(QStringLiteral("x")));
+
+    PresetStore reader(QStringLiteral("KPU51210"), file());
+    EXPECT_EQ(reader.names(), (QStringList{QStringLiteral("apagar"), QStringLiteral("Sul")}));
+    const Preset p = reader.preset(QStringLiteral("Sul"));
+    EXPECT_EQ(p.options, sample(QStringLiteral("[\"0001\"]")).options);
+    EXPECT_EQ(p.controls, sample(QString()).controls);
+
+    reader.remove(QStringLiteral("apagar"));
+    EXPECT_EQ(PresetStore(QStringLiteral("KPU51210"), file()).names(), QStringList{QStringLiteral("Sul")});
+    EXPECT_EQ(PresetStore(QStringLiteral("OUTRA"), file()).names(), QStringList{QStringLiteral("Sul")})
+        << "other screens' presets are kept";
+    EXPECT_THROW(reader.remove(QStringLiteral("apagar")), std::runtime_error);
+    EXPECT_THROW(reader.preset(QStringLiteral("nenhum")), std::runtime_error);
+    EXPECT_TRUE(reader.problems().isEmpty());
+    EXPECT_FALSE(QFile::exists(file() + QStringLiteral(".damaged")));
+}
+
+TEST_F(PresetStoreTest, ADamagedOrForeignFileIsSetAsideAndReported)
+{
+    const QByteArray cases[] = {
+        "{\"formato\": \"filtros-salvos/1\", \"telas\": {", // cut short
+        "[1, 2, 3]",
+        "{\"outro\": \"programa\"}",
+    };
+    int n = 0;
+    for (const QByteArray& bytes : cases) {
+        writeRaw(bytes);
+        PresetStore store(QStringLiteral("KPU51210"), file());
+        EXPECT_TRUE(store.names().isEmpty());
+        ASSERT_EQ(store.problems().size(), 1) << bytes.toStdString();
+        const QString aside = n == 0 ? file() + QStringLiteral(".damaged")
+                                     : file() + QStringLiteral(".damaged-%1").arg(n + 1);
+        EXPECT_TRUE(store.problems()[0].contains(aside)) << store.problems()[0].toStdString();
+        QFile kept(aside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the damaged file must be kept aside";
+        EXPECT_EQ(kept.readAll(), bytes);
+        ++n;
+    }
+    PresetStore store(QStringLiteral("KPU51210"), file());
+    store.save(QStringLiteral("novo"), sample(QStringLiteral("T")));
+    EXPECT_EQ(PresetStore(QStringLiteral("KPU51210"), file()).names(), QStringList{QStringLiteral("novo")});
+}
+
+TEST_F(PresetStoreTest, ADamagedEntryIsSkippedReportedAndKept)
+{
+    writeRaw(R"({"formato": "filtros-salvos/1", "telas": {"KPU51210": {
+        "bom": {"opcoes": ["stFilial=T"], "controles": {}},
+        "ruim": {"opcoes": "stFilial=T"},
+        "pior": 7}}})");
+    PresetStore store(QStringLiteral("KPU51210"), file());
+    EXPECT_EQ(store.names(), QStringList{QStringLiteral("bom")});
+    EXPECT_EQ(store.problems().size(), 2);
+    EXPECT_THROW(store.preset(QStringLiteral("ruim")), std::runtime_error);
+
+    store.save(QStringLiteral("outro"), sample(QStringLiteral("T")));
+    EXPECT_EQ(store.names(), (QStringList{QStringLiteral("bom"), QStringLiteral("outro")}));
+    EXPECT_EQ(store.problems().size(), 2) << "the unreadable entries are still in the file";
+}

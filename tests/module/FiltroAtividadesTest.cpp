@@ -1,0 +1,460 @@
+// The filter screen through its real widgets: layout, start states, the
+// verification order, the normalisation of the criteria, save and restore,
+// cancel, a failing reload and the week-day boxes.
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+
+#include <gtest/gtest.h>
+
+#include "host/TBtnPesquisa.h"
+#include "host/TDateEditPlus.h"
+#include "host/TMessages.h"
+#include "module/ModuleState.h"
+#include "screens/Cli_KPU51200.h"
+#include "screens/Cli_KPU51210.h"
+#include "tests/module/FiltroEnvironment.h"
+#include "tests/module/FiltroTestSupport.h"
+
+using namespace filtro_test;
+
+namespace {
+
+const QString T = QStringLiteral("T");
+
+QString ddmmyyyy(TDateTime d) { return FormatDateTime(QStringLiteral("DD/MM/YYYY"), d); }
+
+void expectFilterEq(const TFiltroAtual& a, const TFiltroAtual& b, const char* where) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(a.boGrupoFilialLista, b.boGrupoFilialLista);
+    EXPECT_EQ(a.stGrupoFilial, b.stGrupoFilial);
+    EXPECT_EQ(a.boFilialLista, b.boFilialLista);
+    EXPECT_EQ(a.stFilial, b.stFilial);
+    EXPECT_EQ(a.dtDataIni.Value, b.dtDataIni.Value);
+    EXPECT_EQ(a.dtDataFin.Value, b.dtDataFin.Value);
+    EXPECT_EQ(a.boProcessoLista, b.boProcessoLista);
+    EXPECT_EQ(a.stProcesso, b.stProcesso);
+    EXPECT_EQ(a.csConcluida, b.csConcluida);
+    EXPECT_EQ(a.stConcluida, b.stConcluida);
+    EXPECT_EQ(a.csValidada, b.csValidada);
+    EXPECT_EQ(a.stValidada, b.stValidada);
+    EXPECT_EQ(a.boResponsavelLista, b.boResponsavelLista);
+    EXPECT_EQ(a.stResponsavel, b.stResponsavel);
+    EXPECT_EQ(a.boOperConclLista, b.boOperConclLista);
+    EXPECT_EQ(a.stOperConcl, b.stOperConcl);
+    EXPECT_EQ(a.boOperValidLista, b.boOperValidLista);
+    EXPECT_EQ(a.stOperValid, b.stOperValid);
+}
+
+class FiltroAtividades : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FiltroEnvironment::instance().serverRunning());
+        resetToDefaults();
+    }
+};
+
+// ---- Layout --------------------------------------------------------------------
+
+struct Place {
+    const char* name;
+    const char* caption;
+    int left, top, width, height;
+};
+
+TEST(FiltroLayout, EveryControlSitsWhereTheScreenPutsIt) {
+    TfrmFiltroAtividades form;  // constructed only: the layout and its start states
+    EXPECT_EQ(form.Caption(), QStringLiteral("Filtro Gerenciamento de Processos da Unidade"));
+    EXPECT_EQ(form.ClientWidth(), 631);
+    EXPECT_EQ(form.ClientHeight(), 196);
+    EXPECT_EQ(form.lblCodTela->text(), QStringLiteral("KPU51210"));
+    EXPECT_EQ(form.lblCodTela->width(), 53);
+    EXPECT_EQ(form.grbFiltroPadrao->size(), QSize(576, 196));
+    EXPECT_EQ(form.panMenu->x(), 576);
+    EXPECT_EQ(form.panMenu->height(), 196);
+
+    const Place places[] = {
+        {"grbGrupoFilial", "Grupo de Filial", 6, 8, 110, 90},
+        {"grbFilial", "Filial", 120, 8, 110, 90},
+        {"grbPeriodo", "Período", 234, 8, 223, 90},
+        {"grbProcesso", "Processo", 461, 8, 110, 90},
+        {"grbSituacao", "Situação", 6, 101, 110, 90},
+        {"grbResponsavel", "Responsável", 120, 101, 110, 90},
+        {"grbOperConcl", "Conclusão", 234, 101, 110, 90},
+        {"grbOperValid", "Validação", 348, 101, 110, 90},
+        {"rbtGFTodos", "Todos", 8, 25, 65, 17},
+        {"rbtGFLista", "Lista", 8, 49, 57, 17},
+        {"rbtFTodos", "Todos", 8, 25, 65, 17},
+        {"rbtFLista", "Lista", 8, 49, 57, 17},
+        {"rbtPTodos", "Todos", 8, 25, 65, 17},
+        {"rbtPLista", "Lista", 8, 49, 65, 17},
+        {"rbtRTodos", "Todos", 8, 25, 65, 17},
+        {"rbtRLista", "Lista", 8, 49, 65, 17},
+        {"rbtOCTodos", "Todos", 8, 25, 65, 17},
+        {"rbtOCLista", "Lista", 8, 49, 65, 17},
+        {"rbtOVTodos", "Todos", 8, 25, 65, 17},
+        {"rbtOVLista", "Lista", 8, 49, 65, 17},
+        {"btnGrupoFilial", nullptr, 72, 47, 21, 21},
+        {"btnFilial", nullptr, 72, 47, 21, 21},
+        {"btnProcesso", nullptr, 72, 47, 21, 21},
+        {"btnResponsavel", nullptr, 72, 47, 21, 21},
+        {"btnOperConcl", nullptr, 72, 47, 21, 21},
+        {"btnOperValid", nullptr, 72, 47, 21, 21},
+        {"depDataIni", nullptr, 29, 21, 121, 21},
+        {"depDataFin", nullptr, 29, 44, 121, 21},
+        {"edtDiaSemanaIni", nullptr, 154, 21, 57, 21},
+        {"edtDiaSemanaFin", nullptr, 154, 44, 57, 21},
+        {"chbConcluida", "Concluída", 8, 25, 97, 17},
+        {"chbValidada", "Validada", 8, 49, 97, 17},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.name);
+        auto* w = form.findChild<QWidget*>(QString::fromLatin1(p.name));
+        ASSERT_NE(w, nullptr) << "no control named " << p.name;
+        EXPECT_EQ(w->geometry(), QRect(p.left, p.top, p.width, p.height));
+        if (p.caption) {
+            QString text;
+            if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+            EXPECT_EQ(text, QString::fromUtf8(p.caption));
+        }
+        EXPECT_EQ(w->font().pointSize(), 8);
+        EXPECT_EQ(w->font().bold(), qobject_cast<QGroupBox*>(w) != nullptr);
+    }
+    EXPECT_EQ(form.lblDe->text(), QStringLiteral("De"));
+    EXPECT_EQ(form.lblDe->pos(), QPoint(8, 25));
+    EXPECT_EQ(form.lblAte->text(), QStringLiteral("Até"));
+    EXPECT_EQ(form.lblAte->pos(), QPoint(8, 48));
+    for (QGroupBox* g : form.grbFiltroPadrao->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        EXPECT_EQ(g->parentWidget(), form.grbFiltroPadrao) << g->objectName().toStdString();
+}
+
+TEST(FiltroLayout, EveryCaptionFitsItsControl) {
+    TfrmFiltroAtividades form;
+    for (auto* b : form.grbFiltroPadrao->findChildren<QAbstractButton*>()) {
+        if (qobject_cast<TBtnPesquisa*>(b))
+            continue;
+        EXPECT_LE(b->sizeHint().width(), b->width()) << b->objectName().toStdString() << " clips its caption";
+        EXPECT_LE(b->sizeHint().height(), b->height() + 2) << b->objectName().toStdString();
+    }
+    for (auto* g : form.grbFiltroPadrao->findChildren<QGroupBox*>()) {
+        const int titleWidth = QFontMetrics(g->font()).horizontalAdvance(g->title());
+        EXPECT_LE(titleWidth + 16, g->width()) << g->objectName().toStdString() << " clips its title";
+    }
+    for (auto* l : form.grbFiltroPadrao->findChildren<QLabel*>())
+        EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
+    for (auto* e : {form.edtDiaSemanaIni, form.edtDiaSemanaFin})
+        EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(QStringLiteral("Sáb")) + 8, e->width());
+}
+
+TEST(FiltroLayout, StartStatesAndTabOrder) {
+    TfrmFiltroAtividades form;
+    for (QRadioButton* r : {form.rbtGFTodos, form.rbtFTodos, form.rbtPTodos, form.rbtRTodos,
+                            form.rbtOCTodos, form.rbtOVTodos})
+        EXPECT_TRUE(r->isChecked()) << r->objectName().toStdString();
+    for (QRadioButton* r : {form.rbtGFLista, form.rbtFLista, form.rbtPLista, form.rbtRLista,
+                            form.rbtOCLista, form.rbtOVLista})
+        EXPECT_FALSE(r->isChecked()) << r->objectName().toStdString();
+    const std::pair<TBtnPesquisa*, QRadioButton*> buttons[] = {
+        {form.btnGrupoFilial, form.rbtGFLista}, {form.btnFilial, form.rbtFLista},
+        {form.btnProcesso, form.rbtPLista},     {form.btnResponsavel, form.rbtRLista},
+        {form.btnOperConcl, form.rbtOCLista},   {form.btnOperValid, form.rbtOVLista},
+    };
+    for (auto [button, lista] : buttons) {
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+        EXPECT_EQ(button->Associate(), lista);
+        EXPECT_EQ(button->Hint(), QStringLiteral("Pesquisar"));
+        EXPECT_FALSE(button->NormalGlyph().isNull());
+        EXPECT_FALSE(button->DisabledGlyph().isNull());
+    }
+    EXPECT_EQ(form.btnFilial->Title, QStringLiteral("Filial"));
+    EXPECT_EQ(form.btnFilial->DataSource, form.dtsFilial);
+    EXPECT_EQ(form.btnFilial->FieldCodigo, QStringLiteral("CDFILIAL"));
+    EXPECT_EQ(form.btnFilial->FieldNome, QStringLiteral("NMFILIAL"));
+    for (QCheckBox* c : {form.chbConcluida, form.chbValidada}) {
+        EXPECT_TRUE(c->isTristate());
+        EXPECT_EQ(c->checkState(), Qt::PartiallyChecked);
+    }
+    for (QLineEdit* e : {form.edtDiaSemanaIni, form.edtDiaSemanaFin}) {
+        EXPECT_FALSE(e->isEnabled());
+        EXPECT_EQ(e->focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(e->maxLength(), 3);
+    }
+    for (TDateEditPlus* d : {form.depDataIni, form.depDataFin}) {
+        EXPECT_EQ(d->NomeSemana, (QStringList{"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"}));
+        EXPECT_FALSE(d->SaveTime);
+        EXPECT_EQ(d->ValidDateColor(), QColor(Qt::blue));
+    }
+
+    // Focus order: group by group, "Todos" before "Lista".
+    const QStringList expected = {"rbtGFTodos", "rbtGFLista", "btnGrupoFilial", "rbtFTodos", "rbtFLista",
+                                  "btnFilial", "depDataIni", "depDataFin", "rbtPTodos", "rbtPLista",
+                                  "btnProcesso", "chbConcluida", "chbValidada", "rbtRTodos", "rbtRLista",
+                                  "btnResponsavel", "rbtOCTodos", "rbtOCLista", "btnOperConcl",
+                                  "rbtOVTodos", "rbtOVLista", "btnOperValid"};
+    QStringList chain;
+    QWidget* w = form.rbtGFTodos;
+    for (int step = 0; step < 200 && chain.size() < expected.size(); ++step, w = w->nextInFocusChain())
+        if (expected.contains(w->objectName()) && !chain.contains(w->objectName()))
+            chain << w->objectName();
+    EXPECT_EQ(chain, expected);
+}
+
+TEST(FiltroLayout, MessageTableHoldsTheFifteenLinesInOrder) {
+    TfrmFiltroAtividades form;
+    const QStringList expected = {
+        "GrupoFilialNInf| Grupo de filial deve ser informado",
+        "FilialNInf| Filial deve ser informada",
+        "DataIniNInf| Data inicial deve ser informada",
+        "DataFinNInf| Data final deve ser informada",
+        "DataIni>DataFin|Data inicial não pode ser maior que a data final",
+        "ResponsavelNInf| Responsável deve ser informado",
+        "OperConclNInf| Operador de conclusão deve ser informado",
+        "OperValidNInf| Operador de validação deve ser informado",
+        "ProcessoNInf|Processo deve ser informado",
+        "GrupoFilial|Grupo de Filial",
+        "Filial|Filial",
+        "Processo|Processo",
+        "Responsavel|Responsável",
+        "OperadorConclusao|Operador de Conclusão",
+        "OperadorValidacao|Operador de Validação",
+    };
+    EXPECT_EQ(form.msgPadrao->Messages, expected);
+    EXPECT_EQ(form.msgPadrao->Msg(QStringLiteral("FilialNInf")), QStringLiteral(" Filial deve ser informada"));
+}
+
+// ---- Defaults and start-up apply --------------------------------------------------
+
+TEST(FiltroStartUp, DefaultsAreSavedAndAppliedBeforeTheScreenIsShown) {
+    const StartUpSnapshot& s = FiltroEnvironment::instance().startUp();
+    expectFilterEq(s.filtro, defaultFilter(), "FiltroAtual right after IniProc");
+    EXPECT_FALSE(s.filterEverShown) << "the start-up apply must not show the filter screen";
+    EXPECT_EQ(s.diaSemanaIni, filterScreen().depDataIni->NomeSemana.at(DayOfWeek(Date()) - 1).left(3));
+    EXPECT_EQ(s.diaSemanaFin, s.diaSemanaIni);
+    EXPECT_EQ(s.branchRows, FiltroEnvironment::instance().column("SELECT CDFILIAL FROM FILIAL").size())
+        << "the first branch load asks for every group and branch";
+}
+
+// ---- Radios ---------------------------------------------------------------------
+
+TEST_F(FiltroAtividades, ListaEnablesTheSearchButtonAndTodosDisablesIt) {
+    withOpenFilter([](TfrmFiltroAtividades& f) {
+        const std::tuple<QRadioButton*, QRadioButton*, TBtnPesquisa*> groups[] = {
+            {f.rbtGFTodos, f.rbtGFLista, f.btnGrupoFilial}, {f.rbtFTodos, f.rbtFLista, f.btnFilial},
+            {f.rbtPTodos, f.rbtPLista, f.btnProcesso},      {f.rbtRTodos, f.rbtRLista, f.btnResponsavel},
+            {f.rbtOCTodos, f.rbtOCLista, f.btnOperConcl},   {f.rbtOVTodos, f.rbtOVLista, f.btnOperValid},
+        };
+        for (auto [todos, lista, button] : groups) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            click(todos);  // already checked: nothing changes
+            EXPECT_FALSE(button->isEnabled());
+            click(lista);
+            EXPECT_TRUE(button->isEnabled());
+            EXPECT_FALSE(todos->isChecked());
+            click(lista);
+            EXPECT_TRUE(button->isEnabled());
+            click(todos);
+            EXPECT_FALSE(button->isEnabled());
+            EXPECT_FALSE(lista->isChecked());
+        }
+    });
+}
+
+// ---- Verification order -------------------------------------------------------------
+
+struct VerificationCase {
+    const char* name;
+    std::function<void(TfrmFiltroAtividades&)> edit;
+    const char* key;    // nullptr: accepted
+    const char* focus;  // control that must hold the focus
+};
+
+class FiltroVerificacao : public FiltroAtividades,
+                          public ::testing::WithParamInterface<VerificationCase> {};
+
+TEST_P(FiltroVerificacao, ReportsTheFirstFaultOnlyAndKeepsTheScreenOpen) {
+    const VerificationCase& c = GetParam();
+    const TFiltroAtual before = FiltroAtual;
+    const int loadsBefore = FiltroEnvironment::instance().getFiliaisCalls();
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        c.edit(f);
+        clearReportedErrors();
+        confirmFilter();
+        if (!c.key) {
+            EXPECT_TRUE(waitUntil([&] { return !f.isVisible(); })) << "an acceptable filter must close the screen";
+            EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
+            return;
+        }
+        ASSERT_EQ(reportedErrors().size(), 1) << reportedErrors().join('\n').toStdString();
+        EXPECT_EQ(reportedErrors().first(), f.msgPadrao->Msg(QString::fromLatin1(c.key)));
+        ASSERT_NE(f.ActiveControl(), nullptr);
+        EXPECT_EQ(f.ActiveControl()->objectName(), QString::fromLatin1(c.focus));
+        EXPECT_TRUE(f.isVisible()) << "a refused filter must keep the screen open";
+    });
+    if (c.key) {
+        expectFilterEq(FiltroAtual, before, "a refused filter saves nothing");
+        EXPECT_EQ(FiltroEnvironment::instance().getFiliaisCalls(), loadsBefore) << "a refused filter reloads nothing";
+    } else {
+        EXPECT_TRUE(waitUntil([&] { return FiltroEnvironment::instance().getFiliaisCalls() == loadsBefore + 1; }))
+            << "an accepted filter reloads the branches once";
+    }
+}
+
+const QString kHoje = ddmmyyyy(Date());
+QString ontem() { return ddmmyyyy(TDateTime(Date().Value - 1)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FiltroVerificacao,
+    ::testing::Values(
+        VerificationCase{"GroupListBeforeEmptyStart",
+                         [](auto& f) { click(f.rbtGFLista); typeDate(f.depDataIni, {}); },
+                         "GrupoFilialNInf", "rbtGFLista"},
+        VerificationCase{"GroupBeforeBranch",
+                         [](auto& f) { click(f.rbtFLista); click(f.rbtGFLista); },
+                         "GrupoFilialNInf", "rbtGFLista"},
+        VerificationCase{"BranchList", [](auto& f) { click(f.rbtFLista); }, "FilialNInf", "rbtFLista"},
+        VerificationCase{"BranchBeforeDates",
+                         [](auto& f) { click(f.rbtFLista); typeDate(f.depDataFin, {}); },
+                         "FilialNInf", "rbtFLista"},
+        VerificationCase{"EmptyStartBeforeProcess",
+                         [](auto& f) { click(f.rbtPLista); typeDate(f.depDataIni, {}); },
+                         "DataIniNInf", "depDataIni"},
+        VerificationCase{"EmptyEnd", [](auto& f) { typeDate(f.depDataFin, {}); }, "DataFinNInf", "depDataFin"},
+        VerificationCase{"EndOneDayBeforeStart", [](auto& f) { typeDate(f.depDataFin, ontem()); },
+                         "DataIni>DataFin", "depDataFin"},
+        VerificationCase{"OrderOfDatesBeforeProcess",
+                         [](auto& f) { click(f.rbtPLista); typeDate(f.depDataIni, ddmmyyyy(TDateTime(Date().Value + 1))); },
+                         "DataIni>DataFin", "depDataFin"},
+        VerificationCase{"EqualDatesPass", [](auto& f) { typeDate(f.depDataIni, ontem()); typeDate(f.depDataFin, ontem()); },
+                         nullptr, nullptr},
+        VerificationCase{"ProcessBeforeResponsible",
+                         [](auto& f) { click(f.rbtRLista); click(f.rbtPLista); },
+                         "ProcessoNInf", "rbtPLista"},
+        VerificationCase{"ResponsibleBeforeConcluding",
+                         [](auto& f) { click(f.rbtOCLista); click(f.rbtRLista); },
+                         "ResponsavelNInf", "rbtRLista"},
+        VerificationCase{"ConcludingBeforeValidating",
+                         [](auto& f) { click(f.rbtOVLista); click(f.rbtOCLista); },
+                         "OperConclNInf", "rbtOCLista"},
+        VerificationCase{"Validating", [](auto& f) { click(f.rbtOVLista); }, "OperValidNInf", "rbtOVLista"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FiltroAtividades, AnInvalidDateTextIsRefusedByTheDateCheck) {
+    const TFiltroAtual before = FiltroAtual;
+    withOpenFilter([](TfrmFiltroAtividades& f) {
+        typeDate(f.depDataFin, QStringLiteral("31/02/2026"));
+        clearReportedErrors();
+        confirmFilter();
+        ASSERT_FALSE(reportedErrors().isEmpty()) << "an invalid date must be reported";
+        EXPECT_TRUE(reportedErrors().first().contains(QStringLiteral("31/02/2026")))
+            << reportedErrors().first().toStdString();
+        EXPECT_EQ(reportedErrors().size(), 1) << "only the date check reports";
+        EXPECT_TRUE(f.isVisible());
+    });
+    expectFilterEq(FiltroAtual, before, "an invalid date saves nothing");
+}
+
+// ---- Normalisation --------------------------------------------------------------
+
+TEST_F(FiltroAtividades, SituationBoxesGiveTheirCodes) {
+    struct Case { int clicks; Qt::CheckState state; TCheckBoxState saved; const char* code; };
+    // A grayed box goes to checked, then unchecked, then grayed again.
+    const Case cases[] = {{0, Qt::PartiallyChecked, cbGrayed, "T"}, {1, Qt::Checked, cbChecked, "S"},
+                          {2, Qt::Unchecked, cbUnchecked, "N"}};
+    for (const Case& concl : cases)
+        for (const Case& valid : cases) {
+            SCOPED_TRACE(testing::Message() << "Concluída " << concl.code << ", Validada " << valid.code);
+            withOpenFilter([&](TfrmFiltroAtividades& f) {
+                for (int i = 0; i < concl.clicks; ++i) click(f.chbConcluida);
+                for (int i = 0; i < valid.clicks; ++i) click(f.chbValidada);
+                EXPECT_EQ(f.chbConcluida->checkState(), concl.state);
+                EXPECT_EQ(f.chbValidada->checkState(), valid.state);
+                EXPECT_EQ(f.VdChk(f.chbConcluida), QString::fromLatin1(concl.code));
+                confirmFilter();
+            });
+            EXPECT_EQ(FiltroAtual.csConcluida, concl.saved);
+            EXPECT_EQ(FiltroAtual.stConcluida, QString::fromLatin1(concl.code));
+            EXPECT_EQ(FiltroAtual.csValidada, valid.saved);
+            EXPECT_EQ(FiltroAtual.stValidada, QString::fromLatin1(valid.code));
+            resetToDefaults();
+        }
+}
+
+// ---- Cancel and restore -----------------------------------------------------------
+
+TEST_F(FiltroAtividades, CancelLeavesTheFilterAndTheNextOpeningShowsIt) {
+    const TFiltroAtual before = FiltroAtual;
+    const int loadsBefore = FiltroEnvironment::instance().getFiliaisCalls();
+    const TDateTime start = TDateTime(Date().Value - 10);
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        typeDate(f.depDataIni, ddmmyyyy(start));
+        click(f.rbtPLista);
+        click(f.rbtOVLista);
+        click(f.chbConcluida);
+        EXPECT_EQ(f.edtDiaSemanaIni->text(), f.depDataIni->NomeSemana.at(DayOfWeek(start) - 1).left(3));
+        closeWithCloseBox();
+    });
+    expectFilterEq(FiltroAtual, before, "cancel keeps FiltroAtual");
+    EXPECT_EQ(FiltroEnvironment::instance().getFiliaisCalls(), loadsBefore) << "cancel reloads nothing";
+    EXPECT_TRUE(filterScreen().rbtPLista->isChecked()) << "the hidden screen keeps the abandoned edits";
+
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        EXPECT_EQ(f.depDataIni->text(), ddmmyyyy(before.dtDataIni));
+        EXPECT_EQ(f.edtDiaSemanaIni->text(), f.depDataIni->NomeSemana.at(DayOfWeek(before.dtDataIni) - 1).left(3));
+        EXPECT_TRUE(f.rbtPTodos->isChecked());
+        EXPECT_FALSE(f.btnProcesso->isEnabled());
+        EXPECT_TRUE(f.rbtOVTodos->isChecked());
+        EXPECT_FALSE(f.btnOperValid->isEnabled());
+        EXPECT_EQ(f.chbConcluida->checkState(), Qt::PartiallyChecked);
+        EXPECT_EQ(f.stProcesso, T);
+    });
+}
+
+TEST_F(FiltroAtividades, ReloadFailureKeepsTheScreenOpenWithTheFilterSaved) {
+    const TDateTime start = TDateTime(Date().Value - 3);
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        typeDate(f.depDataIni, ddmmyyyy(start));
+        FiltroEnvironment::instance().stopServer();
+        clearReportedErrors();
+        confirmFilter();
+        EXPECT_EQ(reportedErrors().size(), 1) << reportedErrors().join('\n').toStdString();
+        EXPECT_TRUE(f.isVisible()) << "confirm must not close the screen when the reload fails";
+        EXPECT_EQ(FiltroAtual.dtDataIni.Value, start.Value) << "the filter is saved before the reload";
+
+        FiltroEnvironment::instance().startServer();
+        clearReportedErrors();
+        confirmFilter();  // the server answers again: save and reload repeat, then close
+        EXPECT_TRUE(waitUntil([&] { return !f.isVisible(); }));
+        EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
+    });
+    EXPECT_EQ(FiltroAtual.dtDataIni.Value, start.Value);
+}
+
+// ---- Week-day boxes ---------------------------------------------------------------
+
+TEST_F(FiltroAtividades, WeekDayBoxesFollowTheirOwnDate) {
+    const std::pair<TDateTime, const char*> week[] = {
+        {EncodeDate(2026, 12, 13), "Dom"}, {EncodeDate(2026, 12, 14), "Seg"}, {EncodeDate(2026, 12, 15), "Ter"},
+        {EncodeDate(2026, 12, 16), "Qua"}, {EncodeDate(2026, 12, 17), "Qui"}, {EncodeDate(2026, 12, 18), "Sex"},
+        {EncodeDate(2026, 12, 19), "Sáb"},
+    };
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        for (auto [day, abbreviation] : week) {
+            typeDate(f.depDataIni, ddmmyyyy(day));
+            typeDate(f.depDataFin, ddmmyyyy(day));
+            EXPECT_EQ(f.edtDiaSemanaIni->text(), QString::fromUtf8(abbreviation)) << ddmmyyyy(day).toStdString();
+            EXPECT_EQ(f.edtDiaSemanaFin->text(), QString::fromUtf8(abbreviation)) << ddmmyyyy(day).toStdString();
+        }
+        typeDate(f.depDataFin, {});
+        EXPECT_EQ(f.edtDiaSemanaFin->text(), QString());
+        EXPECT_EQ(f.edtDiaSemanaIni->text(), QStringLiteral("Sáb")) << "the start box keeps its day";
+    });
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+// The criterion pickers over the real application server and general
+// database, the presets, and what a confirmed pick does to the management
+// screen.
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "host/PesquisaLista.h"
+#include "host/TBtnPesquisa.h"
+#include "host/TDateEditPlus.h"
+#include "module/ModuleState.h"
+#include "platform/core/TClientDataSet.h"
+#include "platform/core/wire/SelectionString.h"
+#include "platform/widgets/TDBGrid.h"
+#include "screens/Cli_KPU51200.h"
+#include "screens/Cli_KPU51210.h"
+#include "tests/module/FiltroEnvironment.h"
+#include "tests/module/FiltroTestSupport.h"
+
+using namespace filtro_test;
+
+namespace {
+
+const QString T = QStringLiteral("T");
+
+QStringList sorted(QStringList list) {
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+QStringList sql(const char* text) { return FiltroEnvironment::instance().column(QString::fromUtf8(text)); }
+
+class FiltroPesquisa : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FiltroEnvironment::instance().serverRunning());
+        resetToDefaults();
+    }
+};
+
+// Opens a criterion's picker with "Lista" on; steps see the open picker.
+void pickWith(QRadioButton* lista, TBtnPesquisa* button,
+              const std::function<void(TfrmPesquisaLista&)>& steps) {
+    if (!lista->isChecked())
+        click(lista);
+    answerNextPicker(steps);
+    click(button);
+    EXPECT_TRUE(pickerAnswered()) << "the picker of " << button->objectName().toStdString() << " must open";
+}
+
+struct PickerCase {
+    const char* name;
+    QRadioButton* TfrmFiltroAtividades::*lista;
+    TBtnPesquisa* TfrmFiltroAtividades::*button;
+    QString TfrmFiltroAtividades::*member;
+    const char* title;
+    const char* codeColumn;
+    const char* expectedCodes;  // SQL giving the codes the list must offer
+    const char* keyOfFirst;     // SQL giving the key of the row with the smallest code
+};
+
+class FiltroSeletores : public FiltroPesquisa, public ::testing::WithParamInterface<PickerCase> {};
+
+TEST_P(FiltroSeletores, OffersTheWholeListUnderItsTitleAndKeysThePick) {
+    const PickerCase& c = GetParam();
+    const QStringList expected = sorted(sql(c.expectedCodes));
+    ASSERT_FALSE(expected.isEmpty());
+    const QString firstCode = expected.first();
+    const QString expectedKey = sql(c.keyOfFirst).value(0);
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        pickWith(f.*c.lista, f.*c.button, [&](TfrmPesquisaLista& picker) {
+            EXPECT_EQ(picker.windowTitle(), QString::fromUtf8(c.title));
+            EXPECT_EQ(sorted(columnTexts(picker, QStringLiteral("Código"))), expected);
+            tickRows(picker, QStringLiteral("Código"), {firstCode});
+        });
+        EXPECT_EQ(f.*c.member, formatSelection({expectedKey}));
+        EXPECT_EQ(FiltroAtual.*c.member, T) << "a pick takes effect only on confirm";
+        confirmFilter();
+    });
+    EXPECT_EQ(FiltroAtual.*c.member, formatSelection({expectedKey}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seletores, FiltroSeletores,
+    ::testing::Values(
+        PickerCase{"GrupoFilial", &TfrmFiltroAtividades::rbtGFLista, &TfrmFiltroAtividades::btnGrupoFilial,
+                   &TfrmFiltroAtividades::stGrupoFilial, "Grupo de Filial", "Código",
+                   "SELECT CDGRUPFILI FROM GRUPOFILIAL",
+                   "SELECT MIN(CDGRUPFILI) FROM GRUPOFILIAL"},
+        PickerCase{"Filial", &TfrmFiltroAtividades::rbtFLista, &TfrmFiltroAtividades::btnFilial,
+                   &TfrmFiltroAtividades::stFilial, "Filial", "Código", "SELECT CDFILIAL FROM FILIAL",
+                   "SELECT MIN(CDFILIAL) FROM FILIAL"},
+        // Shown by its text code, keyed by its hidden number.
+        PickerCase{"Processo", &TfrmFiltroAtividades::rbtPLista, &TfrmFiltroAtividades::btnProcesso,
+                   &TfrmFiltroAtividades::stProcesso, "Processo", "Código",
+                   "SELECT CDPROCESSOFILIAL FROM PROCESSOFILIAL",
+                   "SELECT CAST(NRPROCESSOFILIAL AS TEXT) FROM PROCESSOFILIAL "
+                   "WHERE CDPROCESSOFILIAL = (SELECT MIN(CDPROCESSOFILIAL) FROM PROCESSOFILIAL)"},
+        PickerCase{"Responsavel", &TfrmFiltroAtividades::rbtRLista, &TfrmFiltroAtividades::btnResponsavel,
+                   &TfrmFiltroAtividades::stResponsavel, "Responsável", "Código",
+                   "SELECT CDOPERADOR FROM OPERADOR UNION ALL SELECT CDGRUPOPER FROM GRUPOPER",
+                   "SELECT CASE WHEN (SELECT MIN(CDOPERADOR) FROM OPERADOR) < (SELECT MIN(CDGRUPOPER) FROM GRUPOPER) "
+                   "THEN 'O' || (SELECT MIN(CDOPERADOR) FROM OPERADOR) ELSE 'G' || (SELECT MIN(CDGRUPOPER) FROM GRUPOPER) END"},
+        PickerCase{"OperConcl", &TfrmFiltroAtividades::rbtOCLista, &TfrmFiltroAtividades::btnOperConcl,
+                   &TfrmFiltroAtividades::stOperConcl, "Operador de Conclusão", "Código",
+                   "SELECT CDOPERADOR FROM OPERADOR", "SELECT MIN(CDOPERADOR) FROM OPERADOR"},
+        PickerCase{"OperValid", &TfrmFiltroAtividades::rbtOVLista, &TfrmFiltroAtividades::btnOperValid,
+                   &TfrmFiltroAtividades::stOperValid, "Operador de Validação", "Código",
+                   "SELECT CDOPERADOR FROM OPERADOR", "SELECT MIN(CDOPERADOR) FROM OPERADOR"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FiltroPesquisa, BranchListFollowsTheGroupCriterionButNeverTheBranchSelection) {
+    const QStringList allBranches = sorted(sql("SELECT CDFILIAL FROM FILIAL"));
+    const QString group = sql("SELECT MIN(CDGRUPFILI) FROM GRUPOFILIAL").value(0);
+    const QStringList groupBranches =
+        sorted(FiltroEnvironment::instance().column(
+            QStringLiteral("SELECT CDFILIAL FROM FILIAL WHERE CDGRUPFILI = '%1'").arg(group)));
+    ASSERT_LT(groupBranches.size(), allBranches.size()) << "the demo data needs more than one group";
+
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        QStringList offered;
+        const auto readOffer = [&](TfrmPesquisaLista& p) { offered = sorted(columnTexts(p, QStringLiteral("Código"))); };
+
+        click(f.rbtGFLista);  // "Lista" with nothing picked asks for every group
+        pickWith(f.rbtFLista, f.btnFilial, readOffer);
+        EXPECT_EQ(offered, allBranches);
+
+        pickWith(f.rbtGFLista, f.btnGrupoFilial, [&](TfrmPesquisaLista& p) {
+            tickRows(p, QStringLiteral("Código"), {group});
+        });
+        pickWith(f.rbtFLista, f.btnFilial, [&](TfrmPesquisaLista& p) {
+            readOffer(p);
+            tickRows(p, QStringLiteral("Código"), {groupBranches.first()});
+        });
+        EXPECT_EQ(offered, groupBranches) << "a picked group list narrows the branches offered";
+        EXPECT_EQ(f.stFilial, formatSelection({groupBranches.first()}));
+
+        pickWith(f.rbtFLista, f.btnFilial, readOffer);
+        EXPECT_EQ(offered, groupBranches) << "the branch selection itself never narrows the offer";
+
+        click(f.rbtGFTodos);  // the group list stays in the member but "Todos" asks for all
+        EXPECT_EQ(f.stGrupoFilial, formatSelection({group}));
+        pickWith(f.rbtFLista, f.btnFilial, readOffer);
+        EXPECT_EQ(offered, allBranches);
+    });
+}
+
+TEST_F(FiltroPesquisa, OperatorAndGroupWithTheSameCodeAreTwoResponsibles) {
+    const QString shared = FiltroEnvironment::instance().sharedResponsibleCode();
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        pickWith(f.rbtRLista, f.btnResponsavel, [&](TfrmPesquisaLista& p) {
+            const QStringList codes = columnTexts(p, QStringLiteral("Código"));
+            const QStringList kinds = columnTexts(p, QStringLiteral("Tipo"));
+            QStringList kindsOfShared;
+            for (int i = 0; i < codes.size(); ++i)
+                if (codes[i] == shared)
+                    kindsOfShared << kinds[i];
+            EXPECT_EQ(sorted(kindsOfShared), (QStringList{"Grupo", "Operador"}));
+            tickRows(p, QStringLiteral("Código"), {shared, shared});
+        });
+        const auto keys = parseSelection(f.stResponsavel, nullptr);
+        ASSERT_TRUE(keys.has_value()) << f.stResponsavel.toStdString();
+        EXPECT_EQ(sorted(*keys), (QStringList{"G" + shared, "O" + shared}));
+    });
+}
+
+TEST_F(FiltroPesquisa, BothOperatorPickersShareOneQueryButKeepTheirOwnSelection) {
+    const QStringList ops = sorted(sql("SELECT CDOPERADOR FROM OPERADOR"));
+    ASSERT_GE(ops.size(), 2);
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        pickWith(f.rbtOCLista, f.btnOperConcl, [&](TfrmPesquisaLista& p) {
+            tickRows(p, QStringLiteral("Código"), {ops[0]});
+        });
+        pickWith(f.rbtOVLista, f.btnOperValid, [&](TfrmPesquisaLista& p) {
+            tickRows(p, QStringLiteral("Código"), {ops[1]});
+        });
+        EXPECT_EQ(f.dtsOperador->DataSet(), f.qryOperador->Query());
+        EXPECT_EQ(f.stOperConcl, formatSelection({ops[0]}));
+        EXPECT_EQ(f.stOperValid, formatSelection({ops[1]}));
+        closeWithCloseBox();
+    });
+    EXPECT_EQ(FiltroAtual.stOperConcl, T) << "cancel drops the picks";
+    EXPECT_EQ(FiltroAtual.stOperValid, T);
+}
+
+TEST_F(FiltroPesquisa, AFailedRemoteCallOpensNoPickerAndKeepsTheMember) {
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        pickWith(f.rbtPLista, f.btnProcesso, [&](TfrmPesquisaLista& p) { p.setAllShown(true); });
+        const QString picked = f.stProcesso;
+        ASSERT_NE(picked, T);
+        const QString pickedGroups = f.stGrupoFilial;
+
+        FiltroEnvironment::instance().stopServer();
+        for (TBtnPesquisa* button : {f.btnProcesso, f.btnGrupoFilial}) {
+            clearReportedErrors();
+            answerNextPicker([](TfrmPesquisaLista&) { ADD_FAILURE() << "no picker may open"; });
+            if (button == f.btnGrupoFilial)
+                click(f.rbtGFLista);
+            click(button);
+            EXPECT_EQ(reportedErrors().size(), 1) << button->objectName().toStdString();
+            EXPECT_FALSE(pickerAnswered());
+        }
+        FiltroEnvironment::instance().startServer();
+        EXPECT_EQ(f.stProcesso, picked);
+        EXPECT_EQ(f.stGrupoFilial, pickedGroups);
+        EXPECT_TRUE(f.isVisible());
+    });
+}
+
+// ---- Presets -------------------------------------------------------------------
+
+TEST_F(FiltroPesquisa, PresetsCarryTheEightMembers) {
+    const QString op = sorted(sql("SELECT CDOPERADOR FROM OPERADOR")).first();
+    QString process;
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        pickWith(f.rbtPLista, f.btnProcesso, [&](TfrmPesquisaLista& p) { p.setAllShown(true); });
+        pickWith(f.rbtOCLista, f.btnOperConcl, [&](TfrmPesquisaLista& p) {
+            tickRows(p, QStringLiteral("Código"), {op});
+        });
+        process = f.stProcesso;
+        click(f.chbConcluida);  // changed but not confirmed: the code stays "T"
+        savePreset(f, QStringLiteral("conclusões"));
+        const QStringList& lines = f.Opcoes.lines();
+        EXPECT_TRUE(lines.contains("stProcesso=" + process));
+        EXPECT_TRUE(lines.contains("stOperConcl=" + formatSelection({op})));
+        EXPECT_TRUE(lines.contains(QStringLiteral("stConcluida=T"))) << "the code from before the change";
+        closeWithCloseBox();
+    });
+    const TFiltroAtual before = FiltroAtual;
+
+    // Another screen with a fresh store reading the same file, as after a restart.
+    TfrmFiltroAtividades other;
+    other.setPresetFilePath(filterScreen().presetFilePath());
+    loadPreset(other, QStringLiteral("conclusões"));
+    EXPECT_EQ(other.stProcesso, process);
+    EXPECT_EQ(other.stOperConcl, formatSelection({op}));
+    EXPECT_EQ(other.stGrupoFilial, T);
+    EXPECT_EQ(other.stConcluida, T);
+    EXPECT_EQ(other.chbConcluida->checkState(), Qt::PartiallyChecked)
+        << "a saved \"T\" greys its box whatever the base restored";
+    EXPECT_EQ(FiltroAtual.stProcesso, before.stProcesso) << "loading a preset does not touch FiltroAtual";
+}
+
+TEST_F(FiltroPesquisa, AMissingKeyLoadsEmptyAndAnEmptyMemberDropsItsKey) {
+    writePreset(QStringLiteral("sem processo"),
+                {"stGrupoFilial=T", "stFilial=T", "stResponsavel=T", "stOperConcl=T", "stOperValid=T",
+                 "stConcluida=S", "stValidada=N"});
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        click(f.chbValidada);  // checked: a loaded "N" leaves the box as the base restored it
+        loadPreset(f, QStringLiteral("sem processo"));
+        EXPECT_EQ(f.stProcesso, QString()) << "an absent key reads as an empty text";
+        EXPECT_EQ(f.stConcluida, QStringLiteral("S"));
+        EXPECT_EQ(f.stValidada, QStringLiteral("N"));
+        EXPECT_NE(f.chbValidada->checkState(), Qt::PartiallyChecked);
+
+        savePreset(f, QStringLiteral("copia"));
+        for (const QString& line : f.Opcoes.lines())
+            EXPECT_FALSE(line.startsWith(QStringLiteral("stProcesso="))) << line.toStdString();
+        EXPECT_TRUE(f.Opcoes.lines().contains(QStringLiteral("stConcluida=S")));
+    });
+    EXPECT_EQ(FiltroAtual.stProcesso, T);
+}
+
+TEST_F(FiltroPesquisa, ADamagedStoreIsReportedAndLoadsNothing) {
+    damagePresetFile();
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        const QString before = f.stProcesso;
+        clearReportedErrors();
+        click(f.btfLoadOpc);
+        closeAnyDialog();
+        EXPECT_FALSE(reportedErrors().isEmpty()) << "a damaged preset file must be reported";
+        EXPECT_EQ(f.stProcesso, before);
+        EXPECT_TRUE(f.isVisible());
+    });
+}
+
+// ---- End to end -----------------------------------------------------------------
+
+QStringList gridColumn(TDBGrid* grid, int column) {
+    QStringList texts;
+    QAbstractItemModel* model = grid->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->index(r, column).data().toString();
+    return texts;
+}
+
+TEST_F(FiltroPesquisa, TwoPickedBranchesAreTheBranchGrid) {
+    const QStringList branches = sorted(sql("SELECT CDFILIAL FROM FILIAL"));
+    ASSERT_GE(branches.size(), 3);
+    const QStringList two = {branches[1], branches[2]};
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        pickWith(f.rbtFLista, f.btnFilial, [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), two); });
+        confirmFilter();
+    });
+    TClientDataSet* cds = frmGerenciaProcessoUnidade->cdsFiliais;
+    QStringList shown;
+    for (int r = 0; r < cds->RecordCount(); ++r)
+        shown << cds->valueAt(r, cds->FieldByName(QStringLiteral("CDFILIAL"))->Index()).toString();
+    EXPECT_EQ(shown, two);
+    EXPECT_EQ(frmGerenciaProcessoUnidade->dbgPadrao->model()->rowCount(), 2);
+}
+
+TEST_F(FiltroPesquisa, EveryActivityShownWasConcludedByThePickedOperator) {
+    // The operator who concluded most entries in the demo log.
+    const QStringList top = sql(
+        "SELECT L.CDOPERCONCL, O.NMOPERADOR FROM LOGATIVFILIAL L JOIN OPERADOR O ON O.CDOPERADOR = L.CDOPERCONCL "
+        "GROUP BY L.CDOPERCONCL, O.NMOPERADOR ORDER BY COUNT(*) DESC LIMIT 1");
+    ASSERT_FALSE(top.isEmpty());
+    const QString op = top.value(0);
+    const QString name = FiltroEnvironment::instance()
+                             .column(QStringLiteral("SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = '%1'").arg(op))
+                             .value(0);
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        typeDate(f.depDataIni, FormatDateTime(QStringLiteral("DD/MM/YYYY"), TDateTime(Date().Value - 720)));
+        pickWith(f.rbtOCLista, f.btnOperConcl, [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), {op}); });
+        confirmFilter();
+    });
+    TClientDataSet* branches = frmGerenciaProcessoUnidade->cdsFiliais;
+    TClientDataSet* activities = frmGerenciaProcessoUnidade->cdsAtividades;
+    int rows = 0;
+    for (branches->First(); !branches->Eof(); branches->Next()) {
+        const int nameIndex = activities->FieldByName(QStringLiteral("NMOPERCONCL"))->Index();
+        for (int r = 0; r < activities->RecordCount(); ++r, ++rows)
+            ASSERT_EQ(activities->valueAt(r, nameIndex).toString(), name)
+                << "branch " << branches->FieldByName(QStringLiteral("CDFILIAL"))->AsString().toStdString();
+    }
+    EXPECT_GT(rows, 0) << "the demo operator concluded activities in the period";
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "tests/module/FiltroTestSupport.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "host/PesquisaLista.h"
+#include "host/TButtonFlat.h"
+#include "host/TDateEditPlus.h"
+#include "module/ModuleState.h"
+#include "screens/Cli_KPU51210.h"
+
+namespace filtro_test {
+
+QStringList& reportedErrors() {
+    static QStringList errors;
+    return errors;
+}
+
+void clearReportedErrors() { reportedErrors().clear(); }
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+TfrmFiltroAtividades& filterScreen() {
+    if (!frmFiltroAtividades)
+        throw std::runtime_error("the filter screen does not exist");
+    return *frmFiltroAtividades;
+}
+
+void withOpenFilter(const std::function<void(TfrmFiltroAtividades&)>& steps) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        TfrmFiltroAtividades& screen = filterScreen();
+        EXPECT_TRUE(waitUntil([&] { return screen.isVisible() && screen.Active(); }))
+            << "the filter screen must be shown and active";
+        ran = true;
+        steps(screen);
+        if (screen.isVisible())
+            screen.close();
+    });
+    CriaFiltroAtividades(QStringLiteral("MOSTRAR"));
+    EXPECT_TRUE(ran) << "the steps must run while the filter screen is shown";
+    EXPECT_FALSE(filterScreen().isVisible()) << "the modal showing must have ended";
+}
+
+void click(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString() << " must be enabled";
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
+void typeDate(TDateEditPlus* edit, const QString& text) {
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    if (!text.isEmpty())
+        QTest::keyClicks(edit, text);
+}
+
+void confirmFilter() { click(filterScreen().sbtConfirma); }
+
+void closeWithCloseBox() { filterScreen().close(); }
+
+namespace {
+bool& answeredFlag() {
+    static bool answered = false;
+    return answered;
+}
+}  // namespace
+
+void answerNextPicker(const std::function<void(TfrmPesquisaLista&)>& steps) {
+    answeredFlag() = false;
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
+        auto* picker = qobject_cast<TfrmPesquisaLista*>(QApplication::activeModalWidget());
+        if (!picker || !picker->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        steps(*picker);
+        if (picker->isVisible())
+            picker->btnConfirmar->click();
+        answeredFlag() = true;
+    });
+    poll->start();
+    // A picker that never opens must not leave the poll running into other tests.
+    QTimer::singleShot(4000, poll, [poll] { poll->deleteLater(); });
+}
+
+bool pickerAnswered() { return answeredFlag(); }
+
+namespace {
+int columnOf(TfrmPesquisaLista& picker, const QString& title) {
+    QAbstractItemModel* model = picker.grdLista->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString() == title)
+            return c;
+    ADD_FAILURE() << "the picker has no column titled " << title.toStdString();
+    return -1;
+}
+}  // namespace
+
+QStringList columnTexts(TfrmPesquisaLista& picker, const QString& columnTitle) {
+    QStringList texts;
+    const int column = columnOf(picker, columnTitle);
+    if (column < 0)
+        return texts;
+    QAbstractItemModel* model = picker.grdLista->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->index(r, column).data().toString();
+    return texts;
+}
+
+void tickRows(TfrmPesquisaLista& picker, const QString& columnTitle, const QStringList& texts) {
+    const int column = columnOf(picker, columnTitle);
+    if (column < 0)
+        return;
+    QAbstractItemModel* model = picker.grdLista->model();
+    QStringList found;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QString text = model->index(r, column).data().toString();
+        if (!texts.contains(text))
+            continue;
+        picker.grdLista->setCurrentIndex(model->index(r, column));
+        picker.toggleCurrent();
+        found << text;
+    }
+    EXPECT_EQ(found.size(), texts.size()) << "rows to tick: " << texts.join(',').toStdString()
+                                          << ", found: " << found.join(',').toStdString();
+}
+
+TFiltroAtual defaultFilter() {
+    TFiltroAtual f;
+    f.stGrupoFilial = f.stFilial = f.stProcesso = f.stResponsavel = f.stOperConcl = f.stOperValid =
+        QStringLiteral("T");
+    f.stConcluida = f.stValidada = QStringLiteral("T");
+    f.csConcluida = f.csValidada = cbGrayed;
+    f.dtDataIni = f.dtDataFin = Date();
+    return f;
+}
+
+void resetToDefaults() {
+    withOpenFilter([](TfrmFiltroAtividades& f) {
+        for (QRadioButton* todos : {f.rbtGFTodos, f.rbtFTodos, f.rbtPTodos, f.rbtRTodos, f.rbtOCTodos,
+                                    f.rbtOVTodos})
+            if (!todos->isChecked())
+                click(todos);
+        for (QCheckBox* box : {f.chbConcluida, f.chbValidada})
+            while (box->checkState() != Qt::PartiallyChecked)
+                click(box);
+        const QString today = FormatDateTime(QStringLiteral("DD/MM/YYYY"), Date());
+        typeDate(f.depDataIni, today);
+        typeDate(f.depDataFin, today);
+        confirmFilter();
+    });
+    clearReportedErrors();
+}
+
+}  // namespace filtro_test

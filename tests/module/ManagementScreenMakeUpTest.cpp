@@ -1,0 +1,203 @@
+// The management screen's make-up: datasets and their fields, grids, layout
+// and commands, as the screen is built (before its start-up runs).
+
+#include "Packets.h"
+
+#include "screens/Cli_KPU51200.h"
+
+#include "host/TButtonFlat.h"
+#include "host/TNetConnection.h"
+#include "platform/core/TClientDataSet.h"
+#include "platform/widgets/TDBGrid.h"
+#include "platform/widgets/TDataSource.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSplitter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FieldSpec
+{
+    const char* name;
+    TFieldType type;
+    int size; // 0: not a string
+    const char* label;
+    bool visible;
+    TFieldKind kind;
+    const char* mask;
+};
+
+void expectFields(TDataSet* dataSet, const std::vector<FieldSpec>& specs)
+{
+    const QList<TField*>& fields = dataSet->Fields();
+    ASSERT_EQ(fields.size(), static_cast<qsizetype>(specs.size())) << "fields of " << qPrintable(dataSet->objectName());
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const FieldSpec& spec = specs[i];
+        TField* field = fields[static_cast<qsizetype>(i)];
+        SCOPED_TRACE(spec.name);
+        EXPECT_EQ(field->FieldName(), spec.name);
+        EXPECT_EQ(field->objectName(), dataSet->objectName() + spec.name) << "field component name";
+        EXPECT_EQ(field->DataType(), spec.type);
+        if (spec.size)
+            EXPECT_EQ(field->Size(), spec.size);
+        EXPECT_EQ(field->DisplayLabel(), QString::fromUtf8(spec.label));
+        EXPECT_EQ(field->Visible(), spec.visible);
+        EXPECT_EQ(field->FieldKind(), spec.kind);
+        EXPECT_EQ(field->EditMask(), QString::fromUtf8(spec.mask));
+    }
+}
+
+struct ColumnSpec
+{
+    const char* title;
+    int width;
+};
+
+void expectColumns(TDBGrid* grid, const std::vector<ColumnSpec>& specs)
+{
+    ASSERT_NE(grid->model(), nullptr);
+    ASSERT_EQ(grid->model()->columnCount(), static_cast<int>(specs.size())) << qPrintable(grid->objectName());
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const int column = static_cast<int>(i);
+        SCOPED_TRACE(specs[i].title);
+        EXPECT_EQ(grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                  QString::fromUtf8(specs[i].title));
+        EXPECT_EQ(grid->columnWidth(column), specs[i].width);
+    }
+}
+
+class ManagementScreenMakeUp : public ::testing::Test
+{
+protected:
+    TfrmGerenciaProcessoUnidade screen;
+};
+
+TEST_F(ManagementScreenMakeUp, BranchFieldsInOrder)
+{
+    expectFields(screen.cdsFiliais, {
+                                        {"CDFILIAL", ftString, 4, "Código", true, fkData, ">aaaa;0; "},
+                                        {"NMFILIAL", ftString, 30, "Nome", true, fkData, ""},
+                                    });
+    EXPECT_EQ(screen.cdsFiliaisCDFILIAL, screen.cdsFiliais->FieldByName("CDFILIAL"));
+    EXPECT_EQ(screen.dtsPadrao->DataSet(), screen.cdsFiliais);
+}
+
+TEST_F(ManagementScreenMakeUp, ActivityFieldsInOrder)
+{
+    expectFields(screen.cdsAtividades,
+                 {
+                     {"DTLOGATIVFILIAL", ftDateTime, 0, "Data", true, fkData, ""},
+                     {"DTPROCESSA", ftDateTime, 0, "Dt. Processamento", true, fkData, ""},
+                     {"NMATIVIDADEFILIAL", ftString, 100, "Tarefa", true, fkData, ""},
+                     {"NMPROCESSOFILIAL", ftString, 100, "Processo", true, fkData, ""},
+                     {"RESPONSAVEL", ftString, 100, "Responsável", true, fkCalculated, ""},
+                     {"CONCLUSAO", ftString, 100, "Conclusão", true, fkCalculated, ""},
+                     {"NMOPERCONCL", ftString, 40, "Operador de Conclusão", true, fkData, ""},
+                     {"VALIDACAO", ftString, 100, "Validação", true, fkCalculated, ""},
+                     {"NMOPERVALID", ftString, 40, "Operador de Validação", true, fkData, ""},
+                     {"DSLOGATIVFILIAL", ftString, 4000, "Observação", true, fkData, ""},
+                     {"ATUALIZACAO", ftString, 100, "Atualização", true, fkCalculated, ""},
+                     {"NMOPERATU", ftString, 40, "Operador Última Alteração", true, fkData, ""},
+                     {"NMOPERADOR", ftString, 40, "NMOPERADOR", false, fkData, ""},
+                     {"DSGRUPOPER", ftString, 30, "DSGRUPOPER", false, fkData, ""},
+                     {"DTCONCLUSAO", ftDateTime, 0, "DTCONCLUSAO", false, fkData, ""},
+                     {"DTVALIDACAO", ftDateTime, 0, "DTVALIDACAO", false, fkData, ""},
+                     {"CDFILIAL", ftString, 4, "CDFILIAL", false, fkData, ">aaaa;0; "},
+                     {"NRORDENAATIVIDADE", ftFloat, 0, "NRORDENAATIVIDADE", false, fkData, ""},
+                     {"NRATIVIDADEFILIAL", ftFloat, 0, "NRATIVIDADEFILIAL", false, fkData, ""},
+                     {"NRRESPATIVFILIAL", ftFloat, 0, "NRRESPATIVFILIAL", false, fkData, ""},
+                     {"DTATUALIZACAO", ftDateTime, 0, "DTATUALIZACAO", false, fkData, ""},
+                 });
+    EXPECT_EQ(screen.dtsAtividades->DataSet(), screen.cdsAtividades);
+    EXPECT_EQ(screen.dbgAtividades->DataSource(), screen.dtsAtividades);
+}
+
+TEST_F(ManagementScreenMakeUp, GridsShowExactlyTheirColumns)
+{
+    expectColumns(screen.dbgPadrao, {{"Código", 49}, {"Nome", 346}});
+    expectColumns(screen.dbgAtividades,
+                  {{"Data", 100}, {"Dt. Processamento", 100}, {"Tarefa", 200}, {"Conclusão", 200}, {"Validação", 200}});
+
+    EXPECT_EQ(screen.dbgPadrao->Options(),
+              TDBGridOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
+                              dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit}));
+    EXPECT_EQ(screen.dbgAtividades->Options(),
+              TDBGridOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgAlwaysShowSelection,
+                              dgConfirmDelete, dgCancelOnExit}));
+    EXPECT_TRUE(screen.dbgPadrao->ReadOnly());
+    EXPECT_TRUE(screen.dbgAtividades->ReadOnly());
+    EXPECT_EQ(screen.dbgPadrao->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(screen.dbgAtividades->selectionBehavior(), QAbstractItemView::SelectItems);
+    EXPECT_EQ(screen.dbgAtividades->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(screen.dbgAtividades->palette().color(QPalette::Base),
+              screen.dbgAtividades->palette().color(QPalette::ToolTipBase));
+}
+
+TEST_F(ManagementScreenMakeUp, ExtraPacketColumnsAreNeitherReachableNorShown)
+{
+    screen.cdsFiliais->SetData(packetText(branchPacket({{"0001", "Matriz"}}, true)));
+    EXPECT_EQ(screen.cdsFiliais->FindField("DSEXTRA"), nullptr);
+    EXPECT_EQ(screen.dbgPadrao->model()->columnCount(), 2);
+}
+
+TEST_F(ManagementScreenMakeUp, RowsKeepThePacketsOrder)
+{
+    screen.cdsFiliais->SetData(packetText(branchPacket({{"0009", "Zeta"}, {"0001", "Alfa"}, {"0005", "Meio"}})));
+    const int code = screen.cdsFiliaisCDFILIAL->Index();
+    EXPECT_EQ(screen.cdsFiliais->valueAt(0, code).toString(), "0009");
+    EXPECT_EQ(screen.cdsFiliais->valueAt(1, code).toString(), "0001");
+    EXPECT_EQ(screen.cdsFiliais->valueAt(2, code).toString(), "0005");
+}
+
+TEST_F(ManagementScreenMakeUp, FormLayoutAndConnection)
+{
+    EXPECT_EQ(screen.objectName(), "frmGerenciaProcessoUnidade");
+    EXPECT_EQ(screen.Caption(), "Gerenciamento de Processos da Unidade");
+    EXPECT_EQ(screen.FormStyle, fsMDIChild);
+    EXPECT_EQ(screen.lblCodTela->text(), "KPU51200");
+    EXPECT_EQ(screen.netGerenciaProcessoUnidade->ServerName, "KPU51200.rdmGerenciaProcessoUnidade");
+    EXPECT_FALSE(screen.netGerenciaProcessoUnidade->ThrowException);
+    EXPECT_TRUE(screen.netGerenciaProcessoUnidade->Host.isEmpty()) << "host and port are set only when connecting";
+
+    ASSERT_NE(screen.splFilial, nullptr);
+    EXPECT_EQ(screen.splFilial->orientation(), Qt::Vertical);
+    EXPECT_EQ(screen.splFilial->widget(0), screen.panDbgPadrao) << "branches above";
+    EXPECT_EQ(screen.splFilial->widget(1), screen.panAtividades) << "activities below";
+    EXPECT_EQ(screen.scbAtividades->widget(), screen.dbgAtividades);
+    EXPECT_TRUE(screen.tshPadrao->isAncestorOf(screen.splFilial));
+}
+
+TEST_F(ManagementScreenMakeUp, CommandsEnabledDisabledMovedAndAdded)
+{
+    EXPECT_TRUE(screen.sbtProcurar->isEnabled());
+    EXPECT_TRUE(screen.sbtVerificar->isEnabled());
+    EXPECT_FALSE(screen.sbtImprimir->isEnabled());
+    EXPECT_EQ(screen.sbtImprimir->x(), 205);
+    EXPECT_EQ(screen.sbtAjuda->x(), 241);
+    EXPECT_EQ(screen.sbtFechar->x(), 277);
+
+    ASSERT_NE(screen.sbtFiltrar, nullptr);
+    EXPECT_EQ(screen.sbtFiltrar->parentWidget(), screen.panMenu);
+    EXPECT_EQ(screen.sbtFiltrar->geometry(), QRect(176, 4, 20, 21));
+    EXPECT_EQ(screen.sbtFiltrar->Hint(), "Filtrar");
+    EXPECT_EQ(screen.sbtFiltrar->NormalGlyph().size(), QSize(18, 18));
+    EXPECT_EQ(screen.sbtFiltrar->DisabledGlyph().size(), QSize(18, 18));
+    EXPECT_NE(screen.sbtFiltrar->NormalGlyph().toImage(), screen.sbtFiltrar->DisabledGlyph().toImage());
+
+    for (QAction* item : {screen.mnuListagem, screen.mnuConfigImpressora, screen.mnuIncluir, screen.mnuAlterar,
+                          screen.mnuExcluir, screen.mnuCancelar, screen.mnuConfirmar})
+        EXPECT_FALSE(item->isEnabled()) << qPrintable(item->objectName());
+
+    ASSERT_NE(screen.mnuFiltrar, nullptr);
+    EXPECT_EQ(screen.mnuManutencao->actions().constLast(), screen.mnuFiltrar) << "last item of Manutenção";
+    EXPECT_EQ(screen.mnuFiltrar->text(), "Filtrar");
+    EXPECT_EQ(screen.mnuFiltrar->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+}
+
+} // namespace

@@ -1,0 +1,352 @@
+// The management screen's behaviour against a scripted application server:
+// loads, moves, refresh, search, the filter command and failures.
+
+#include "ScreenTestFixture.h"
+
+#include "host/Procura.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+using Avi = std::vector<std::string>;
+const Avi oneCall{"avi start", "avi stop"};
+
+class ManagementScreen : public ScreenTest
+{
+};
+
+TEST_F(ManagementScreen, FirstLoadShowsTheBranchesAndTheFirstBranchsActivities)
+{
+    ASSERT_TRUE(openScreen());
+    EXPECT_EQ(branchCodes(), QStringList({"0001", "0002", "0003"}));
+    EXPECT_EQ(currentBranch(), "0001");
+    EXPECT_EQ(activityTasks(), QStringList({"Abrir caixa", "Conferir estoque"}));
+    EXPECT_EQ(server.count("GetFiliais"), 1);
+    EXPECT_EQ(server.activityBranches(), std::vector<std::string>({"0001"}));
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+    EXPECT_EQ(screen()->dbgPadrao->model()->rowCount(), 3);
+    EXPECT_EQ(screen()->dbgAtividades->model()->rowCount(), 2);
+}
+
+TEST_F(ManagementScreen, ActivitiesGoWithTheFilterInForce)
+{
+    ASSERT_TRUE(openScreen());
+    const std::vector<boost::json::array> calls = server.params("GetAtividades");
+    ASSERT_EQ(calls.size(), 1u);
+    const boost::json::array& args = calls[0];
+    ASSERT_EQ(args.size(), 9u);
+    EXPECT_EQ(args[0], boost::json::value("0001")) << "the branch code goes by value, first";
+    EXPECT_EQ(args[1], boost::json::value({{"$date", Date().Value}}));
+    EXPECT_EQ(args[2], boost::json::value({{"$date", Date().Value}}));
+    for (std::size_t i = 3; i < 9; ++i)
+        EXPECT_EQ(args[i], boost::json::value("T")) << "argument " << i + 1;
+
+    // The ninth argument is the responsible selection, read from FiltroAtual at each load.
+    FiltroAtual.stResponsavel = QStringLiteral("[\"O:12\"]");
+    FiltroAtual.stOperConcl = QStringLiteral("[\"7\"]");
+    focusBranchGrid();
+    pressDown(screen()->dbgPadrao);
+    QTRY_COMPARE(server.count("GetAtividades"), 2);
+    const boost::json::array later = server.params("GetAtividades").back();
+    EXPECT_EQ(later[0], boost::json::value("0002"));
+    EXPECT_EQ(later[6], boost::json::value("[\"7\"]"));
+    EXPECT_EQ(later[8], boost::json::value("[\"O:12\"]"));
+}
+
+TEST_F(ManagementScreen, EachMoveOfTheBranchRowLoadsItsActivitiesOnce)
+{
+    ASSERT_TRUE(openScreen());
+    focusBranchGrid();
+    pressDown(screen()->dbgPadrao);
+    EXPECT_EQ(currentBranch(), "0002");
+    EXPECT_EQ(activityTasks(), QStringList({"Fechar caixa"}));
+
+    clickRow(screen()->dbgPadrao, 2);
+    EXPECT_EQ(currentBranch(), "0003");
+    EXPECT_EQ(activityTasks(), QStringList({"Inventário", "Balanço", "Sangria"}));
+
+    QTest::keyClick(screen()->dbgPadrao, Qt::Key_Up);
+    QTest::keyClick(screen()->dbgPadrao, Qt::Key_Up);
+    EXPECT_EQ(currentBranch(), "0001");
+    EXPECT_EQ(server.activityBranches(), std::vector<std::string>({"0001", "0002", "0003", "0002", "0001"}))
+        << "one request per move, no merging and no cache";
+    EXPECT_EQ(server.count("GetFiliais"), 1);
+}
+
+TEST_F(ManagementScreen, RefreshFromTheBranchGridReloadsBranchesAndKeepsTheCurrentOne)
+{
+    ASSERT_TRUE(openScreen());
+    focusBranchGrid();
+    pressDown(screen()->dbgPadrao);
+    server.clearCalls();
+
+    focusBranchGrid();
+    clickRefresh();
+    EXPECT_EQ(server.count("GetFiliais"), 1);
+    EXPECT_EQ(currentBranch(), "0002");
+    EXPECT_EQ(server.activityBranches().back(), "0002") << "the kept branch's activities are requested again";
+    EXPECT_EQ(activityTasks(), QStringList({"Fechar caixa"}));
+}
+
+TEST_F(ManagementScreen, RefreshFromAnywhereElseReloadsOnlyTheActivities)
+{
+    ASSERT_TRUE(openScreen());
+    const std::vector<std::function<void()>> places = {[] { focusActivityGrid(); }, [] { focusNothing(); },
+                                                        [] { focus(screen()->pgcPadrao); }};
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        SCOPED_TRACE(i);
+        server.clearCalls();
+        places[i]();
+        clickRefresh();
+        EXPECT_EQ(server.count("GetFiliais"), 0) << "the branch list is not touched";
+        EXPECT_EQ(server.activityBranches(), std::vector<std::string>({"0001"}));
+    }
+}
+
+TEST_F(ManagementScreen, KeepBranchReloadFindsTheSavedCodeWhateverItsCase)
+{
+    server.setBranches({{"ab01", "Loja Alfa"}, {"ab02", "Loja Beta"}});
+    server.setActivities("ab02", {task("ab02", "Tarefa Beta")});
+    server.setActivities("AB02", {task("AB02", "Tarefa BETA")});
+    ASSERT_TRUE(openScreen());
+    focusBranchGrid();
+    pressDown(screen()->dbgPadrao);
+    ASSERT_EQ(currentBranch(), "ab02");
+
+    server.setBranches({{"AB01", "Loja Alfa"}, {"AB02", "Loja Beta"}});
+    server.clearCalls();
+    screen()->GetFiliaisTela(true);
+    EXPECT_EQ(currentBranch(), "AB02");
+    EXPECT_EQ(server.activityBranches().back(), "AB02") << "the explicit run comes last";
+    EXPECT_EQ(activityTasks(), QStringList({"Tarefa BETA"}));
+}
+
+TEST_F(ManagementScreen, KeepBranchReloadWithoutTheSavedBranchFallsBackToTheFirst)
+{
+    ASSERT_TRUE(openScreen());
+    focusBranchGrid();
+    clickRow(screen()->dbgPadrao, 2);
+    ASSERT_EQ(currentBranch(), "0003");
+
+    server.setBranches({{"0001", "Matriz"}, {"0002", "Filial Centro"}});
+    server.clearCalls();
+    screen()->GetFiliaisTela(true);
+    EXPECT_EQ(currentBranch(), "0001");
+    EXPECT_EQ(server.activityBranches(), std::vector<std::string>({"0001"}))
+        << "the load itself makes no request while the reaction is detached";
+    EXPECT_EQ(activityTasks(), QStringList({"Abrir caixa", "Conferir estoque"}));
+}
+
+TEST_F(ManagementScreen, AnEmptyBranchListEmptiesTheActivityGrid)
+{
+    ASSERT_TRUE(openScreen());
+    server.setBranches({});
+    server.clearCalls();
+    screen()->GetFiliaisTela(true);
+    EXPECT_TRUE(screen()->cdsFiliais->IsEmpty());
+    EXPECT_TRUE(screen()->cdsAtividades->Active());
+    EXPECT_TRUE(screen()->cdsAtividades->IsEmpty());
+    EXPECT_EQ(screen()->dbgAtividades->model()->rowCount(), 0);
+    EXPECT_EQ(screen()->dbgAtividades->model()->columnCount(), 5) << "titles stay";
+    EXPECT_EQ(server.count("GetAtividades"), 0);
+
+    // With the list empty, a refresh from the activity grid asks nothing.
+    focusActivityGrid();
+    clickRefresh();
+    EXPECT_EQ(server.count("GetAtividades"), 0);
+    EXPECT_TRUE(aviEvents() == Avi({"avi start", "avi stop", "avi start", "avi stop", "avi start", "avi stop"}));
+}
+
+TEST_F(ManagementScreen, AFirstLoadWithoutBranchesCreatesTheActivityDatasetEmpty)
+{
+    server.setBranches({});
+    ASSERT_TRUE(openScreen());
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+    EXPECT_TRUE(screen()->cdsAtividades->Active()) << "an activity dataset not yet open is created";
+    EXPECT_TRUE(screen()->cdsAtividades->IsEmpty());
+    EXPECT_EQ(server.count("GetAtividades"), 0);
+}
+
+TEST_F(ManagementScreen, ABranchWithoutCodeMakesNoRequest)
+{
+    server.setBranches({{"0001", "Matriz"}, {"    ", "Sem código"}});
+    ASSERT_TRUE(openScreen());
+    server.clearCalls();
+    log.clear();
+    focusBranchGrid();
+    pressDown(screen()->dbgPadrao);
+    EXPECT_EQ(screen()->cdsFiliais->RecNo(), 2);
+    EXPECT_EQ(server.count("GetAtividades"), 0);
+    EXPECT_TRUE(aviEvents().empty()) << "no animation without a request";
+    EXPECT_EQ(activityTasks(), QStringList({"Abrir caixa", "Conferir estoque"})) << "the list stays as it was";
+}
+
+TEST_F(ManagementScreen, AFailedActivityRequestOfAnotherBranchEmptiesTheList)
+{
+    ASSERT_TRUE(openScreen());
+    focusBranchGrid();
+    server.fail("GetAtividades", "Banco de dados indisponível: teste");
+    log.clear();
+    pressDown(screen()->dbgPadrao);
+    EXPECT_EQ(currentBranch(), "0002") << "the new branch stays current";
+    EXPECT_TRUE(activityTasks().isEmpty()) << "rows of branch 0001 must not stay on show under 0002";
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("Banco de dados indisponível: teste")) << qPrintable(errors[0]);
+    EXPECT_TRUE(log == Avi({"avi start", "avi stop", "error"})) << "the animation stops before the failure is reported";
+}
+
+TEST_F(ManagementScreen, AFailedActivityRequestOfTheSameBranchKeepsItsRows)
+{
+    ASSERT_TRUE(openScreen());
+    server.fail("GetAtividades", "Banco de dados indisponível: teste");
+    focusActivityGrid();
+    clickRefresh();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(activityTasks(), QStringList({"Abrir caixa", "Conferir estoque"}));
+}
+
+TEST_F(ManagementScreen, AFailedBranchRequestKeepsTheListAndTheMoveReaction)
+{
+    ASSERT_TRUE(openScreen());
+    server.fail("GetFiliais", "Servidor em manutenção");
+    log.clear();
+    focusBranchGrid();
+    clickRefresh();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(log == Avi({"avi start", "avi stop", "error"}));
+    EXPECT_EQ(branchCodes(), QStringList({"0001", "0002", "0003"}));
+
+    server.clearFailures();
+    server.clearCalls();
+    pressDown(screen()->dbgPadrao);
+    EXPECT_EQ(server.activityBranches(), std::vector<std::string>({"0002"})) << "the move reaction was attached again";
+}
+
+TEST_F(ManagementScreen, AFailureWhileRelocatingLeavesTheNewListAndTheReactionAttached)
+{
+    ASSERT_TRUE(openScreen());
+    focusBranchGrid();
+    pressDown(screen()->dbgPadrao);
+    server.setBranches({{"0002", "Filial Centro"}, {"0004", "Filial Sul"}});
+    server.fail("GetAtividades", "Falha ao ler as atividades");
+    focusBranchGrid();
+    clickRefresh();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(branchCodes(), QStringList({"0002", "0004"}));
+    EXPECT_EQ(currentBranch(), "0002");
+
+    server.clearFailures();
+    server.setActivities("0004", {task("0004", "Tarefa Sul")});
+    server.clearCalls();
+    pressDown(screen()->dbgPadrao);
+    EXPECT_EQ(server.activityBranches(), std::vector<std::string>({"0004"}));
+    EXPECT_EQ(activityTasks(), QStringList({"Tarefa Sul"}));
+}
+
+TEST_F(ManagementScreen, TheActivityPacketIsLoadedUnderTheAnimationTheBranchPacketAfterIt)
+{
+    ASSERT_TRUE(openScreen());
+    std::vector<std::string> loads;
+    QObject::connect(screen()->cdsAtividades, &TDataSet::dataReset, screen(),
+                     [&loads] { loads.push_back(host::showAviActive() ? "activities under animation" : "activities"); });
+    QObject::connect(screen()->cdsFiliais, &TDataSet::dataReset, screen(),
+                     [&loads] { loads.push_back(host::showAviActive() ? "branches under animation" : "branches"); });
+    focusBranchGrid();
+    clickRefresh();
+    EXPECT_EQ(loads, std::vector<std::string>({"branches", "activities under animation"}));
+    EXPECT_TRUE(aviEvents() == Avi({"avi start", "avi stop", "avi start", "avi stop", "avi start", "avi stop"}))
+        << "never nested";
+}
+
+TEST_F(ManagementScreen, SearchRunsOverTheFocusedGridsOpenDataset)
+{
+    ASSERT_TRUE(openScreen());
+    struct Place
+    {
+        const char* what;
+        std::function<void()> focus;
+        TDataSet* expected;
+    };
+    const Place places[] = {
+        {"branch grid", [] { focusBranchGrid(); }, screen()->cdsFiliais},
+        {"activity grid", [] { focusActivityGrid(); }, screen()->cdsAtividades},
+        {"no grid", [] { focusNothing(); }, nullptr},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.what);
+        place.focus();
+        QString searched;
+        bool seen = false;
+        const auto watch = onNextModal(
+            [&searched](QWidget* modal) {
+                if (auto* dialog = qobject_cast<TfrmProcura*>(modal)) {
+                    searched = dialog->cbxCampo->count() > 0 ? dialog->cbxCampo->itemText(0) : QString();
+                    dialog->reject();
+                }
+            },
+            &seen);
+        clickSearch();
+        if (!place.expected) {
+            QTest::qWait(0);
+            EXPECT_FALSE(seen) << "no search without a focused grid";
+            continue;
+        }
+        EXPECT_TRUE(seen) << "the search dialog opens";
+        EXPECT_EQ(searched, place.expected->Fields().first()->DisplayLabel());
+    }
+}
+
+TEST_F(ManagementScreen, NoSearchOverADatasetThatIsNotOpen)
+{
+    server.setBranches({{"    ", "Sem código"}});
+    ASSERT_TRUE(openScreen());
+    ASSERT_FALSE(screen()->cdsAtividades->Active());
+    focusActivityGrid();
+    bool seen = false;
+    const auto watch = onNextModal([](QWidget* modal) { modal->close(); }, &seen);
+    clickSearch();
+    EXPECT_FALSE(seen);
+}
+
+TEST_F(ManagementScreen, CtrlLOpensTheFilterScreenModally)
+{
+    ASSERT_TRUE(openScreen());
+    focusBranchGrid();
+    server.clearCalls();
+    QWidget* shown = nullptr;
+    auto watch = onNextModal([&shown](QWidget* modal) {
+        shown = modal;
+        frmFiltroAtividades->Close();
+    });
+    pressCtrlL(screen()->dbgPadrao);
+    EXPECT_EQ(shown, frmFiltroAtividades);
+    EXPECT_FALSE(frmFiltroAtividades->isVisible());
+    EXPECT_EQ(server.count("GetFiliais"), 0) << "closing without confirming changes nothing";
+    EXPECT_EQ(server.count("GetAtividades"), 0);
+
+    // The button and the menu item do the same.
+    for (const auto& command : std::vector<std::function<void()>>{
+             [] { click(screen()->sbtFiltrar); }, [] { screen()->mnuFiltrar->trigger(); }}) {
+        shown = nullptr;
+        watch = onNextModal([&shown](QWidget* modal) {
+            shown = modal;
+            frmFiltroAtividades->Close();
+        });
+        command();
+        EXPECT_EQ(shown, frmFiltroAtividades);
+    }
+}
+
+TEST_F(ManagementScreen, TheActivityGridAnswersKeysLikeTheBranchGrid)
+{
+    ASSERT_TRUE(openScreen());
+    focusActivityGrid();
+    server.clearCalls();
+    // The base screen's key handler refreshes on F5, from whichever grid.
+    QTest::keyClick(screen()->dbgAtividades, Qt::Key_F5);
+    EXPECT_EQ(server.activityBranches(), std::vector<std::string>({"0001"}));
+    EXPECT_EQ(server.count("GetFiliais"), 0);
+}
+
+} // namespace
