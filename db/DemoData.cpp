@@ -97,7 +97,7 @@ const char* const kObservations[] = {
 
 constexpr int kStaffPerBranch = 4;
 constexpr int kOperatorCount = int(std::size(kOperators));
-constexpr int kRowsPerInsert = 50;
+constexpr int kRowsPerInsert = 400;
 
 // Inserts rows in multi-row statements, all values bound.
 class BatchInserter {

@@ -4,6 +4,7 @@
 #include "platform/core/TDataSet.h"
 #include "platform/core/wire/SelectionString.h"
 #include "platform/widgets/TDataSource.h"
+#include "platform/widgets/TScreen.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -320,6 +321,7 @@ void PesquisaLista(TDataSource* source, const QString& keyField, const QString& 
                    QString& selection)
 {
     TfrmPesquisaLista dialog(source, keyField, title, required, selection, QApplication::activeWindow());
+    ModalCursorScope defaultCursor;
     if (dialog.exec() == QDialog::Accepted)
         selection = dialog.selection();
 }

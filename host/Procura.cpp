@@ -4,6 +4,7 @@
 #include "platform/core/TDataSet.h"
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TDBGrid.h"
+#include "platform/widgets/TScreen.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -133,5 +134,6 @@ void Procura(TDataSet* dataSet)
     if (!dataSet || !dataSet->Active())
         return;
     TfrmProcura dialog(dataSet, focusedColumnField(dataSet), QApplication::activeWindow());
+    ModalCursorScope defaultCursor;
     dialog.exec();
 }

@@ -25,7 +25,8 @@ class TClientDataSet;
 // objectName). Presets are kept per user in PresetStore's file, under the
 // screen's code (lblCodTela) or, without one, its class name. Save asks for a
 // name (overwriting one asks first), load and delete choose from the saved
-// names (the names are also in cdsCarregaOpcoes, field "NMOPCAO"). Problems
+// names (the names are also in cdsCarregaOpcoes, field "NMOPCAO"); a load
+// the user cancels ends with EAbort, so an overriding handler stops too. Problems
 // with the file are reported (MensErro, without ending the action).
 // The base's FormClose hides the screen (caHide).
 class HOST_EXPORT TfrmFiltroPadrao : public TForm {
@@ -67,9 +68,6 @@ public:
     // The control states a preset keeps, and putting them back.
     QJsonObject controlStates() const;
     void restoreControlStates(const QJsonObject& states);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildPanel();

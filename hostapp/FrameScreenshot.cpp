@@ -18,13 +18,8 @@ constexpr int pollIntervalMs = 100;
 constexpr int quietTicksNeeded = 3;
 constexpr int titleBarHeight = 24;
 
-bool hasDecorations(const QWidget* window)
-{
-    return window->frameGeometry() != window->geometry();
-}
-
-// The offscreen platform draws no window frames; a plain title bar keeps the
-// picture readable as a desktop.
+// A grab holds a window's client area only; a plain title bar over each
+// window keeps the picture readable as a desktop.
 void paintTitleBar(QPainter& painter, const QRect& bar, const QString& title, bool active)
 {
     QLinearGradient gradient(bar.topLeft(), bar.topRight());
@@ -98,8 +93,7 @@ void FrameScreenshot::takeAndQuit()
 QImage FrameScreenshot::compose(QWidget* frame)
 {
     const QList<QWidget*> windows = windowsOver(frame);
-    const bool drawBars = !hasDecorations(frame);
-    const int bar = drawBars ? titleBarHeight : 0;
+    const int bar = titleBarHeight;
 
     // Outer rectangles of every window in screen coordinates, title bars included.
     const auto outer = [bar](QWidget* w) { return w->geometry().adjusted(0, -bar, 0, 0); };
@@ -112,8 +106,7 @@ QImage FrameScreenshot::compose(QWidget* frame)
     QPainter painter(&image);
     const auto paintWindow = [&](QWidget* window, bool active) {
         const QRect rect = outer(window).translated(-canvas.topLeft());
-        if (drawBars)
-            paintTitleBar(painter, QRect(rect.topLeft(), QSize(rect.width(), bar)), window->windowTitle(), active);
+        paintTitleBar(painter, QRect(rect.topLeft(), QSize(rect.width(), bar)), window->windowTitle(), active);
         painter.drawPixmap(rect.topLeft() + QPoint(0, bar), window->grab());
         painter.setPen(QColor(64, 64, 64));
         painter.drawRect(rect.adjusted(0, 0, -1, -1));

@@ -79,6 +79,14 @@ void ModuleLibrary::callIniProc()
     m_iniProc();
 }
 
+void* ModuleLibrary::symbol(const char* name) const
+{
+    if (!m_library.isLoaded())
+        return nullptr;
+    // QLibrary::resolve is not const, though it changes nothing visible.
+    return reinterpret_cast<void*>(const_cast<QLibrary&>(m_library).resolve(name));
+}
+
 bool ModuleLibrary::ownsClassOf(const QObject* object) const
 {
     if (!m_iniProc)

@@ -27,6 +27,9 @@ public:
     // Destroys the module's windows, then unloads the library.
     void unload();
 
+    // The address of an exported symbol of the loaded library, or nullptr.
+    void* symbol(const char* name) const;
+
     // True when the object's class comes from this module's library.
     bool ownsClassOf(const QObject* object) const;
 

@@ -7,16 +7,23 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 
 #include <gtest/gtest.h>
 
+#include "host/PesquisaLista.h"
 #include "host/TBtnPesquisa.h"
+#include "host/TADOIBQuery.h"
 #include "host/TDateEditPlus.h"
+#include "host/TdtmDBGeral.h"
+#include "platform/widgets/TDataSource.h"
 #include "host/TMessages.h"
 #include "module/ModuleState.h"
+#include "platform/core/TClientDataSet.h"
 #include "screens/Cli_KPU51200.h"
 #include "screens/Cli_KPU51210.h"
 #include "tests/module/FiltroEnvironment.h"
@@ -55,6 +62,8 @@ void expectFilterEq(const TFiltroAtual& a, const TFiltroAtual& b, const char* wh
 class FiltroAtividades : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(FiltroEnvironment::instance().startFailure().isEmpty())
+            << FiltroEnvironment::instance().startFailure().toStdString();
         ASSERT_TRUE(FiltroEnvironment::instance().serverRunning());
         resetToDefaults();
     }
@@ -229,9 +238,87 @@ TEST(FiltroLayout, MessageTableHoldsTheFifteenLinesInOrder) {
     EXPECT_EQ(form.msgPadrao->Msg(QStringLiteral("FilialNInf")), QStringLiteral(" Filial deve ser informada"));
 }
 
+struct FieldDef {
+    const char* name;
+    TFieldType type;
+    TFieldKind kind;
+    int size;
+    const char* label;  // nullptr: the field's name
+    int width;
+    bool visible;
+};
+
+void expectFields(TDataSet* data, std::initializer_list<FieldDef> defs, const char* which) {
+    SCOPED_TRACE(which);
+    ASSERT_EQ(data->Fields().size(), qsizetype(defs.size()));
+    int i = 0;
+    for (const FieldDef& d : defs) {
+        const TField* f = data->Fields().at(i++);
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(f->FieldName(), QString::fromLatin1(d.name));
+        EXPECT_EQ(f->DataType(), d.type);
+        EXPECT_EQ(f->FieldKind(), d.kind);
+        if (d.type == ftString) EXPECT_EQ(f->Size(), d.size);
+        EXPECT_EQ(f->DisplayLabel(), d.label ? QString::fromUtf8(d.label) : QString::fromLatin1(d.name));
+        EXPECT_EQ(f->DisplayWidth(), d.width);
+        EXPECT_EQ(f->Visible(), d.visible);
+    }
+}
+
+TEST(FiltroLayout, PickerDatasetsAndQueries) {
+    TfrmFiltroAtividades form;
+    expectFields(form.cdsGrupoFilial, {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
+                                       {"CDGRUPFILI", ftString, fkData, 10, "Código", 15, true},
+                                       {"NMGRUPFILI", ftString, fkData, 40, "Nome", 38, true}}, "cdsGrupoFilial");
+    expectFields(form.cdsFilial, {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
+                                  {"CDFILIAL", ftString, fkData, 4, "Código", 4, true},
+                                  {"NMFILIAL", ftString, fkData, 30, "Nome", 30, true}}, "cdsFilial");
+    expectFields(form.cdsProcesso, {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
+                                    {"COD", ftString, fkData, 40, "Código", 5, true},
+                                    {"NMPROCESSOFILIAL", ftString, fkData, 100, "Nome", 20, true},
+                                    {"INICIO", ftString, fkData, 10, "Início", 12, true},
+                                    {"FIM", ftString, fkData, 10, "Fim", 12, true},
+                                    {"NRPROCESSOFILIAL", ftFloat, fkData, 0, "Código", 5, false},
+                                    {"DTINIVIGENCIA", ftDateTime, fkData, 0, "Início", 12, false},
+                                    {"DTFINVIGENCIA", ftDateTime, fkData, 0, "Fim", 12, false}}, "cdsProcesso");
+    expectFields(form.cdsResponsavel, {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
+                                       {"CHAVE", ftString, fkData, 20, nullptr, 20, false},
+                                       {"TIPO", ftString, fkData, 10, "Tipo", 12, true},
+                                       {"CODIGO", ftString, fkData, 12, "Código", 15, true},
+                                       {"NOME", ftString, fkData, 100, "Nome", 23, true}}, "cdsResponsavel");
+    expectFields(form.qryOperador->Query(), {{"CDOPERADOR", ftString, fkData, 12, "Código", 15, true},
+                                             {"NMOPERADOR", ftString, fkData, 40, "Nome", 40, true}}, "qryOperador");
+    expectFields(form.qryGrupoOperador->Query(), {{"CDGRUPOPER", ftString, fkData, 2, nullptr, 2, true},
+                                                  {"DSGRUPOPER", ftString, fkData, 30, nullptr, 30, true}},
+                 "qryGrupoOperador");
+    EXPECT_EQ(form.cdsProcessoNRPROCESSOFILIAL->FieldName(), QStringLiteral("NRPROCESSOFILIAL"));
+    EXPECT_EQ(form.cdsResponsavelCHAVE->objectName(), QStringLiteral("cdsResponsavelCHAVE"));
+
+    EXPECT_EQ(form.qryOperador->SQL, (QStringList{"SELECT CDOPERADOR, NMOPERADOR", "FROM OPERADOR", "ORDER BY CDOPERADOR"}));
+    EXPECT_EQ(form.qryGrupoOperador->SQL, (QStringList{"SELECT CDGRUPOPER, DSGRUPOPER", "FROM GRUPOPER", "ORDER BY CDGRUPOPER"}));
+    for (TADOIBQuery* q : {form.qryOperador, form.qryGrupoOperador}) {
+        SCOPED_TRACE(q->objectName().toStdString());
+        EXPECT_EQ(q->ADOConnection, dtmDBGeral->adcGeral);
+        EXPECT_EQ(q->DataBase, dtmDBGeral->dtbGeral);
+        EXPECT_EQ(q->Transaction, dtmDBGeral->ibtGeral);
+        EXPECT_EQ(q->ADOLockType, ltReadOnly);
+        EXPECT_EQ(q->ADOCursorLocation, clUseClient);
+        EXPECT_EQ(q->ADOCursorType, ctKeyset);
+        EXPECT_EQ(q->ADOCacheSize, 1);
+        EXPECT_EQ(q->ADOMaxRecords, 0);
+        EXPECT_FALSE(q->Active()) << "not opened before the first click";
+    }
+    EXPECT_EQ(form.dtsOperador->DataSet(), form.qryOperador->Query());
+    EXPECT_EQ(form.dtsResponsavel->DataSet(), form.cdsResponsavel);
+    EXPECT_EQ(form.dtsProcesso->DataSet(), form.cdsProcesso);
+    EXPECT_EQ(form.dtsGrupoFilial->DataSet(), form.cdsGrupoFilial);
+}
+
 // ---- Defaults and start-up apply --------------------------------------------------
 
 TEST(FiltroStartUp, DefaultsAreSavedAndAppliedBeforeTheScreenIsShown) {
+    ASSERT_TRUE(FiltroEnvironment::instance().startFailure().isEmpty())
+        << FiltroEnvironment::instance().startFailure().toStdString();
     const StartUpSnapshot& s = FiltroEnvironment::instance().startUp();
     expectFilterEq(s.filtro, defaultFilter(), "FiltroAtual right after IniProc");
     EXPECT_FALSE(s.filterEverShown) << "the start-up apply must not show the filter screen";
@@ -454,6 +541,47 @@ TEST_F(FiltroAtividades, WeekDayBoxesFollowTheirOwnDate) {
         typeDate(f.depDataFin, {});
         EXPECT_EQ(f.edtDiaSemanaFin->text(), QString());
         EXPECT_EQ(f.edtDiaSemanaIni->text(), QStringLiteral("Sáb")) << "the start box keeps its day";
+    });
+}
+
+// ---- Start-up after the management screen was freed ------------------------------
+
+TEST_F(FiltroAtividades, ReopenedModuleAppliesTheFilterInForceNotAbandonedEdits) {
+    const QStringList all = FiltroEnvironment::instance().column(QStringLiteral("SELECT CDFILIAL FROM FILIAL"));
+    ASSERT_GE(all.size(), 2);
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        click(f.rbtFLista);
+        answerNextPicker([&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), {all.first()}); });
+        click(f.btnFilial);
+        EXPECT_TRUE(pickerAnswered());
+        typeDate(f.depDataIni, ddmmyyyy(TDateTime(Date().Value - 5)));
+        closeWithCloseBox();  // abandoned
+    });
+    const TFiltroAtual before = FiltroAtual;
+    QPointer<TfrmGerenciaProcessoUnidade> old = frmGerenciaProcessoUnidade;
+    ASSERT_FALSE(old.isNull());
+    old->Close();
+    ASSERT_TRUE(waitUntil([&] { return old.isNull(); })) << "the base browse screen frees the screen on close";
+
+    clearReportedErrors();
+    IniProc();
+    ASSERT_NE(frmGerenciaProcessoUnidade, nullptr);
+    EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
+    expectFilterEq(FiltroAtual, before, "the new start-up keeps the filter in force");
+    EXPECT_EQ(frmGerenciaProcessoUnidade->cdsFiliais->RecordCount(), all.size())
+        << "the abandoned branch list must not become the filter";
+    EXPECT_TRUE(filterScreen().rbtFTodos->isChecked());
+    EXPECT_EQ(filterScreen().depDataIni->text(), ddmmyyyy(before.dtDataIni));
+}
+
+// Writes a picture of the open screen where FILTRO_SCREENSHOT says (docs/filtro.png).
+TEST_F(FiltroAtividades, Screenshot) {
+    const QString path = qEnvironmentVariable("FILTRO_SCREENSHOT");
+    if (path.isEmpty())
+        GTEST_SKIP() << "set FILTRO_SCREENSHOT to a file name to write the picture";
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        click(f.rbtPLista);
+        EXPECT_TRUE(f.grab().save(path)) << path.toStdString();
     });
 }
 

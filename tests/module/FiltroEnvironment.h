@@ -29,6 +29,9 @@ public:
     void stop();
 
     bool serverRunning() const;
+    // Why start() failed; empty when it succeeded.
+    QString startFailure() const { return m_startFailure; }
+    void setStartFailure(const QString& why) { m_startFailure = why; }
     // Stops and starts the server on the same port (same database).
     void stopServer();
     void startServer();
@@ -49,4 +52,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     StartUpSnapshot m_startUp;
+    QString m_startFailure;
 };

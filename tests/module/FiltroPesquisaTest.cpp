@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "host/PesquisaLista.h"
+#include "host/TADOIBQuery.h"
 #include "host/TBtnPesquisa.h"
 #include "host/TDateEditPlus.h"
 #include "module/ModuleState.h"
@@ -24,6 +25,8 @@
 #include "tests/module/FiltroTestSupport.h"
 
 using namespace filtro_test;
+using wire::formatSelection;
+using wire::parseSelection;
 
 namespace {
 
@@ -39,6 +42,8 @@ QStringList sql(const char* text) { return FiltroEnvironment::instance().column(
 class FiltroPesquisa : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(FiltroEnvironment::instance().startFailure().isEmpty())
+            << FiltroEnvironment::instance().startFailure().toStdString();
         ASSERT_TRUE(FiltroEnvironment::instance().serverRunning());
         resetToDefaults();
     }
@@ -59,6 +64,7 @@ struct PickerCase {
     QRadioButton* TfrmFiltroAtividades::*lista;
     TBtnPesquisa* TfrmFiltroAtividades::*button;
     QString TfrmFiltroAtividades::*member;
+    QString TFiltroAtual::*field;
     const char* title;
     const char* codeColumn;
     const char* expectedCodes;  // SQL giving the codes the list must offer
@@ -80,38 +86,38 @@ TEST_P(FiltroSeletores, OffersTheWholeListUnderItsTitleAndKeysThePick) {
             tickRows(picker, QStringLiteral("Código"), {firstCode});
         });
         EXPECT_EQ(f.*c.member, formatSelection({expectedKey}));
-        EXPECT_EQ(FiltroAtual.*c.member, T) << "a pick takes effect only on confirm";
+        EXPECT_EQ(FiltroAtual.*c.field, T) << "a pick takes effect only on confirm";
         confirmFilter();
     });
-    EXPECT_EQ(FiltroAtual.*c.member, formatSelection({expectedKey}));
+    EXPECT_EQ(FiltroAtual.*c.field, formatSelection({expectedKey}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Seletores, FiltroSeletores,
     ::testing::Values(
         PickerCase{"GrupoFilial", &TfrmFiltroAtividades::rbtGFLista, &TfrmFiltroAtividades::btnGrupoFilial,
-                   &TfrmFiltroAtividades::stGrupoFilial, "Grupo de Filial", "Código",
+                   &TfrmFiltroAtividades::stGrupoFilial, &TFiltroAtual::stGrupoFilial, "Grupo de Filial", "Código",
                    "SELECT CDGRUPFILI FROM GRUPOFILIAL",
                    "SELECT MIN(CDGRUPFILI) FROM GRUPOFILIAL"},
         PickerCase{"Filial", &TfrmFiltroAtividades::rbtFLista, &TfrmFiltroAtividades::btnFilial,
-                   &TfrmFiltroAtividades::stFilial, "Filial", "Código", "SELECT CDFILIAL FROM FILIAL",
+                   &TfrmFiltroAtividades::stFilial, &TFiltroAtual::stFilial, "Filial", "Código", "SELECT CDFILIAL FROM FILIAL",
                    "SELECT MIN(CDFILIAL) FROM FILIAL"},
         // Shown by its text code, keyed by its hidden number.
         PickerCase{"Processo", &TfrmFiltroAtividades::rbtPLista, &TfrmFiltroAtividades::btnProcesso,
-                   &TfrmFiltroAtividades::stProcesso, "Processo", "Código",
+                   &TfrmFiltroAtividades::stProcesso, &TFiltroAtual::stProcesso, "Processo", "Código",
                    "SELECT CDPROCESSOFILIAL FROM PROCESSOFILIAL",
                    "SELECT CAST(NRPROCESSOFILIAL AS TEXT) FROM PROCESSOFILIAL "
                    "WHERE CDPROCESSOFILIAL = (SELECT MIN(CDPROCESSOFILIAL) FROM PROCESSOFILIAL)"},
         PickerCase{"Responsavel", &TfrmFiltroAtividades::rbtRLista, &TfrmFiltroAtividades::btnResponsavel,
-                   &TfrmFiltroAtividades::stResponsavel, "Responsável", "Código",
+                   &TfrmFiltroAtividades::stResponsavel, &TFiltroAtual::stResponsavel, "Responsável", "Código",
                    "SELECT CDOPERADOR FROM OPERADOR UNION ALL SELECT CDGRUPOPER FROM GRUPOPER",
                    "SELECT CASE WHEN (SELECT MIN(CDOPERADOR) FROM OPERADOR) < (SELECT MIN(CDGRUPOPER) FROM GRUPOPER) "
                    "THEN 'O' || (SELECT MIN(CDOPERADOR) FROM OPERADOR) ELSE 'G' || (SELECT MIN(CDGRUPOPER) FROM GRUPOPER) END"},
         PickerCase{"OperConcl", &TfrmFiltroAtividades::rbtOCLista, &TfrmFiltroAtividades::btnOperConcl,
-                   &TfrmFiltroAtividades::stOperConcl, "Operador de Conclusão", "Código",
+                   &TfrmFiltroAtividades::stOperConcl, &TFiltroAtual::stOperConcl, "Operador de Conclusão", "Código",
                    "SELECT CDOPERADOR FROM OPERADOR", "SELECT MIN(CDOPERADOR) FROM OPERADOR"},
         PickerCase{"OperValid", &TfrmFiltroAtividades::rbtOVLista, &TfrmFiltroAtividades::btnOperValid,
-                   &TfrmFiltroAtividades::stOperValid, "Operador de Validação", "Código",
+                   &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::stOperValid, "Operador de Validação", "Código",
                    "SELECT CDOPERADOR FROM OPERADOR", "SELECT MIN(CDOPERADOR) FROM OPERADOR"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -273,7 +279,6 @@ TEST_F(FiltroPesquisa, ADamagedStoreIsReportedAndLoadsNothing) {
         const QString before = f.stProcesso;
         clearReportedErrors();
         click(f.btfLoadOpc);
-        closeAnyDialog();
         EXPECT_FALSE(reportedErrors().isEmpty()) << "a damaged preset file must be reported";
         EXPECT_EQ(f.stProcesso, before);
         EXPECT_TRUE(f.isVisible());

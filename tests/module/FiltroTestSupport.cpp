@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "host/PesquisaLista.h"
+#include "host/PresetStore.h"
 #include "host/TButtonFlat.h"
 #include "host/TDateEditPlus.h"
 #include "module/ModuleState.h"
@@ -148,6 +152,57 @@ void tickRows(TfrmPesquisaLista& picker, const QString& columnTitle, const QStri
     }
     EXPECT_EQ(found.size(), texts.size()) << "rows to tick: " << texts.join(',').toStdString()
                                           << ", found: " << found.join(',').toStdString();
+}
+
+void answerNextDialog(const QString& objectName, const std::function<void(QWidget&)>& steps) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, objectName, steps] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != objectName || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        steps(*dialog);
+    });
+    poll->start();
+    QTimer::singleShot(4000, poll, [poll] { poll->deleteLater(); });
+}
+
+namespace {
+void acceptInput(QWidget& w, const QString& text) {
+    auto& dialog = static_cast<QInputDialog&>(w);
+    dialog.setTextValue(text);
+    dialog.accept();
+}
+}  // namespace
+
+void savePreset(TfrmFiltroAtividades& screen, const QString& name) {
+    answerNextDialog(QStringLiteral("dlgNomeFiltro"), [name](QWidget& w) {
+        // Replacing an existing preset asks first.
+        answerNextDialog(QStringLiteral("dlgSubstituirFiltro"), [](QWidget& ask) {
+            static_cast<QMessageBox&>(ask).button(QMessageBox::Yes)->click();
+        });
+        acceptInput(w, name);
+    });
+    screen.btfSaveOpc->click();
+}
+
+void loadPreset(TfrmFiltroAtividades& screen, const QString& name) {
+    answerNextDialog(QStringLiteral("dlgEscolherFiltro"), [name](QWidget& w) { acceptInput(w, name); });
+    screen.btfLoadOpc->click();
+}
+
+void writePreset(const QString& name, const QStringList& optionLines) {
+    TfrmFiltroAtividades& screen = filterScreen();
+    PresetStore store(screen.presetScreenKey(), screen.presetFilePath());
+    store.save(name, Preset{optionLines, {}});
+}
+
+void damagePresetFile() {
+    QFile file(filterScreen().presetFilePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{ isto não é um arquivo de filtros");
 }
 
 TFiltroAtual defaultFilter() {

@@ -47,6 +47,16 @@ void tickRows(TfrmPesquisaLista& picker, const QString& columnTitle, const QStri
 // Texts of one column of the picker's rows, in order.
 QStringList columnTexts(TfrmPesquisaLista& picker, const QString& columnTitle);
 
+// Runs steps on the next modal dialog with that objectName, from the event loop.
+void answerNextDialog(const QString& objectName, const std::function<void(QWidget&)>& steps);
+
+// Presets through the base screen's commands and its dialogs.
+void savePreset(TfrmFiltroAtividades& screen, const QString& name);
+void loadPreset(TfrmFiltroAtividades& screen, const QString& name);
+// Writes a preset of the filter screen straight into the store.
+void writePreset(const QString& name, const QStringList& optionLines);
+void damagePresetFile();
+
 // The defaults the filter screen saves at creation, for a given day.
 TFiltroAtual defaultFilter();
 // Applies the defaults again through the screen (open, "Todos" everywhere,

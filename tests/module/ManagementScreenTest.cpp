@@ -5,7 +5,7 @@
 
 #include "host/Procura.h"
 
-#include <QSignalSpy>
+#include <QComboBox>
 
 namespace {
 

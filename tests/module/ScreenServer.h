@@ -39,11 +39,9 @@ public:
     void clearCalls();
 
 private:
-    boost::json::value answer(const std::string& method, const boost::json::array& params);
-
     std::unique_ptr<ScriptedAppServer> m_server;
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex; // the server answers on its own thread
     std::vector<BranchRow> m_branches;
     std::map<std::string, std::vector<ActivityRow>> m_activities;
-    std::map<std::string, std::string> m_failures;
+    std::vector<std::string> m_failing;
 };

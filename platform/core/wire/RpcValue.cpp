@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 
 namespace wire {
 
@@ -19,9 +20,13 @@ json::string toJsonString(const QString& text) {
     return json::string(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
+// Whole numbers go out as JSON integers (46009, not 4.6009E4); readers take any number.
 static json::value finiteNumber(double number) {
+    constexpr double kExactLimit = 9007199254740992.0;  // 2^53
     if (!std::isfinite(number))
         throw ValueError("número não finito não pode ser enviado");
+    if (number == std::trunc(number) && std::fabs(number) <= kExactLimit)
+        return json::value(static_cast<std::int64_t>(number));
     return json::value(number);
 }
 

@@ -88,6 +88,11 @@ struct CloseCase {
     TCloseAction action;
 };
 
+std::string closeCaseName(const ::testing::TestParamInfo<CloseCase>& info) {
+    static const char* const actions[] = {"caNone", "caHide", "caFree", "caMinimize"};
+    return std::string(info.param.style == fsMDIChild ? "MdiChild_" : "Window_") + actions[info.param.action];
+}
+
 class CloseActionTest : public FormTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseActionTest, theActionLeftByFormCloseDecidesWhatClosingDoes) {
@@ -134,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(AllActions, CloseActionTest,
                                            CloseCase{fsNormal, caMinimize}, CloseCase{fsNormal, caFree},
                                            CloseCase{fsMDIChild, caNone}, CloseCase{fsMDIChild, caHide},
                                            CloseCase{fsMDIChild, caMinimize},
-                                           CloseCase{fsMDIChild, caFree}));
+                                           CloseCase{fsMDIChild, caFree}),
+                         closeCaseName);
 
 TEST_F(FormTest, closeRefusedByAFailingHandlerIsReported) {
     ErrorCapture errors;
@@ -193,17 +199,23 @@ TEST_F(FormTest, formActivateRunsOncePerShowingNotAfterADialogItOpened) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return form.activations == 1; })) << "form.activations == 1";
 
         // A message box opened from the form takes the activation and gives it back.
-        whenModalShows([](QWidget* box) { static_cast<QMessageBox*>(box)->accept(); });
+        bool activeUnderTheBox = true;
+        whenModalShows([&](QWidget* box) {
+            activeUnderTheBox = QApplication::activeWindow() == form.window();
+            static_cast<QMessageBox*>(box)->accept();
+        });
         QMessageBox::information(&form, "Aviso", "Processado");
+        EXPECT_FALSE(activeUnderTheBox) << "the box must have taken the activation";
         form.activateWindow();  // what the window manager does once the box is gone
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Active(); }, 1000)) << "style " << style << " active window " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none") << " sub " << (void*)form.mdiSubWindow() << " active sub " << (void*)(mdiArea()->activeSubWindow());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Active(); })) << "style " << style;
         QTest::qWait(0);
         EXPECT_EQ(form.activations, 1) << "style " << style << ": returning from a dialog is no new activation";
 
         form.closeAction = caHide;
         form.Close();
         form.Show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.activations == 2; }, 1000)) << "style " << style << " activations " << form.activations << " active " << form.Active() << " visible " << form.isVisible();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.activations == 2; }))
+            << "style " << style << ": a new showing is a new activation";
     }
 }
 

@@ -1,0 +1,404 @@
+#include "host/TfrmPadraoGrid.h"
+
+#include "host/Procura.h"
+#include "host/RecordSearch.h"
+#include "host/ScreenFont.h"
+#include "host/TDBNavigator.h"
+#include "host/TDBText.h"
+#include "platform/core/TDataSet.h"
+#include "platform/widgets/HandlerBoundary.h"
+#include "platform/widgets/TDBGrid.h"
+#include "platform/widgets/TDataSource.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kButtonWidth = 34;
+constexpr int kButtonHeight = 28;
+
+TButtonFlat* toolButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon, const QString& hint,
+                        int left)
+{
+    auto* button = new TButtonFlat(name, parent);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIconSize(QSize(20, 20));
+    button->setHint(hint);
+    button->setGeometry(left, 2, kButtonWidth, kButtonHeight);
+    return button;
+}
+
+// Keeps the screen code at the right end of the toolbar.
+class RightAligner : public QObject {
+public:
+    RightAligner(QWidget* panel, QWidget* label)
+        : QObject(panel)
+        , m_label(label)
+    {
+        panel->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            auto* panel = static_cast<QWidget*>(watched);
+            m_label->move(panel->width() - m_label->width() - 6, (panel->height() - m_label->height()) / 2);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_label;
+};
+
+// The field of a grid's current column.
+TField* currentField(TDBGrid* grid)
+{
+    TDataSet* dataSet = grid && grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+    const int column = grid ? grid->currentIndex().column() : -1;
+    if (!dataSet || column < 0)
+        return nullptr;
+    if (grid->Columns().count() > 0)
+        return column < grid->Columns().count() ? dataSet->FindField(grid->Columns().at(column).FieldName) : nullptr;
+    int visible = 0;
+    for (TField* field : dataSet->Fields()) {
+        if (field->Visible() && visible++ == column)
+            return field;
+    }
+    return nullptr;
+}
+
+QString htmlEscaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+// The grid's rows as an HTML table, columns as the grid shows them.
+QString listAsHtml(TDBGrid* grid, const QString& title)
+{
+    TDataSet* dataSet = grid->DataSource()->DataSet();
+    QList<int> fields;
+    if (grid->Columns().count() > 0) {
+        for (const TColumn& column : grid->Columns().list()) {
+            if (TField* field = dataSet->FindField(column.FieldName))
+                fields << field->Index();
+        }
+    } else {
+        for (TField* field : dataSet->Fields()) {
+            if (field->Visible())
+                fields << field->Index();
+        }
+    }
+    QString html = QStringLiteral("<h3>%1</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>")
+                       .arg(htmlEscaped(title));
+    for (int f : fields)
+        html += QStringLiteral("<th>%1</th>").arg(htmlEscaped(dataSet->Fields()[f]->DisplayLabel()));
+    html += QStringLiteral("</tr>");
+    for (int row = 0; row < dataSet->RecordCount(); ++row) {
+        html += QStringLiteral("<tr>");
+        for (int f : fields)
+            html += QStringLiteral("<td>%1</td>").arg(htmlEscaped(dataSet->displayTextAt(row, f)));
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+} // namespace
+
+TfrmPadraoGrid::TfrmPadraoGrid(QWidget* AOwner)
+    : TForm(AOwner)
+{
+    setObjectName(QStringLiteral("frmPadraoGrid"));
+    setFont(screenFont());
+    resize(640, 480);
+    buildMenu();
+    buildToolbar();
+    buildPage();
+    buildNavigator();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(mnuMenu);
+    layout->addWidget(panMenu);
+    layout->addWidget(pgcPadrao, 1);
+    layout->addWidget(panNavigator);
+
+    bindHandlers();
+}
+
+TfrmPadraoGrid::~TfrmPadraoGrid() = default;
+
+void TfrmPadraoGrid::buildMenu()
+{
+    mnuMenu = new QMenuBar(this);
+    mnuMenu->setObjectName(QStringLiteral("mnuMenu"));
+    mnuMenu->setNativeMenuBar(false);
+    mnuOperacao = mnuMenu->addMenu(QStringLiteral("&Operação"));
+    mnuOperacao->setObjectName(QStringLiteral("mnuOperacao"));
+    mnuListagem = mnuOperacao->addAction(QStringLiteral("&Listagem..."));
+    mnuListagem->setObjectName(QStringLiteral("mnuListagem"));
+    mnuConfigImpressora = mnuOperacao->addAction(QStringLiteral("&Configurar impressora..."));
+    mnuConfigImpressora->setObjectName(QStringLiteral("mnuConfigImpressora"));
+    // Listings are written as PDF files; there is no printer to set up.
+    mnuConfigImpressora->setEnabled(false);
+
+    mnuManutencao = mnuMenu->addMenu(QStringLiteral("&Manutenção"));
+    mnuManutencao->setObjectName(QStringLiteral("mnuManutencao"));
+    const auto item = [this](const QString& caption, const QString& name) {
+        QAction* action = mnuManutencao->addAction(caption);
+        action->setObjectName(name);
+        return action;
+    };
+    mnuIncluir = item(QStringLiteral("&Incluir"), QStringLiteral("mnuIncluir"));
+    mnuAlterar = item(QStringLiteral("&Alterar"), QStringLiteral("mnuAlterar"));
+    mnuExcluir = item(QStringLiteral("&Excluir"), QStringLiteral("mnuExcluir"));
+    mnuCancelar = item(QStringLiteral("&Cancelar"), QStringLiteral("mnuCancelar"));
+    mnuConfirmar = item(QStringLiteral("C&onfirmar"), QStringLiteral("mnuConfirmar"));
+    // The datasets have no record removal.
+    mnuExcluir->setEnabled(false);
+}
+
+void TfrmPadraoGrid::buildToolbar()
+{
+    panMenu = new QFrame(this);
+    panMenu->setObjectName(QStringLiteral("panMenu"));
+    panMenu->setFrameShape(QFrame::StyledPanel);
+    panMenu->setFixedHeight(kButtonHeight + 6);
+    sbtProcurar = toolButton(panMenu, QStringLiteral("sbtProcurar"), QStyle::SP_FileDialogContentsView,
+                             QStringLiteral("Procurar (Ctrl+F)"), 5);
+    sbtVerificar = toolButton(panMenu, QStringLiteral("sbtVerificar"), QStyle::SP_BrowserReload,
+                              QStringLiteral("Atualizar (F5)"), 41);
+    sbtImprimir = toolButton(panMenu, QStringLiteral("sbtImprimir"), QStyle::SP_DialogSaveButton,
+                             QStringLiteral("Imprimir a lista em PDF"), 77);
+    sbtAjuda = toolButton(panMenu, QStringLiteral("sbtAjuda"), QStyle::SP_DialogHelpButton, QStringLiteral("Ajuda"),
+                          113);
+    sbtFechar = toolButton(panMenu, QStringLiteral("sbtFechar"), QStyle::SP_DialogCloseButton,
+                           QStringLiteral("Fechar"), 149);
+    sbtProcurar->setEnabled(false);
+    sbtVerificar->setEnabled(false);
+
+    lblCodTela = new QLabel(panMenu);
+    lblCodTela->setObjectName(QStringLiteral("lblCodTela"));
+    lblCodTela->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblCodTela->resize(53, 16);
+    new RightAligner(panMenu, lblCodTela);
+}
+
+void TfrmPadraoGrid::buildPage()
+{
+    pgcPadrao = new QTabWidget(this);
+    pgcPadrao->setObjectName(QStringLiteral("pgcPadrao"));
+    tshPadrao = new QWidget;
+    tshPadrao->setObjectName(QStringLiteral("tshPadrao"));
+    pgcPadrao->addTab(tshPadrao, QStringLiteral("Consulta"));
+
+    panDbgPadrao = new QFrame(tshPadrao);
+    panDbgPadrao->setObjectName(QStringLiteral("panDbgPadrao"));
+    scbFolhaDados = new QScrollArea(panDbgPadrao);
+    scbFolhaDados->setObjectName(QStringLiteral("scbFolhaDados"));
+    scbFolhaDados->setWidgetResizable(true);
+    scbFolhaDados->setFrameShape(QFrame::NoFrame);
+    auto* sheet = new QWidget;
+    dbgPadrao = new TDBGrid(sheet);
+    dbgPadrao->setObjectName(QStringLiteral("dbgPadrao"));
+    auto* sheetLayout = new QVBoxLayout(sheet);
+    sheetLayout->setContentsMargins(0, 0, 0, 0);
+    sheetLayout->addWidget(dbgPadrao);
+    scbFolhaDados->setWidget(sheet);
+
+    auto* panelLayout = new QVBoxLayout(panDbgPadrao);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(scbFolhaDados);
+    auto* pageLayout = new QVBoxLayout(tshPadrao);
+    pageLayout->setContentsMargins(2, 2, 2, 2);
+    pageLayout->addWidget(panDbgPadrao);
+
+    dtsPadrao = new TDataSource(this);
+    dtsPadrao->setObjectName(QStringLiteral("dtsPadrao"));
+    dbgPadrao->SetDataSource(dtsPadrao);
+}
+
+void TfrmPadraoGrid::buildNavigator()
+{
+    panNavigator = new QFrame(this);
+    panNavigator->setObjectName(QStringLiteral("panNavigator"));
+    panNavigator->setFrameShape(QFrame::StyledPanel);
+    dbtNome = new TDBText(panNavigator);
+    dbtNome->setObjectName(QStringLiteral("dbtNome"));
+    dbtNome->setDataSource(dtsPadrao);
+    dbnPadrao = new TDBNavigator(panNavigator);
+    dbnPadrao->setObjectName(QStringLiteral("dbnPadrao"));
+    dbnPadrao->setDataSource(dtsPadrao);
+    auto* layout = new QHBoxLayout(panNavigator);
+    layout->setContentsMargins(6, 2, 2, 2);
+    layout->addWidget(dbtNome, 1);
+    layout->addWidget(dbnPadrao);
+}
+
+void TfrmPadraoGrid::bindHandlers()
+{
+    sbtProcurar->OnClick = [this](QObject* s) { sbtProcurarClick(s); };
+    sbtVerificar->OnClick = [this](QObject* s) { sbtVerificarClick(s); };
+    sbtAjuda->OnClick = [this](QObject* s) { sbtAjudaClick(s); };
+    sbtImprimir->OnClick = [this](QObject* s) { sbtImprimirClick(s); };
+    sbtFechar->OnClick = [this](QObject* s) { sbtFecharClick(s); };
+    dtsPadrao->OnStateChange = [this](QObject* s) { dtsPadraoStateChange(s); };
+    dbgPadrao->OnKeyDown = [this](QObject* s, int& key, Qt::KeyboardModifiers shift) { dbgPadraoKeyDown(s, key, shift); };
+    dbgPadrao->OnKeyPress = [this](QObject* s, QChar& key) { dbgPadraoKeyPress(s, key); };
+    connectHandler(mnuListagem, &QAction::triggered, this, [this] { sbtImprimirClick(mnuListagem); });
+    connectHandler(mnuIncluir, &QAction::triggered, this, [this] { mnuIncluirClick(mnuIncluir); });
+    connectHandler(mnuAlterar, &QAction::triggered, this, [this] { mnuAlterarClick(mnuAlterar); });
+    connectHandler(mnuCancelar, &QAction::triggered, this, [this] { mnuCancelarClick(mnuCancelar); });
+    connectHandler(mnuConfirmar, &QAction::triggered, this, [this] { mnuConfirmarClick(mnuConfirmar); });
+}
+
+void TfrmPadraoGrid::FormCreate(QObject*)
+{
+    dtsPadraoStateChange(dtsPadrao);
+}
+
+void TfrmPadraoGrid::FormClose(QObject*, TCloseAction& Action)
+{
+    Action = caFree;
+}
+
+TDBGrid* TfrmPadraoGrid::gridOf(QObject* Sender) const
+{
+    if (auto* grid = qobject_cast<TDBGrid*>(Sender))
+        return grid;
+    return dbgPadrao;
+}
+
+void TfrmPadraoGrid::sbtProcurarClick(QObject*)
+{
+    auto* grid = qobject_cast<TDBGrid*>(ActiveControl());
+    if (!grid)
+        grid = dbgPadrao;
+    TDataSet* dataSet = grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
+    if (dataSet && dataSet->Active())
+        Procura(dataSet);
+}
+
+void TfrmPadraoGrid::sbtVerificarClick(QObject*)
+{
+    // The base list has no source to read again; what it can refresh is what
+    // hangs on the current row.
+    TDataSet* dataSet = dtsPadrao->DataSet();
+    if (dataSet && dataSet->Active() && !dataSet->IsEmpty() && dataSet->AfterScroll)
+        dataSet->AfterScroll(dataSet);
+}
+
+void TfrmPadraoGrid::sbtAjudaClick(QObject*)
+{
+    QMessageBox::information(this, QStringLiteral("Ajuda"),
+                             QStringLiteral("%1 — %2\n\nF5: atualizar\nCtrl+F: procurar na lista\n"
+                                            "Digitar uma letra na lista: ir à próxima linha que começa com ela")
+                                 .arg(lblCodTela->text(), windowTitle()));
+}
+
+void TfrmPadraoGrid::sbtImprimirClick(QObject*)
+{
+    TDataSet* dataSet = dtsPadrao->DataSet();
+    if (!dataSet || !dataSet->Active())
+        throw std::runtime_error("Não há lista aberta para imprimir.");
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar listagem"),
+                                                      lblCodTela->text() + QStringLiteral(".pdf"),
+                                                      QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setTitle(windowTitle());
+    QTextDocument document;
+    document.setDefaultFont(screenFont());
+    document.setHtml(listAsHtml(dbgPadrao, windowTitle()));
+    document.print(&writer);
+}
+
+void TfrmPadraoGrid::sbtFecharClick(QObject*)
+{
+    Close();
+}
+
+void TfrmPadraoGrid::dtsPadraoStateChange(QObject*)
+{
+    TDataSet* dataSet = dtsPadrao->DataSet();
+    const TDataSetState state = dataSet ? dataSet->State() : dsInactive;
+    const bool editing = state == dsInsert || state == dsEdit;
+    mnuIncluir->setEnabled(state == dsBrowse);
+    mnuAlterar->setEnabled(state == dsBrowse && !dataSet->IsEmpty());
+    mnuCancelar->setEnabled(editing);
+    mnuConfirmar->setEnabled(editing);
+}
+
+void TfrmPadraoGrid::dbgPadraoKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)
+{
+    if (Key == Qt::Key_F && Shift == Qt::ControlModifier && sbtProcurar->isEnabled()) {
+        Key = 0;
+        gridOf(Sender)->setFocus();
+        sbtProcurarClick(sbtProcurar);
+    } else if (Key == Qt::Key_F5 && Shift == Qt::NoModifier && sbtVerificar->isEnabled()) {
+        Key = 0;
+        sbtVerificarClick(sbtVerificar);
+    }
+}
+
+void TfrmPadraoGrid::dbgPadraoKeyPress(QObject* Sender, QChar& Key)
+{
+    // A letter typed in a list goes to the next row whose current column
+    // starts with it, wrapping round at the end.
+    TDBGrid* grid = gridOf(Sender);
+    TField* field = currentField(grid);
+    if (!field || Key.isSpace() || !field->DataSet()->Active() || field->DataSet()->State() != dsBrowse)
+        return;
+    TDataSet* dataSet = field->DataSet();
+    const RecordSearch search(dataSet, field->Index(), QString(Key), RecordSearch::AtStart);
+    int row = search.findFrom(dataSet->RecNo());
+    if (row < 0)
+        row = search.findFrom(0);
+    Key = QChar();
+    if (row >= 0 && row + 1 != dataSet->RecNo())
+        dataSet->SetRecNo(row + 1);
+}
+
+void TfrmPadraoGrid::mnuIncluirClick(QObject*)
+{
+    if (TDataSet* dataSet = dtsPadrao->DataSet())
+        dataSet->Insert();
+}
+
+void TfrmPadraoGrid::mnuAlterarClick(QObject*)
+{
+    if (TDataSet* dataSet = dtsPadrao->DataSet())
+        dataSet->Edit();
+}
+
+void TfrmPadraoGrid::mnuCancelarClick(QObject*)
+{
+    if (TDataSet* dataSet = dtsPadrao->DataSet())
+        dataSet->Cancel();
+}
+
+void TfrmPadraoGrid::mnuConfirmarClick(QObject*)
+{
+    if (TDataSet* dataSet = dtsPadrao->DataSet())
+        dataSet->Post();
+}

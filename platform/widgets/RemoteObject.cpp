@@ -1,0 +1,160 @@
+#include "platform/widgets/RemoteObject.h"
+
+#include "platform/core/wire/JsonRpc.h"
+#include "platform/core/wire/RpcValue.h"
+#include "platform/widgets/ERemoteError.h"
+#include "platform/widgets/RpcHttpClient.h"
+
+#include <QMap>
+#include <QRegularExpression>
+
+namespace {
+
+// The system method every remote data module answers; an unknown object answers -32601.
+constexpr const char* kPingMethod = "rpc.ping";
+
+bool holds(const QVariant& value, QMetaType type) { return value.metaType() == type; }
+
+QString kindOf(const QVariant& value) {
+    if (!value.isValid())
+        return QStringLiteral("nulo");
+    if (holds(value, QMetaType::fromType<TDateTime>()))
+        return QStringLiteral("data");
+    if (holds(value, QMetaType::fromType<QString>()))
+        return QStringLiteral("texto");
+    if (holds(value, QMetaType::fromType<bool>()))
+        return QStringLiteral("lógico");
+    return QStringLiteral("número");
+}
+
+}  // namespace
+
+struct RemoteObject::Reply {
+    wire::RpcReply rpc;
+};
+
+RemoteObject::RemoteObject() : m_client(std::make_unique<RpcHttpClient>()) {}
+
+RemoteObject::~RemoteObject() = default;
+
+QString RemoteObject::endpoint() const { return QString::fromStdString(m_client->endpoint()); }
+
+void RemoteObject::open(const QString& host, int port, const QString& serverName, int deadlineMs) {
+    close();
+    if (host.trimmed().isEmpty())
+        throw ERemoteError(QStringLiteral("O endereço do servidor de aplicação não foi informado."));
+    if (port < 1 || port > 65535)
+        throw ERemoteError(
+            QStringLiteral("A porta do servidor de aplicação (%1) deve estar entre 1 e 65535.").arg(port));
+    static const QRegularExpression objectName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    if (!objectName.match(serverName).hasMatch())
+        throw ERemoteError(QStringLiteral("Nome de objeto remoto inválido: \"%1\".").arg(serverName));
+    if (deadlineMs <= 0)
+        throw ERemoteError(
+            QStringLiteral("O prazo das chamadas ao servidor de aplicação deve ser positivo (%1 ms).")
+                .arg(deadlineMs));
+
+    m_client->setEndpoint(host.trimmed().toStdString(), static_cast<std::uint16_t>(port));
+    m_serverName = serverName;
+    m_target = '/' + serverName.toStdString();
+    m_deadlineMs = deadlineMs;
+    try {
+        call(QString::fromLatin1(kPingMethod), {});
+    } catch (const ERemoteError& e) {
+        m_client->disconnect();
+        if (e.rpcCode() == wire::RpcErrorCode::MethodNotFound)
+            throw ERemoteError(QStringLiteral("O servidor de aplicação (%1) não tem o objeto remoto \"%2\".")
+                                   .arg(endpoint(), serverName),
+                               e.rpcCode());
+        throw;
+    }
+    m_open = true;
+}
+
+void RemoteObject::close() {
+    m_open = false;
+    m_client->disconnect();
+}
+
+QVariant RemoteObject::invoke(const QString& method, const QList<DispatchArg>& args) {
+    if (!m_open)
+        throw ERemoteError(QStringLiteral("A conexão com o servidor de aplicação não está aberta (chamada a %1).")
+                               .arg(method));
+    const Reply reply = call(method, args);
+    writeBack(method, args, reply);
+    return reply.rpc.returnValue;
+}
+
+RemoteObject::Reply RemoteObject::call(const QString& method, const QList<DispatchArg>& args) {
+    const QString where = endpoint();
+    QList<wire::RpcArg> wireArgs;
+    for (const DispatchArg& arg : args)
+        wireArgs.append({arg.value(), arg.isReference()});
+    const std::int64_t id = ++m_lastId;
+    std::string body;
+    try {
+        body = wire::buildRequest(method.toStdString(), wireArgs, id);
+    } catch (const wire::ValueError& e) {
+        throw ERemoteError(QStringLiteral("Argumento de %1 sem representação para o servidor de aplicação: %2")
+                               .arg(method, QString::fromUtf8(e.what())));
+    }
+
+    const RpcHttpClient::Response response = m_client->post(m_target, body, m_deadlineMs);
+    Reply reply;
+    try {
+        reply.rpc = wire::parseReply(response.body);
+    } catch (const wire::ProtocolError& e) {
+        if (response.status != 200)
+            throw ERemoteError(QStringLiteral("O servidor de aplicação (%1) respondeu HTTP %2 %3 a %4.")
+                                   .arg(where)
+                                   .arg(response.status)
+                                   .arg(QString::fromStdString(response.reason), method));
+        throw ERemoteError(QStringLiteral("%1 (servidor de aplicação %2, %3)")
+                               .arg(QString::fromUtf8(e.what()), where, method));
+    }
+    if (reply.rpc.error)
+        throw ERemoteError(QStringLiteral("%1 (servidor de aplicação %2)").arg(reply.rpc.error->message, where),
+                           reply.rpc.error->code);
+    if (reply.rpc.id != id)
+        throw ERemoteError(QStringLiteral("Resposta inválida do servidor: id %1 para a chamada %2 de %3 (%4)")
+                               .arg(reply.rpc.id)
+                               .arg(id)
+                               .arg(method, where));
+    return reply;
+}
+
+void RemoteObject::writeBack(const QString& method, const QList<DispatchArg>& args, const Reply& reply) const {
+    // Check every value before writing any, so a bad reply changes nothing.
+    QMap<int, QVariant> values;
+    for (int i = 0; i < args.size(); ++i) {
+        if (!args[i].isReference() || !reply.rpc.refs.contains(i))
+            continue;
+        const QVariant value = reply.rpc.refs.value(i);
+        const bool fits = std::visit(
+            [&](auto* variable) {
+                using T = std::remove_pointer_t<decltype(variable)>;
+                if constexpr (std::is_same_v<T, double>)
+                    return holds(value, QMetaType::fromType<double>()) ||
+                           holds(value, QMetaType::fromType<int>()) ||
+                           holds(value, QMetaType::fromType<qlonglong>());
+                else
+                    return holds(value, QMetaType::fromType<T>());
+            },
+            args[i].reference());
+        if (!fits)
+            throw ERemoteError(
+                QStringLiteral("Resposta inválida do servidor (%1): o argumento %2 de %3 voltou como %4, "
+                               "de outro tipo que o enviado.")
+                    .arg(endpoint())
+                    .arg(i + 1)
+                    .arg(method, kindOf(value)));
+        values.insert(i, value);
+    }
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        std::visit(
+            [&](auto* variable) {
+                using T = std::remove_pointer_t<decltype(variable)>;
+                *variable = it.value().template value<T>();
+            },
+            args[it.key()].reference());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/widgets/DispatchArg.h"
+#include "platform/widgets/PlatformWidgetsExport.h"
+
+class RpcHttpClient;
+
+// A remote data module of the application server, whose methods are called by
+// name with positional arguments (JSON-RPC over HTTP/1.1, see docs/protocol.md).
+// Calls block the caller but not the painting: see RpcHttpClient.
+class PLATFORM_WIDGETS_EXPORT RemoteObject {
+public:
+    RemoteObject();
+    ~RemoteObject();
+    RemoteObject(const RemoteObject&) = delete;
+    RemoteObject& operator=(const RemoteObject&) = delete;
+
+    // Connects and checks that the server has an object of that name. Every later
+    // call has deadlineMs to complete.
+    void open(const QString& host, int port, const QString& serverName, int deadlineMs);
+    void close();
+    bool isOpen() const { return m_open; }
+
+    // Calls a method by name. By-reference arguments get their values after the
+    // call. An object or array result is a JsonDocumentRef into the parsed reply.
+    QVariant invoke(const QString& method, const QList<DispatchArg>& args = {});
+
+    QString serverName() const { return m_serverName; }
+    QString endpoint() const;
+
+private:
+    struct Reply;
+    Reply call(const QString& method, const QList<DispatchArg>& args);
+    void writeBack(const QString& method, const QList<DispatchArg>& args, const Reply& reply) const;
+
+    std::unique_ptr<RpcHttpClient> m_client;
+    QString m_serverName;
+    std::string m_target;
+    int m_deadlineMs = 0;
+    bool m_open = false;
+    std::int64_t m_lastId = 0;
+};

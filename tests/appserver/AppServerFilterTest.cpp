@@ -1,0 +1,175 @@
+// GetFiliais and GetAtividades over a real appserver process: every selection
+// a picker can write filters the answer as a user would expect, on SQLite and
+// on PostgreSQL, with keys full of SQL metacharacters taken literally.
+#include "tests/appserver/TestDatabase.h"
+#include "tests/appserver/TestHttpClient.h"
+#include "tests/support/AppServerProcess.h"
+
+#include "platform/core/wire/SelectionString.h"
+
+#include <boost/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace json = boost::json;
+
+namespace {
+
+const char* const kTarget = "/KPU51200.rdmGerenciaProcessoUnidade";
+
+std::string sel(const QStringList& keys) { return wire::formatSelection(keys).toStdString(); }
+
+json::value ref(json::value v) { return json::object{{"$ref", std::move(v)}}; }
+json::value date(double day) { return json::object{{"$date", day}}; }
+
+std::string request(const char* method, json::array params) {
+    return json::serialize(json::object{{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", std::move(params)}});
+}
+
+// One column of the packet's rows, as text.
+std::vector<std::string> column(const json::value& response, const char* field) {
+    const json::value& packet = response.at("result").at("return").at("data").at(0);
+    const json::array& fields = packet.at("fields").as_array();
+    size_t index = 0;
+    while (index < fields.size() && fields[index].at("name") != field)
+        ++index;
+    std::vector<std::string> values;
+    for (const json::value& row : packet.at("rows").as_array())
+        values.emplace_back(row.at(index).is_null() ? "<null>" : std::string(row.at(index).as_string()));
+    return values;
+}
+
+class AppServerFilterTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (!TestDatabase::available(GetParam()))
+            GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+        database = std::make_unique<TestDatabase>(GetParam());
+        database->createFixture();
+        AppServerProcess::Options options;
+        options.database = database->url();
+        options.initDemo = false;
+        server = std::make_unique<AppServerProcess>(options);
+        server->start();
+        client = std::make_unique<TestHttpClient>(server->port());
+    }
+
+    json::value call(const std::string& body) {
+        json::value response = client->call(kTarget, body);
+        EXPECT_TRUE(response.as_object().contains("result")) << json::serialize(response);
+        EXPECT_EQ(response.at("result").at("return").at("ok"), true) << json::serialize(response);
+        return response;
+    }
+
+    std::vector<std::string> activities(const std::string& branch, double first, double last, const std::string& processes,
+                                        const char* concluded, const char* validated, const std::string& concluders,
+                                        const std::string& validators, const std::string& responsibles) {
+        return column(call(request("GetAtividades",
+                                   {json::string(branch), ref(date(first)), ref(date(last)), ref(json::string(processes)),
+                                    ref(concluded), ref(validated), ref(json::string(concluders)),
+                                    ref(json::string(validators)), ref(json::string(responsibles))})),
+                      "DSLOGATIVFILIAL");
+    }
+
+    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<AppServerProcess> server;
+    std::unique_ptr<TestHttpClient> client;
+};
+
+using Rows = std::vector<std::string>;
+
+TEST_P(AppServerFilterTest, BranchesByGroupAndBranchSelections) {
+    struct Case {
+        std::string groups, branches;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"T", "T", {"0001", "0002", "0003", "O'1%"}},
+        {sel({"G1"}), "T", {"0001", "0002"}},
+        {"T", sel({"0003", "0001"}), {"0001", "0003"}},
+        {sel({"G1", "G2"}), sel({"0003", "O'1%"}), {"0003"}},
+        {sel({"G2"}), sel({"0001"}), {}},
+        {sel({"a'b;--%"}), "T", {"O'1%"}},
+        {"T", sel({"O'1%"}), {"O'1%"}},
+        {"T", sel({"0001' OR '1'='1", "%", "00%", ""}), {}},
+        {sel({"g1"}), "T", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("groups " + c.groups + ", branches " + c.branches);
+        const json::value response =
+            call(request("GetFiliais", {ref(json::string(c.groups)), ref(json::string(c.branches))}));
+        EXPECT_EQ(column(response, "CDFILIAL"), c.expected);
+        const json::object& refs = response.at("result").at("refs").as_object();
+        EXPECT_EQ(refs.at("0"), c.groups.c_str()) << "by-reference values come back unchanged";
+        EXPECT_EQ(refs.at("1"), c.branches.c_str());
+    }
+    EXPECT_EQ(column(call(request("GetFiliais", {ref("T"), ref("T")})), "NMFILIAL"),
+              (Rows{"Filial Um", "Filial Dois", "Filial Três", "Filial Aspas"}));
+}
+
+TEST_P(AppServerFilterTest, ActivitiesByPeriodSituationAndLists) {
+    const double d = kFixtureDay;
+    struct Case {
+        const char* what;
+        double first, last;
+        std::string processes;
+        const char *concluded, *validated;
+        std::string concluders, validators, responsibles;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"every criterion T: whole days, ordered by date then activity order", d, d + 1, "T", "T", "T", "T", "T", "T",
+         {"r1", "r9", "r2", "r6", "r3"}},
+        {"times of day in the period are ignored", d + 0.75, d + 1.1, "T", "T", "T", "T", "T", "T",
+         {"r1", "r9", "r2", "r6", "r3"}},
+        {"a single day", d, d, "T", "T", "T", "T", "T", "T", {"r1", "r9", "r2"}},
+        {"first day after the last", d + 1, d, "T", "T", "T", "T", "T", "T", {}},
+        {"processes by number", d, d + 1, sel({"2"}), "T", "T", "T", "T", "T", {"r3"}},
+        {"process number written as decimal", d, d + 1, sel({"1.0"}), "T", "T", "T", "T", "T", {"r1", "r9", "r2", "r6"}},
+        {"unknown process", d, d + 1, sel({"99"}), "T", "T", "T", "T", "T", {}},
+        {"concluded", d, d + 1, "T", "S", "T", "T", "T", "T", {"r1", "r2", "r6"}},
+        {"not concluded", d, d + 1, "T", "N", "T", "T", "T", "T", {"r9", "r3"}},
+        {"validated", d, d + 1, "T", "T", "S", "T", "T", "T", {"r1", "r6"}},
+        {"concluded, not validated", d, d + 1, "T", "S", "N", "T", "T", "T", {"r2"}},
+        {"concluding operator", d, d + 1, "T", "T", "T", sel({"ana"}), "T", "T", {"r1", "r6"}},
+        {"validating operator", d, d + 1, "T", "T", "T", "T", sel({"bia"}), "T", {"r1"}},
+        {"operator key with quotes", d, d + 2, "T", "T", "T", sel({"o'r 1=1"}), "T", "T", {"r4"}},
+        {"injection text is a literal key", d, d + 2, "T", "T", "T", sel({"' OR 1=1 --"}), "T", "T", {}},
+        {"responsible operator", d, d + 1, "T", "T", "T", "T", "T", sel({"Oana"}), {"r1", "r9", "r6"}},
+        {"responsible group, not the operator of the same code", d, d + 1, "T", "T", "T", "T", "T", sel({"GFI"}), {"r2"}},
+        {"responsible operator, not the group of the same code", d, d + 1, "T", "T", "T", "T", "T", sel({"OFI"}), {"r3"}},
+        {"operator and group together", d, d + 1, "T", "T", "T", "T", "T", sel({"GFI", "OFI"}), {"r2", "r3"}},
+        {"everything at once", d, d + 1, sel({"1"}), "S", "S", sel({"ana"}), sel({"ana"}), sel({"Oana"}), {"r6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(activities("0001", c.first, c.last, c.processes, c.concluded, c.validated, c.concluders,
+                             c.validators, c.responsibles),
+                  c.expected);
+    }
+    EXPECT_EQ(activities("O'1%", d, d + 1, "T", "T", "T", "T", "T", "T"), Rows{"r8"});
+    EXPECT_EQ(activities("0001' OR '1'='1", d, d + 1, "T", "T", "T", "T", "T", "T"), Rows{});
+    EXPECT_EQ(activities("", d, d + 1, "T", "T", "T", "T", "T", "T"), Rows{});
+}
+
+TEST_P(AppServerFilterTest, ActivityRowCarriesNamesOfOperatorsAndResponsible) {
+    const double d = kFixtureDay;
+    const json::value response = call(request(
+        "GetAtividades", {"0001", ref(date(d)), ref(date(d)), ref("T"), ref("T"), ref("T"), ref("T"), ref("T"), ref("T")}));
+    EXPECT_EQ(column(response, "NMOPERADOR"), (Rows{"Ana", "Ana", "<null>"}));
+    EXPECT_EQ(column(response, "NMOPERCONCL")[0], "Ana");
+    EXPECT_EQ(column(response, "NMOPERVALID")[0], "Bia");
+    EXPECT_EQ(column(response, "NMATIVIDADEFILIAL")[0], "Atividade A");
+    EXPECT_EQ(column(response, "NMPROCESSOFILIAL")[0], "Processo Um");
+    const json::array& rows = response.at("result").at("return").at("data").at(0).at("rows").as_array();
+    const json::array& group = rows.at(2).as_array();  // r2: responsible is the group FI
+    EXPECT_EQ(group.at(8), nullptr) << "NMOPERADOR is null when a group is responsible";
+    EXPECT_EQ(group.at(9), "Financeiro");
+    EXPECT_EQ(group.at(11), nullptr) << "DTVALIDACAO is null when not validated";
+    EXPECT_EQ(rows.at(0).at(0).to_number<double>(), d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AppServerFilterTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL"; });
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+
+#include "db/DatabaseConfig.h"
+
+enum class Backend { SQLite, PostgreSQL };
+
+// A fresh, empty database for one test: a file in a temporary directory, or
+// a new database on the PostgreSQL server of APPSERVER_TEST_PG_URL.
+class TestDatabase {
+public:
+    explicit TestDatabase(Backend backend);
+    ~TestDatabase();
+
+    static bool available(Backend backend);  // PostgreSQL: the variable is set
+    static QString skipReason();
+
+    QString url() const { return m_url; }
+    QString connectionName() const { return m_connection; }
+    DatabaseConfig config() const { return DatabaseConfig::parse(m_url); }
+
+    // Creates the schema and the small known data set the filter tests use.
+    void createFixture();
+    // Creates the demo data as --init-demo would.
+    void createDemo();
+    // A read-write connection to run checks or changes with.
+    QSqlDatabase open();
+
+private:
+    Backend m_backend;
+    QTemporaryDir m_dir;
+    QString m_url;
+    QString m_pgName;
+    QString m_connection;
+};
+
+// Fixture data: day numbers used by the filter tests.
+inline constexpr double kFixtureDay = 46000;  // the first day of the period the tests ask for

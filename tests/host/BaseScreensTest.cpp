@@ -1,0 +1,312 @@
+// The two base screens: their named components, handlers bound by name, the
+// browse screen's close and navigation, the filter screen's commands and presets.
+#include "ErrorCapture.h"
+#include "ModalDriver.h"
+
+#include "host/PresetStore.h"
+#include "host/TDBNavigator.h"
+#include "host/TDBText.h"
+#include "host/TDateEditPlus.h"
+#include "host/TfrmFiltroPadrao.h"
+#include "host/TfrmPadraoGrid.h"
+#include "platform/core/TClientDataSet.h"
+#include "platform/widgets/TDBGrid.h"
+#include "platform/widgets/TDataSource.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T>
+T* child(QWidget* form, const char* name)
+{
+    return form->findChild<T*>(QString::fromLatin1(name));
+}
+
+class BrowseScreen : public TfrmPadraoGrid {
+public:
+    using TfrmPadraoGrid::TfrmPadraoGrid;
+    void sbtVerificarClick(QObject* sender) override { refreshedBy = sender; }
+    QObject* refreshedBy = nullptr;
+};
+
+void fillBranches(TClientDataSet& cds)
+{
+    new TStringField(&cds, QStringLiteral("CDFILIAL"), 4);
+    new TStringField(&cds, QStringLiteral("NMFILIAL"), 30);
+    cds.SetData(QByteArray(R"({"fields": [{"name": "CDFILIAL", "type": "string", "size": 4},
+                                          {"name": "NMFILIAL", "type": "string", "size": 30}],
+                               "rows": [["0001", "Matriz"], ["0002", "Filial Sul"], ["0003", "Filial Norte"]]})"));
+}
+
+} // namespace
+
+TEST(TfrmPadraoGrid, HoldsEveryNamedComponent)
+{
+    TfrmPadraoGrid form;
+    for (const char* name : {"lblCodTela", "panMenu", "pgcPadrao", "tshPadrao", "panDbgPadrao", "scbFolhaDados",
+                             "panNavigator", "mnuMenu", "dtsPadrao"})
+        EXPECT_NE(form.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+    for (const char* name : {"sbtProcurar", "sbtVerificar", "sbtAjuda", "sbtImprimir", "sbtFechar"}) {
+        auto* button = child<TButtonFlat>(&form, name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->parentWidget(), form.panMenu) << name;
+    }
+    EXPECT_EQ(child<TDBGrid>(&form, "dbgPadrao"), form.dbgPadrao);
+    EXPECT_EQ(form.dbgPadrao->DataSource(), form.dtsPadrao);
+    EXPECT_EQ(child<TDBText>(&form, "dbtNome"), form.dbtNome);
+    EXPECT_EQ(child<TDBNavigator>(&form, "dbnPadrao"), form.dbnPadrao);
+    for (const char* name : {"mnuListagem", "mnuConfigImpressora"})
+        EXPECT_TRUE(form.mnuOperacao->actions().contains(form.findChild<QAction*>(QString::fromLatin1(name)))) << name;
+    for (const char* name : {"mnuIncluir", "mnuAlterar", "mnuExcluir", "mnuCancelar", "mnuConfirmar"})
+        EXPECT_TRUE(form.mnuManutencao->actions().contains(form.findChild<QAction*>(QString::fromLatin1(name)))) << name;
+    form.sbtImprimir->move(205, form.sbtImprimir->y());
+    EXPECT_EQ(form.sbtImprimir->x(), 205) << "toolbar buttons are placed by position";
+}
+
+TEST(TfrmPadraoGrid, ClosingFreesTheScreen)
+{
+    QPointer<TfrmPadraoGrid> form = new TfrmPadraoGrid;
+    form->show();
+    QTest::mouseClick(form->sbtFechar, Qt::LeftButton);
+    QTRY_VERIFY2(form.isNull(), "sbtFechar must close the screen and the close must free it");
+}
+
+TEST(TfrmPadraoGrid, HandlersAreBoundByName)
+{
+    BrowseScreen form;
+    form.sbtVerificar->setEnabled(true);
+    form.show();
+    QTest::mouseClick(form.sbtVerificar, Qt::LeftButton);
+    EXPECT_EQ(form.refreshedBy, form.sbtVerificar) << "the derived screen's handler runs instead of the base's";
+
+    TClientDataSet cds;
+    fillBranches(cds);
+    form.dtsPadrao->SetDataSet(&cds);
+    form.refreshedBy = nullptr;
+    form.dbgPadrao->setFocus();
+    QTest::keyClick(form.dbgPadrao, Qt::Key_F5);
+    EXPECT_EQ(form.refreshedBy, form.sbtVerificar) << "F5 in the grid refreshes";
+}
+
+TEST(TfrmPadraoGrid, StatusPanelAndNavigatorFollowTheCurrentRow)
+{
+    TfrmPadraoGrid form;
+    TClientDataSet cds;
+    fillBranches(cds);
+    form.dtsPadrao->SetDataSet(&cds);
+    form.dbtNome->setDataField(QStringLiteral("NMFILIAL"));
+    form.show();
+    EXPECT_EQ(form.dbtNome->text(), QStringLiteral("Matriz"));
+    EXPECT_FALSE(form.dbnPadrao->btnPrior->isEnabled());
+
+    QTest::mouseClick(form.dbnPadrao->btnLast, Qt::LeftButton);
+    EXPECT_EQ(cds.RecNo(), 3);
+    EXPECT_EQ(form.dbtNome->text(), QStringLiteral("Filial Norte"));
+    EXPECT_FALSE(form.dbnPadrao->btnNext->isEnabled());
+    QTest::mouseClick(form.dbnPadrao->btnPrior, Qt::LeftButton);
+    EXPECT_EQ(cds.RecNo(), 2);
+    QTest::mouseClick(form.dbnPadrao->btnFirst, Qt::LeftButton);
+    EXPECT_EQ(cds.RecNo(), 1);
+    QTest::mouseClick(form.dbnPadrao->btnNext, Qt::LeftButton);
+    EXPECT_EQ(form.dbtNome->text(), QStringLiteral("Filial Sul"));
+
+    form.dbgPadrao->setFocus();
+    form.dbgPadrao->setCurrentIndex(form.dbgPadrao->model()->index(cds.RecNo() - 1, 1));
+    QTest::keyClick(form.dbgPadrao, Qt::Key_F);
+    EXPECT_EQ(cds.RecNo(), 3) << "a letter goes to the next row whose column starts with it";
+    QTest::keyClick(form.dbgPadrao, Qt::Key_F);
+    EXPECT_EQ(cds.RecNo(), 2) << "and wraps round";
+}
+
+namespace {
+
+// A filter screen like the activity filter: radios, a date edit and a
+// three-state check box inside the criteria area.
+class FilterScreen : public TfrmFiltroPadrao {
+public:
+    explicit FilterScreen(QWidget* owner = nullptr)
+        : TfrmFiltroPadrao(owner)
+    {
+        lblCodTela->setText(QStringLiteral("TESTE01"));
+        rbtTodos = new QRadioButton(QStringLiteral("Todos"), grbFiltroPadrao);
+        rbtTodos->setObjectName(QStringLiteral("rbtTodos"));
+        rbtTodos->setChecked(true);
+        rbtLista = new QRadioButton(QStringLiteral("Lista"), grbFiltroPadrao);
+        rbtLista->setObjectName(QStringLiteral("rbtLista"));
+        rbtLista->move(0, 20);
+        depData = new TDateEditPlus(QStringLiteral("depData"), grbFiltroPadrao);
+        depData->move(0, 40);
+        chbConcluida = new QCheckBox(QStringLiteral("Concluída"), grbFiltroPadrao);
+        chbConcluida->setObjectName(QStringLiteral("chbConcluida"));
+        chbConcluida->setTristate(true);
+        chbConcluida->setCheckState(Qt::PartiallyChecked);
+        chbConcluida->move(0, 70);
+        QObject::connect(rbtLista, &QRadioButton::clicked, [this] { ++listaClicks; });
+    }
+    void btfLoadOpcClick(QObject* sender) override
+    {
+        TfrmFiltroPadrao::btfLoadOpcClick(sender);
+        loaded = Opcoes.value(QStringLiteral("stFilial"));
+    }
+    QRadioButton* rbtTodos;
+    QRadioButton* rbtLista;
+    TDateEditPlus* depData;
+    QCheckBox* chbConcluida;
+    QString loaded = QStringLiteral("(não carregado)");
+    int listaClicks = 0;
+};
+
+class FilterScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        screen.setPresetFilePath(file());
+        screen.show();
+        screen.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    }
+    QString file() const { return dir.filePath(QStringLiteral("filtros.json")); }
+
+    // `overwrite`: the answer to the overwrite question, when one is expected.
+    void saveAs(const QString& name, std::optional<bool> overwrite = std::nullopt)
+    {
+        whenModal<QInputDialog>([name, overwrite](QInputDialog* d) {
+            d->setTextValue(name);
+            if (overwrite) {
+                whenModal<QMessageBox>([answer = *overwrite](QMessageBox* ask) {
+                    ask->button(answer ? QMessageBox::Yes : QMessageBox::No)->click();
+                });
+            }
+            d->accept();
+        });
+        QTest::mouseClick(screen.btfSaveOpc, Qt::LeftButton);
+    }
+    void load(const QString& name)
+    {
+        whenModal<QInputDialog>([name](QInputDialog* d) {
+            d->setTextValue(name);
+            d->accept();
+        });
+        QTest::mouseClick(screen.btfLoadOpc, Qt::LeftButton);
+    }
+
+    QTemporaryDir dir;
+    FilterScreen screen;
+};
+
+} // namespace
+
+TEST_F(FilterScreenTest, HoldsEveryNamedComponent)
+{
+    for (const char* name : {"lblCodTela", "grbFiltroPadrao", "panMenu", "panBotoes", "msgPadrao", "ppmOpcoes",
+                             "PopupMenu1", "cdsCarregaOpcoes"})
+        EXPECT_NE(screen.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(child<TButtonFlat>(&screen, "sbtConfirma"), screen.sbtConfirma);
+    EXPECT_EQ(screen.sbtConfirma->parentWidget(), screen.panBotoes);
+    EXPECT_EQ(screen.grbFiltroPadrao->geometry(), QRect(0, 0, 576, 196));
+    EXPECT_EQ(screen.panMenu->geometry().left(), 576);
+}
+
+TEST_F(FilterScreenTest, ConfirmAndCancelEndTheModalScreen)
+{
+    screen.hide();
+    QTimer::singleShot(0, &screen, [this] { QTest::mouseClick(screen.sbtConfirma, Qt::LeftButton); });
+    EXPECT_EQ(screen.ShowModal(), mrOk);
+    EXPECT_FALSE(screen.isVisible());
+
+    QTimer::singleShot(0, &screen, [this] { QTest::keyClick(screen.depData, Qt::Key_Escape); });
+    EXPECT_EQ(screen.ShowModal(), mrCancel) << "Esc cancels from any control";
+    EXPECT_FALSE(screen.isVisible());
+}
+
+TEST_F(FilterScreenTest, APresetKeepsTheOptionsAndTheControlStates)
+{
+    screen.Opcoes.setValue(QStringLiteral("stFilial"), QStringLiteral("[\"0001\"]"));
+    screen.rbtLista->click();
+    screen.depData->setText(QStringLiteral("05/03/2024"));
+    screen.chbConcluida->setCheckState(Qt::Checked);
+    saveAs(QStringLiteral("Meu filtro"));
+    ASSERT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).names(), QStringList{QStringLiteral("Meu filtro")});
+
+    screen.Opcoes.clear();
+    screen.rbtTodos->click();
+    screen.depData->clear();
+    screen.chbConcluida->setCheckState(Qt::PartiallyChecked);
+    const int clicksBefore = screen.listaClicks;
+    load(QStringLiteral("Meu filtro"));
+    EXPECT_EQ(screen.loaded, QStringLiteral("[\"0001\"]")) << "the derived load reads the list the base filled";
+    EXPECT_TRUE(screen.rbtLista->isChecked());
+    EXPECT_EQ(screen.listaClicks, clicksBefore + 1) << "a restored radio is clicked, so its reactions run";
+    EXPECT_EQ(screen.depData->text(), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(screen.chbConcluida->checkState(), Qt::Checked);
+}
+
+TEST_F(FilterScreenTest, OverwritingAsksFirst)
+{
+    screen.Opcoes.setValue(QStringLiteral("stFilial"), QStringLiteral("um"));
+    saveAs(QStringLiteral("A"));
+    screen.Opcoes.setValue(QStringLiteral("stFilial"), QStringLiteral("dois"));
+    saveAs(QStringLiteral("A"), false);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).preset(QStringLiteral("A")).options,
+              QStringList{QStringLiteral("stFilial=um")}) << "answering no keeps the saved preset";
+    saveAs(QStringLiteral("A"), true);
+    EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).preset(QStringLiteral("A")).options,
+              QStringList{QStringLiteral("stFilial=dois")});
+}
+
+TEST_F(FilterScreenTest, CancellingTheLoadEndsTheDerivedHandlerToo)
+{
+    saveAs(QStringLiteral("A"));
+    whenModal<QInputDialog>([](QInputDialog* d) { d->reject(); });
+    QTest::mouseClick(screen.btfLoadOpc, Qt::LeftButton);
+    EXPECT_EQ(screen.loaded, QStringLiteral("(não carregado)"));
+}
+
+TEST_F(FilterScreenTest, DeleteRemovesThePresetAfterAsking)
+{
+    saveAs(QStringLiteral("A"));
+    saveAs(QStringLiteral("B"));
+    whenModal<QInputDialog>([](QInputDialog* d) {
+        d->setTextValue(QStringLiteral("A"));
+        whenModal<QMessageBox>([](QMessageBox* ask) { ask->button(QMessageBox::Yes)->click(); });
+        d->accept();
+    });
+    QTest::mouseClick(screen.btfDeleteOpc, Qt::LeftButton);
+    EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).names(), QStringList{QStringLiteral("B")});
+    EXPECT_EQ(screen.cdsCarregaOpcoes->RecordCount(), 2) << "the names offered were those saved";
+}
+
+TEST_F(FilterScreenTest, ADamagedFileIsReportedAndSavingKeepsItAside)
+{
+    {
+        QFile f(file());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{ isto não é json");
+    }
+    ErrorCapture errors;
+    saveAs(QStringLiteral("novo"));
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_TRUE(errors.texts[0].contains(file() + QStringLiteral(".damaged"))) << errors.texts[0].toStdString();
+    EXPECT_TRUE(QFile::exists(file() + QStringLiteral(".damaged")));
+    EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).names(), QStringList{QStringLiteral("novo")});
+}

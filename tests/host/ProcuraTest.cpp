@@ -1,0 +1,106 @@
+#include "ModalDriver.h"
+
+#include "host/Procura.h"
+#include "platform/core/TClientDataSet.h"
+#include "platform/widgets/TDBGrid.h"
+#include "platform/widgets/TDataSource.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProcuraTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto* code = new TStringField(&cds, QStringLiteral("CDFILIAL"), 4);
+        code->setDisplayLabel(QStringLiteral("Código"));
+        auto* name = new TStringField(&cds, QStringLiteral("NMFILIAL"), 30);
+        name->setDisplayLabel(QStringLiteral("Nome"));
+        auto* hidden = new TStringField(&cds, QStringLiteral("OCULTO"), 10);
+        hidden->setVisible(false);
+        cds.SetData(QByteArray(R"({"fields": [{"name": "CDFILIAL", "type": "string", "size": 4},
+                                              {"name": "NMFILIAL", "type": "string", "size": 30},
+                                              {"name": "OCULTO", "type": "string", "size": 10}],
+                                   "rows": [["0001", "Matriz", "sul"], ["0002", "Filial Sul", ""],
+                                            ["0003", "Sudeste", ""], ["0004", "Extremo Sul", ""]]})"));
+    }
+    void search(TfrmProcura& d, const QString& text, bool anywhere)
+    {
+        d.edtTexto->setText(text);
+        (anywhere ? d.rbtQualquerParte : d.rbtInicio)->setChecked(true);
+        QTest::mouseClick(d.btnLocalizar, Qt::LeftButton);
+    }
+    TClientDataSet cds;
+};
+
+} // namespace
+
+TEST_F(ProcuraTest, OffersTheVisibleFieldsAndStartsOnTheGivenOne)
+{
+    TfrmProcura d(&cds, QStringLiteral("nmfilial"));
+    ASSERT_EQ(d.cbxCampo->count(), 2);
+    EXPECT_EQ(d.cbxCampo->itemText(0), QStringLiteral("Código"));
+    EXPECT_EQ(d.cbxCampo->currentText(), QStringLiteral("Nome"));
+}
+
+TEST_F(ProcuraTest, FindsFirstAndNextCaseInsensitivelyAtTheStartOrAnywhere)
+{
+    TfrmProcura d(&cds, QStringLiteral("NMFILIAL"));
+    search(d, QStringLiteral("su"), false);
+    EXPECT_EQ(cds.RecNo(), 3) << "at the start: Sudeste";
+    search(d, QStringLiteral("SUL"), true);
+    EXPECT_EQ(cds.RecNo(), 2);
+    QTest::mouseClick(d.btnProximo, Qt::LeftButton);
+    EXPECT_EQ(cds.RecNo(), 4);
+    EXPECT_TRUE(d.lblResultado->text().isEmpty());
+    QTest::mouseClick(d.btnProximo, Qt::LeftButton);
+    EXPECT_EQ(cds.RecNo(), 4) << "no further match leaves the row";
+    EXPECT_TRUE(d.lblResultado->text().contains(QStringLiteral("não encontrado")));
+
+    search(d, QStringLiteral("Brasília"), true);
+    EXPECT_EQ(cds.RecNo(), 4);
+    EXPECT_EQ(d.lblResultado->text(), QStringLiteral("\"Brasília\" não encontrado."));
+}
+
+TEST_F(ProcuraTest, DefaultsToTheFocusedGridColumnAndMovesTheGrid)
+{
+    TDataSource dts;
+    dts.SetDataSet(&cds);
+    TDBGrid grid;
+    grid.SetDataSource(&dts);
+    grid.show();
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    QTRY_VERIFY(grid.hasFocus());
+
+    QString offered;
+    whenModal<TfrmProcura>([&](TfrmProcura* d) {
+        offered = d->cbxCampo->currentText();
+        d->edtTexto->setText(QStringLiteral("extremo"));
+        d->rbtInicio->setChecked(true);
+        QTest::mouseClick(d->btnLocalizar, Qt::LeftButton);
+        QTest::mouseClick(d->btnFechar, Qt::LeftButton);
+    });
+    Procura(&cds);
+    EXPECT_EQ(offered, QStringLiteral("Nome"));
+    EXPECT_EQ(cds.RecNo(), 4);
+    EXPECT_EQ(grid.currentIndex().row(), 3) << "the found row is the grid's row too";
+}
+
+TEST_F(ProcuraTest, DoesNothingForAClosedDataset)
+{
+    cds.Close();
+    Procura(&cds);  // must return at once, with no dialog
+    Procura(nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}

@@ -1,0 +1,142 @@
+// The host application: its own options, the frame picture, and whole runs
+// of build/bin/hostapp that end with a picture.
+
+#include "hostapp/FrameScreenshot.h"
+#include "hostapp/HostOptions.h"
+
+#include "tests/support/AppServerProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+TEST(HostOptions, OpensInOrderAndRefusesWhatItDoesNotKnow)
+{
+    const HostOptions options = HostOptions::parse({"--open", "KPU51200", "--screenshot", "a.png", "--open", "X1",
+                                                    "--module-path", "/opt/modulos"});
+    EXPECT_EQ(options.modulesToOpen, QStringList({"KPU51200", "X1"}));
+    EXPECT_EQ(options.screenshotFile, "a.png");
+    EXPECT_EQ(options.modulePath, QStringList({"/opt/modulos"}));
+
+    struct Bad
+    {
+        QStringList arguments;
+        const char* mentions;
+    };
+    const Bad bad[] = {
+        {{"--open"}, "--open"},
+        {{"--screenshot", "--open", "KPU51200"}, "--screenshot"},
+        {{"--abrir", "KPU51200"}, "--abrir"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(qPrintable(b.arguments.join(' ')));
+        try {
+            HostOptions::parse(b.arguments);
+            ADD_FAILURE() << "must be refused";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(b.mentions), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(FrameScreenshot, ComposesTheDialogsOverTheFrame)
+{
+    QMainWindow frame;
+    auto* label = new QLabel(QStringLiteral("moldura"));
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Qt::darkGreen);
+    label->setPalette(palette);
+    frame.setCentralWidget(label);
+    frame.setGeometry(100, 100, 400, 300);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Erro"), QStringLiteral("Falha ao conectar"),
+                    QMessageBox::Ok, &frame);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.move(frame.geometry().center() - QPoint(box.width() / 2, box.height() / 2));
+
+    const QImage picture = FrameScreenshot::compose(&frame);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GE(picture.width(), frame.width());
+    EXPECT_GT(picture.height(), frame.height()) << "a title bar is drawn over the frame";
+
+    const QImage boxImage = box.grab().toImage();
+    const QPoint inBox(boxImage.width() / 2, boxImage.height() - 5);
+    const QPoint canvasOrigin = frame.geometry().topLeft() - QPoint(0, picture.height() - frame.height());
+    const QPoint inPicture = box.geometry().topLeft() - canvasOrigin + inBox;
+    EXPECT_EQ(picture.pixel(inPicture), boxImage.pixel(inBox)) << "the message box lies on top of the frame";
+}
+
+class HostAppRun : public ::testing::Test
+{
+protected:
+    static QString hostapp() { return QDir(QCoreApplication::applicationDirPath()).filePath("hostapp"); }
+
+    // Runs hostapp to its end and gives the picture it saved.
+    QImage run(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProgram(hostapp());
+        const QString picture = dir.filePath("tela.png");
+        process.setArguments(arguments + QStringList{"--screenshot", picture});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("HOSTAPP_CONFIG_DIR", dir.path());
+        process.setProcessEnvironment(environment);
+        process.start();
+        EXPECT_TRUE(process.waitForFinished(90000)) << "hostapp must end after the picture";
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QImage(picture);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(HostAppRun, OpeningTheModuleTwiceAgainstTheDemoServerGivesAPicture)
+{
+    AppServerProcess server;
+    server.start();
+    const QImage picture =
+        run({"--server", QStringLiteral("127.0.0.1:%1").arg(server.port()), "--open", "KPU51200", "--open", "KPU51200"});
+    ASSERT_FALSE(picture.isNull()) << "a PNG was written";
+    EXPECT_GE(picture.width(), 1000);
+    EXPECT_GE(picture.height(), 700);
+}
+
+TEST_F(HostAppRun, AnErrorStillOpenDoesNotHoldThePictureBack)
+{
+    // Nothing listens on port 1: the connection error is still on screen.
+    const QImage picture = run({"--server", "127.0.0.1:1", "--open", "KPU51200"});
+    ASSERT_FALSE(picture.isNull());
+}
+
+TEST_F(HostAppRun, AnUnknownOptionStopsTheHostWithAMessage)
+{
+    QProcess process;
+    process.start(hostapp(), {"--abrir", "KPU51200"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_NE(process.exitCode(), 0);
+    EXPECT_TRUE(process.readAllStandardError().contains("--abrir"));
+}
+
+} // namespace

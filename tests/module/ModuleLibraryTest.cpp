@@ -1,0 +1,152 @@
+// The host loads the module library by name, opens it through IniProc, and
+// unloads and loads it again with both screens created afresh.
+
+#include "hostapp/MainFrame.h"
+#include "hostapp/ModuleHost.h"
+#include "hostapp/ModuleLibrary.h"
+#include "screens/Cli_KPU51210.h"
+
+#include "tests/support/AppServerProcess.h"
+
+#include "host/HostSettings.h"
+#include "platform/core/TDateTime.h"
+#include "platform/widgets/TApplication.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ModuleLibraryTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new AppServerProcess;
+        s_server->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        HostSettings::setCommandLine(
+            {QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1").arg(s_server->port())});
+        Application->setErrorDisplay([this](const QString& text) { errors << text; });
+        Application->setMainForm(&frame);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    }
+    void TearDown() override
+    {
+        if (ModuleLibrary* module = modules.find(QStringLiteral("KPU51200")))
+            module->unload();
+        Application->setErrorDisplay({});
+        HostSettings::clearCommandLine();
+    }
+
+    void trigger(const char* actionName)
+    {
+        auto* action = frame.findChild<QAction*>(QLatin1String(actionName));
+        ASSERT_NE(action, nullptr) << actionName;
+        action->trigger();
+    }
+
+    QList<QWidget*> managementScreens() const
+    {
+        QList<QWidget*> screens;
+        for (QMdiSubWindow* window : frame.mdiArea()->subWindowList())
+            if (window->widget() && window->widget()->objectName() == QLatin1String("frmGerenciaProcessoUnidade"))
+                screens << window->widget();
+        return screens;
+    }
+
+    static QWidget* filterScreen()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("frmFiltroAtividades"))
+                return window;
+        return nullptr;
+    }
+
+    template <class T>
+    T* moduleVariable(const char* name)
+    {
+        ModuleLibrary* module = modules.find(QStringLiteral("KPU51200"));
+        return module ? static_cast<T*>(module->symbol(name)) : nullptr;
+    }
+
+    static inline AppServerProcess* s_server = nullptr;
+    ModuleHost modules{QStringList()};
+    MainFrame frame{modules};
+    QStringList errors;
+};
+
+TEST_F(ModuleLibraryTest, OpeningTwiceShowsOneManagementScreen)
+{
+    trigger("actGerenciaProcessoUnidade");
+    trigger("actGerenciaProcessoUnidade");
+    ASSERT_EQ(managementScreens().size(), 1);
+    EXPECT_EQ(managementScreens().first()->windowTitle(), "Gerenciamento de Processos da Unidade");
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+}
+
+TEST_F(ModuleLibraryTest, ReloadingCreatesBothScreensAfreshWithTheDefaultFilter)
+{
+    trigger("actGerenciaProcessoUnidade");
+    ASSERT_EQ(managementScreens().size(), 1);
+    QPointer<QWidget> oldScreen = managementScreens().first();
+    QPointer<QWidget> oldFilter = filterScreen();
+    ASSERT_TRUE(oldFilter);
+
+    auto* filtro = moduleVariable<TFiltroAtual>("FiltroAtual");
+    ASSERT_NE(filtro, nullptr) << "FiltroAtual is exported";
+    EXPECT_EQ(filtro->stProcesso, "T");
+    // As a confirmed filter with a process list would leave it.
+    filtro->stProcesso = QStringLiteral("[\"3\"]");
+    filtro->boProcessoLista = true;
+
+    trigger("actRecarregarKPU51200");
+    EXPECT_TRUE(oldScreen.isNull()) << "the module's windows go before it is unloaded";
+    EXPECT_TRUE(oldFilter.isNull());
+    EXPECT_TRUE(managementScreens().isEmpty());
+
+    filtro = moduleVariable<TFiltroAtual>("FiltroAtual");
+    ASSERT_NE(filtro, nullptr);
+    EXPECT_TRUE(filtro->stProcesso.isEmpty()) << "a fresh load starts with an empty filter";
+    EXPECT_FALSE(filtro->boProcessoLista);
+    auto* created = moduleVariable<bool>("boIdCriado");
+    ASSERT_NE(created, nullptr);
+    EXPECT_FALSE(*created);
+
+    trigger("actGerenciaProcessoUnidade");
+    ASSERT_EQ(managementScreens().size(), 1);
+    EXPECT_NE(filterScreen(), nullptr);
+    EXPECT_EQ(filtro->stProcesso, "T") << "the default filter again";
+    EXPECT_FALSE(filtro->boProcessoLista);
+    EXPECT_EQ(filtro->dtDataIni, Date());
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+}
+
+TEST_F(ModuleLibraryTest, AnUnknownModuleIsAClearError)
+{
+    try {
+        modules.open(QStringLiteral("KPU99999"));
+        FAIL() << "opening a module that does not exist must fail";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("KPU99999")) << e.what();
+    }
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The module's entry and the create-once life of its screens.
+
+#include "ScreenTestFixture.h"
+
+#include "host/TNetConnection.h"
+#include "platform/widgets/TScreen.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+// Notes, for the named windows, how many branch requests the server had
+// answered when each was first shown.
+class ShowWatch : public QObject
+{
+public:
+    explicit ShowWatch(ScreenServer& server) : m_server(server) { qApp->installEventFilter(this); }
+    ~ShowWatch() override { qApp->removeEventFilter(this); }
+
+    std::map<QString, int> branchRequestsAtShow;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            branchRequestsAtShow.try_emplace(watched->objectName(), m_server.count("GetFiliais"));
+        return false;
+    }
+
+private:
+    ScreenServer& m_server;
+};
+
+class ModuleLifecycle : public ScreenTest
+{
+protected:
+    static int managementWindows()
+    {
+        int count = 0;
+        for (QMdiSubWindow* window : Application->mdiArea()->subWindowList())
+            if (window->widget() && window->widget()->objectName() == QLatin1String("frmGerenciaProcessoUnidade"))
+                ++count;
+        return count;
+    }
+};
+
+TEST_F(ModuleLifecycle, FirstIniProcConnectsAndLoadsOnceBeforeTheScreenShows)
+{
+    ShowWatch watch(server);
+    ASSERT_TRUE(openScreen());
+    EXPECT_TRUE(boIdCriado);
+    EXPECT_EQ(server.count("rpc.ping"), 1) << "one connection";
+    EXPECT_EQ(server.count("GetFiliais"), 1);
+    EXPECT_EQ(watch.branchRequestsAtShow["frmGerenciaProcessoUnidade"], 1) << "data loaded before the screen shows";
+    EXPECT_TRUE(screen()->netGerenciaProcessoUnidade->Connected());
+    EXPECT_EQ(screen()->netGerenciaProcessoUnidade->Host, "127.0.0.1");
+
+    ASSERT_NE(frmFiltroAtividades, nullptr);
+    EXPECT_TRUE(boCriado);
+    EXPECT_EQ(watch.branchRequestsAtShow.count("frmFiltroAtividades"), 0u) << "the filter screen was never visible";
+    EXPECT_EQ(FiltroAtual.stGrupoFilial, "T");
+    EXPECT_EQ(FiltroAtual.dtDataIni, Date());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST_F(ModuleLifecycle, ASecondIniProcOnlyBringsTheScreenToTheFront)
+{
+    TfrmGerenciaProcessoUnidade* first = openScreen();
+    ASSERT_TRUE(first);
+    server.clearCalls();
+    IniProc();
+    EXPECT_EQ(frmGerenciaProcessoUnidade, first);
+    EXPECT_EQ(managementWindows(), 1);
+    EXPECT_EQ(server.count("rpc.ping"), 0) << "no second connection";
+    EXPECT_EQ(server.count("GetFiliais"), 0) << "no reload";
+    EXPECT_EQ(Application->mdiArea()->activeSubWindow(), first->mdiSubWindow());
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ModuleLifecycle, OnlyTheExactModeMOSTRARShowsTheFilterScreen)
+{
+    ASSERT_TRUE(openScreen());
+    TfrmFiltroAtividades* filter = frmFiltroAtividades;
+    for (const char* mode : {"mostrar", "", "X", "NAO_MOSTRAR", " MOSTRAR"}) {
+        SCOPED_TRACE(mode);
+        server.clearCalls();
+        bool shown = false;
+        const auto watch = onNextModal([](QWidget* modal) { modal->close(); }, &shown);
+        CriaFiltroAtividades(QString::fromLatin1(mode));
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(server.count("GetFiliais"), 1) << "the filter is applied without showing the screen";
+        EXPECT_EQ(frmFiltroAtividades, filter);
+    }
+
+    server.clearCalls();
+    QWidget* shown = nullptr;
+    const auto watch = onNextModal([&shown](QWidget* modal) {
+        shown = modal;
+        frmFiltroAtividades->Close();
+    });
+    CriaFiltroAtividades(QStringLiteral("MOSTRAR"));
+    EXPECT_EQ(shown, filter) << "the same filter screen, shown modally";
+    EXPECT_EQ(server.count("GetFiliais"), 0);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST_F(ModuleLifecycle, ClosingFreesTheScreenAndTheNextIniProcStartsAfresh)
+{
+    TfrmGerenciaProcessoUnidade* first = openScreen();
+    ASSERT_TRUE(first);
+    QPointer<TfrmGerenciaProcessoUnidade> watched(first);
+    QPointer<TNetConnection> connection(first->netGerenciaProcessoUnidade);
+    first->Close();
+    QTRY_VERIFY(watched.isNull());
+    EXPECT_EQ(frmGerenciaProcessoUnidade, nullptr);
+    EXPECT_FALSE(boIdCriado);
+    EXPECT_EQ(frmFiltroAtividades != nullptr, true) << "the filter screen stays";
+
+    server.clearCalls();
+    ASSERT_TRUE(openScreen());
+    EXPECT_EQ(server.count("rpc.ping"), 1) << "the new screen connects";
+    EXPECT_EQ(server.count("GetFiliais"), 1) << "and loads";
+    EXPECT_EQ(managementWindows(), 1);
+}
+
+TEST_F(ModuleLifecycle, CloseDisconnectsAfterTheBaseClose)
+{
+    ASSERT_TRUE(openScreen());
+    TNetConnection* connection = screen()->netGerenciaProcessoUnidade;
+    TCloseAction action = caHide;
+    screen()->FormClose(screen(), action);
+    EXPECT_EQ(action, caFree) << "the base close's action stands";
+    EXPECT_FALSE(connection->Connected());
+}
+
+TEST_F(ModuleLifecycle, AFailingStartUpIsReportedAndTheScreenStillOpens)
+{
+    server.fail("GetFiliais", "Banco de dados indisponível: teste");
+    ASSERT_TRUE(openScreen());
+    EXPECT_TRUE(boIdCriado);
+    EXPECT_TRUE(screen()->isVisible());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("Banco de dados indisponível")) << qPrintable(errors[0]);
+    EXPECT_TRUE(boCriado) << "the filter screen was created before the failed apply";
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST_F(ModuleLifecycle, NoServerStillOpensTheScreenAndTheFilterComesLater)
+{
+    HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("127.0.0.1:1")});
+    ASSERT_TRUE(openScreen());
+    EXPECT_TRUE(screen()->isVisible());
+    ASSERT_EQ(errors.size(), 1) << "the failed connection is reported once";
+    EXPECT_TRUE(errors[0].contains("127.0.0.1:1")) << qPrintable(errors[0]);
+    EXPECT_FALSE(boCriado) << "the start-up ended before the filter screen";
+    EXPECT_FALSE(screen()->cdsFiliais->Active());
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <boost/json/value.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// A minimal HTTP/1.1 JSON-RPC peer on 127.0.0.1, served by the test's own event
+// loop: it works only while the client waits in an event loop, which is what the
+// client promises. Tests script each reply and can make the peer stall or drop
+// the connection after answering.
+class HttpPeer : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray path;
+        boost::json::value body;
+    };
+    struct Reply {
+        int status = 200;
+        std::string body;
+    };
+    // Gives the reply to a request, or nothing to leave the request unanswered.
+    using Script = std::function<std::optional<Reply>(const Request&)>;
+
+    HttpPeer();
+
+    quint16 port() const { return m_server.serverPort(); }
+    void setScript(Script script) { m_script = std::move(script); }
+    // Closes each connection right after answering, without telling the client.
+    void setDropAfterReply(bool drop) { m_dropAfterReply = drop; }
+
+    const QList<Request>& requests() const { return m_requests; }
+    int connections() const { return m_connections; }
+
+    // JSON-RPC result {"return": ret, "refs": refs} for the request's id.
+    static Reply result(const Request& request, const boost::json::value& ret,
+                        const boost::json::value& refs = boost::json::object());
+    static Reply error(const Request& request, int code, const char* message);
+
+private:
+    void serve(QTcpSocket* socket);
+
+    QTcpServer m_server;
+    Script m_script;
+    bool m_dropAfterReply = false;
+    QList<Request> m_requests;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+    int m_connections = 0;
+};

@@ -1,0 +1,89 @@
+#include "tests/support/AppServerProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
+#include <stdexcept>
+
+#ifndef APPSERVER_BINARY
+#error "APPSERVER_BINARY must name the appserver executable"
+#endif
+
+AppServerProcess::AppServerProcess() : AppServerProcess(Options{}) {}
+
+AppServerProcess::AppServerProcess(Options options) : m_options(std::move(options)) {
+    m_databaseUrl = m_options.database.isEmpty() ? QStringLiteral("sqlite:") + sqlitePath() : m_options.database;
+}
+
+AppServerProcess::~AppServerProcess() { terminate(); }
+
+QString AppServerProcess::binaryPath() { return QStringLiteral(APPSERVER_BINARY); }
+
+QString AppServerProcess::sqlitePath() const { return m_dir.filePath(QStringLiteral("demo.sqlite")); }
+
+qint64 AppServerProcess::pid() const { return m_process ? m_process->processId() : 0; }
+
+bool AppServerProcess::isRunning() const { return m_process && m_process->state() != QProcess::NotRunning; }
+
+QString AppServerProcess::log() {
+    if (m_process)
+        m_log += QString::fromUtf8(m_process->readAllStandardError());
+    return m_log;
+}
+
+void AppServerProcess::start() {
+    if (!m_dir.isValid())
+        throw std::runtime_error("AppServerProcess: no temporary directory");
+    const QString portFile = m_dir.filePath(QStringLiteral("port"));
+    QFile::remove(portFile);
+    QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--database"),
+                     m_databaseUrl, QStringLiteral("--port-file"), portFile};
+    if (m_options.initDemo)
+        args << QStringLiteral("--init-demo") << QStringLiteral("--demo-scale") << QString::number(m_options.demoScale);
+    args << m_options.extraArgs;
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(binaryPath());
+    m_process->setArguments(args);
+    m_process->setWorkingDirectory(m_dir.path());
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->start();
+    if (!m_process->waitForStarted(10000))
+        throw std::runtime_error("AppServerProcess: cannot start " + binaryPath().toStdString());
+
+    QDeadlineTimer deadline(m_options.startTimeoutMs);
+    while (!deadline.hasExpired()) {
+        QFile file(portFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            bool ok = false;
+            const int port = file.readAll().trimmed().toInt(&ok);
+            if (ok && port > 0) {
+                m_port = quint16(port);
+                return;
+            }
+        }
+        if (m_process->state() == QProcess::NotRunning)
+            throw std::runtime_error("AppServerProcess: appserver exited (code " +
+                                     std::to_string(m_process->exitCode()) + "):\n" + log().toStdString());
+        m_process->waitForReadyRead(20);
+        log();
+    }
+    throw std::runtime_error("AppServerProcess: appserver did not start listening:\n" + log().toStdString());
+}
+
+int AppServerProcess::terminate(int timeoutMs) {
+    if (!isRunning())
+        return m_process ? m_process->exitCode() : -1;
+    ::kill(pid_t(m_process->processId()), SIGTERM);
+    if (!m_process->waitForFinished(timeoutMs)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+        log();
+        return -1;
+    }
+    log();
+    return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+}

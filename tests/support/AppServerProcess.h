@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A real build/bin/appserver process on a free loopback port, for tests.
+// By default it gets a fresh SQLite database in a temporary directory filled
+// with --init-demo; start() returns once the server listens; the destructor
+// stops it with SIGTERM.
+class AppServerProcess {
+public:
+    struct Options {
+        QString database;        // empty: sqlite file in the temporary directory
+        bool initDemo = true;
+        int demoScale = 1;
+        QStringList extraArgs;   // e.g. {"--max-body", "4096"}
+        int startTimeoutMs = 120000;
+    };
+
+    AppServerProcess();
+    explicit AppServerProcess(Options options);
+    ~AppServerProcess();
+    AppServerProcess(const AppServerProcess&) = delete;
+    AppServerProcess& operator=(const AppServerProcess&) = delete;
+
+    // Starts and waits until it listens; throws std::runtime_error with the
+    // server's log when it exits or does not come up in time.
+    void start();
+    // SIGTERM, then waits for the exit; returns the exit code (-1 when it had
+    // to be killed or was not running).
+    int terminate(int timeoutMs = 15000);
+    bool isRunning() const;
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    quint16 port() const { return m_port; }
+    QString databaseUrl() const { return m_databaseUrl; }
+    QString sqlitePath() const;    // the default database's file
+    QString tempPath() const { return m_dir.path(); }
+    qint64 pid() const;
+    QString log();                 // everything the server wrote to stderr so far
+
+    static QString binaryPath();   // from the APPSERVER_BINARY compile definition
+
+private:
+    Options m_options;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    QString m_databaseUrl;
+    QString m_log;
+    quint16 m_port = 0;
+};
