@@ -1,6 +1,9 @@
 #include "db/DemoData.h"
 
 #include "db/Schema.h"
+#include "platform/core/wire/RpcValue.h"
+
+#include <boost/json.hpp>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -100,10 +103,13 @@ constexpr int kOperatorCount = int(std::size(kOperators));
 constexpr int kRowsPerInsert = 400;
 
 // Inserts rows in multi-row statements, all values bound.
+// PostgreSQL gets each batch as one JSON parameter unpacked by
+// json_populate_recordset: formatting thousands of separate values is what
+// makes row inserts slow through its driver.
 class BatchInserter {
 public:
-    BatchInserter(QSqlDatabase& db, QString table, QStringList columns)
-        : m_db(db), m_table(std::move(table)), m_columns(std::move(columns)) {}
+    BatchInserter(QSqlDatabase& db, SqlDialect dialect, QString table, QStringList columns)
+        : m_db(db), m_dialect(dialect), m_table(std::move(table)), m_columns(std::move(columns)) {}
 
     void add(QVariantList row) {
         m_pending.append(std::move(row));
@@ -115,9 +121,13 @@ public:
         if (m_pending.isEmpty())
             return;
         QSqlQuery& query = statementFor(int(m_pending.size()));
-        for (const QVariantList& row : m_pending)
-            for (const QVariant& value : row)
-                query.addBindValue(value);
+        if (m_dialect == SqlDialect::PostgreSQL) {
+            query.addBindValue(rowsAsJson());
+        } else {
+            for (const QVariantList& row : m_pending)
+                for (const QVariant& value : row)
+                    query.addBindValue(value);
+        }
         if (!query.exec())
             throw DatabaseError(QStringLiteral("falha ao inserir em %1: %2")
                                     .arg(m_table, query.lastError().text()).toStdString());
@@ -128,21 +138,41 @@ public:
     long long rows() const { return m_rows; }
 
 private:
+    QString rowsAsJson() const {
+        boost::json::array rows;
+        rows.reserve(size_t(m_pending.size()));
+        for (const QVariantList& row : m_pending) {
+            boost::json::object object;
+            for (int i = 0; i < m_columns.size(); ++i)
+                object[m_columns[i].toLower().toStdString()] = wire::toJson(row[i]);
+            rows.emplace_back(std::move(object));
+        }
+        return QString::fromStdString(boost::json::serialize(rows));
+    }
+
     QSqlQuery& statementFor(int rowCount) {
-        if (rowCount == kRowsPerInsert) {
+        if (m_dialect == SqlDialect::PostgreSQL) {
             if (!m_full)
-                m_full = prepare(rowCount);
+                m_full = prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, CAST(? AS json))")
+                                     .arg(m_table, m_columns.join(QStringLiteral(", "))));
             return *m_full;
         }
-        m_partial = prepare(rowCount);
+        if (rowCount == kRowsPerInsert) {
+            if (!m_full)
+                m_full = prepare(valuesInsert(rowCount));
+            return *m_full;
+        }
+        m_partial = prepare(valuesInsert(rowCount));
         return *m_partial;
     }
 
-    std::unique_ptr<QSqlQuery> prepare(int rowCount) {
+    QString valuesInsert(int rowCount) const {
         const QString placeholders = '(' + QStringList(m_columns.size(), QStringLiteral("?")).join(',') + ')';
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                .arg(m_table, m_columns.join(QStringLiteral(", ")),
-                                     QStringList(rowCount, placeholders).join(','));
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+            .arg(m_table, m_columns.join(QStringLiteral(", ")), QStringList(rowCount, placeholders).join(','));
+    }
+
+    std::unique_ptr<QSqlQuery> prepare(const QString& sql) {
         auto query = std::make_unique<QSqlQuery>(m_db);
         if (!query->prepare(sql))
             throw DatabaseError(QStringLiteral("falha ao preparar a inserção em %1: %2")
@@ -151,6 +181,7 @@ private:
     }
 
     QSqlDatabase& m_db;
+    SqlDialect m_dialect;
     QString m_table;
     QStringList m_columns;
     QList<QVariantList> m_pending;
@@ -161,7 +192,8 @@ private:
 
 class Generator {
 public:
-    Generator(QSqlDatabase& db, const DemoOptions& options) : m_db(db), m_options(options) {}
+    Generator(QSqlDatabase& db, SqlDialect dialect, const DemoOptions& options)
+        : m_db(db), m_dialect(dialect), m_options(options) {}
 
     DemoSummary run() {
         DemoSummary summary;
@@ -177,7 +209,7 @@ public:
 
 private:
     int insertBranchGroups() {
-        BatchInserter insert(m_db, "GRUPOFILIAL", {"CDGRUPFILI", "NMGRUPFILI"});
+        BatchInserter insert(m_db, m_dialect, "GRUPOFILIAL", {"CDGRUPFILI", "NMGRUPFILI"});
         for (const Group& group : kBranchGroups)
             insert.add({QString::fromUtf8(group.code), QString::fromUtf8(group.name)});
         insert.flush();
@@ -185,7 +217,7 @@ private:
     }
 
     int insertBranches() {
-        BatchInserter insert(m_db, "FILIAL", {"CDFILIAL", "NMFILIAL", "CDGRUPFILI"});
+        BatchInserter insert(m_db, m_dialect, "FILIAL", {"CDFILIAL", "NMFILIAL", "CDGRUPFILI"});
         for (const Branch& branch : kBranches)
             insert.add({QString::fromUtf8(branch.code), QString::fromUtf8(branch.name),
                         QString::fromUtf8(branch.group)});
@@ -195,7 +227,7 @@ private:
 
     template <size_t N>
     int insertPeople(const char* table, const char* codeColumn, const char* nameColumn, const Person (&people)[N]) {
-        BatchInserter insert(m_db, table, {codeColumn, nameColumn});
+        BatchInserter insert(m_db, m_dialect, table, {codeColumn, nameColumn});
         for (const Person& person : people)
             insert.add({QString::fromUtf8(person.code), QString::fromUtf8(person.name)});
         insert.flush();
@@ -203,10 +235,10 @@ private:
     }
 
     void insertProcesses(DemoSummary& summary) {
-        BatchInserter processes(m_db, "PROCESSOFILIAL",
+        BatchInserter processes(m_db, m_dialect, "PROCESSOFILIAL",
                                 {"NRPROCESSOFILIAL", "CDPROCESSOFILIAL", "NMPROCESSOFILIAL",
                                  "DTINIVIGENCIA", "DTFINVIGENCIA"});
-        BatchInserter activities(m_db, "ATIVIDADEFILIAL",
+        BatchInserter activities(m_db, m_dialect, "ATIVIDADEFILIAL",
                                  {"NRATIVIDADEFILIAL", "NRPROCESSOFILIAL", "NMATIVIDADEFILIAL",
                                   "NRORDENAATIVIDADE"});
         const double today = std::floor(m_options.today.Value);
@@ -236,7 +268,7 @@ private:
     static int staffOperator(int branchIndex, int slot) { return (branchIndex * 3 + slot) % kOperatorCount; }
 
     int insertResponsibles() {
-        BatchInserter insert(m_db, "RESPATIVFILIAL",
+        BatchInserter insert(m_db, m_dialect, "RESPATIVFILIAL",
                              {"NRRESPATIVFILIAL", "CDFILIAL", "NRATIVIDADEFILIAL", "CDOPERADOR", "CDGRUPOPER"});
         const QVariant none(QMetaType::fromType<QString>());
         for (int b = 0; b < int(std::size(kBranches)); ++b) {
@@ -279,7 +311,7 @@ private:
     }
 
     long long insertLog() {
-        BatchInserter insert(m_db, "LOGATIVFILIAL",
+        BatchInserter insert(m_db, m_dialect, "LOGATIVFILIAL",
                              {"NRLOGATIVFILIAL", "CDFILIAL", "NRATIVIDADEFILIAL", "NRRESPATIVFILIAL",
                               "DTLOGATIVFILIAL", "DTPROCESSA", "DSLOGATIVFILIAL", "CDOPERCONCL", "DTCONCLUSAO",
                               "CDOPERVALID", "DTVALIDACAO", "CDOPERATU", "DTATUALIZACAO"});
@@ -345,6 +377,7 @@ private:
     bool chance(double p) { return double(m_random() % 10000) < p * 10000; }
 
     QSqlDatabase& m_db;
+    SqlDialect m_dialect;
     DemoOptions m_options;
     std::mt19937 m_random{20240518};
     std::vector<ActivityRef> m_activities;
@@ -357,7 +390,7 @@ DemoSummary fillDemoDatabase(QSqlDatabase& db, SqlDialect dialect, const DemoOpt
         throw DatabaseError(QStringLiteral("falha ao iniciar a transação: %1").arg(db.lastError().text()).toStdString());
     try {
         schema::create(db, dialect);
-        DemoSummary summary = Generator(db, options).run();
+        DemoSummary summary = Generator(db, dialect, options).run();
         if (!db.commit())
             throw DatabaseError(QStringLiteral("falha ao gravar os dados: %1").arg(db.lastError().text()).toStdString());
         return summary;

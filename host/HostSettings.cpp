@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <optional>
 #include <stdexcept>
@@ -85,8 +86,16 @@ void applyFile(HostSettings& s, const QString& path)
         s.serverPort = parsePort(source, file.value(QStringLiteral("server/port")).toString());
     if (file.contains(QStringLiteral("server/callTimeoutMs")))
         s.callTimeoutMs = parseTimeout(source, file.value(QStringLiteral("server/callTimeoutMs")).toString());
-    if (file.contains(QStringLiteral("database/location")))
-        s.database = nonEmpty(source, QStringLiteral("database/location"), file.value(QStringLiteral("database/location")).toString());
+    if (file.contains(QStringLiteral("database/location"))) {
+        const QString location = nonEmpty(source, QStringLiteral("database/location"),
+                                           file.value(QStringLiteral("database/location")).toString());
+        // A file is read by anyone who can read the directory: the password goes
+        // to ~/.pgpass or PGPASSWORD, which libpq reads by itself.
+        if (!QUrl(location).password().isEmpty())
+            reject(source, QStringLiteral("database/location não pode conter senha (use ~/.pgpass ou PGPASSWORD)"),
+                   QStringLiteral("(omitido)"));
+        s.database = location;
+    }
 }
 
 void applyEnvironment(HostSettings& s)

@@ -21,6 +21,8 @@
 //
 // Database location: "sqlite:<file>" (relative paths are taken from the
 // working directory) or a PostgreSQL URL "postgresql://user@host:port/db".
+// The settings file may not hold a database password (~/.pgpass or
+// PGPASSWORD give it to libpq).
 struct HOST_EXPORT HostSettings {
     QString serverHost = QStringLiteral("127.0.0.1");
     int serverPort = 8211;

@@ -7,6 +7,7 @@
 #include "platform/widgets/TScreen.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>

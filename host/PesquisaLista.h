@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QSet>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 

@@ -180,6 +180,9 @@ void RpcHttpClient::disconnect() {
 RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std::string& body,
                                             int deadlineMs) {
     const QString where = QString::fromStdString(endpoint());
+    if (!QCoreApplication::instance())
+        throw ERemoteError(
+            QStringLiteral("Chamada ao servidor de aplicação (%1) sem o laço de eventos da aplicação.").arg(where));
     if (d->busy)
         throw ERemoteError(
             QStringLiteral("Uma chamada ao servidor de aplicação (%1) já está em andamento.").arg(where));

@@ -53,17 +53,21 @@ QString TestDatabase::skipReason() {
     return QStringLiteral("APPSERVER_TEST_PG_URL is not set (./test.sh starts a PostgreSQL server and sets it)");
 }
 
-TestDatabase::TestDatabase(Backend backend) : m_backend(backend) {
+QString TestDatabase::postgresUrl(const QString& databaseName) {
+    QUrl url(pgAdminUrl());
+    url.setPath('/' + databaseName);
+    return url.toString();
+}
+
+TestDatabase::TestDatabase(Backend backend, const QString& pgName) : m_backend(backend) {
     m_connection = QStringLiteral("test-db-%1").arg(++g_counter);
     if (backend == Backend::SQLite) {
         m_url = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("test.sqlite"));
         return;
     }
-    m_pgName = QStringLiteral("appserver_test_%1_%2").arg(getpid()).arg(g_counter.load());
+    m_pgName = pgName.isEmpty() ? QStringLiteral("appserver_test_%1_%2").arg(getpid()).arg(g_counter.load()) : pgName;
     runAdmin(QStringLiteral("CREATE DATABASE %1").arg(m_pgName));
-    QUrl url(pgAdminUrl());
-    url.setPath('/' + m_pgName);
-    m_url = url.toString();
+    m_url = postgresUrl(m_pgName);
 }
 
 TestDatabase::~TestDatabase() {

@@ -13,11 +13,13 @@ enum class Backend { SQLite, PostgreSQL };
 // a new database on the PostgreSQL server of APPSERVER_TEST_PG_URL.
 class TestDatabase {
 public:
-    explicit TestDatabase(Backend backend);
+    // PostgreSQL: a new database named pgName (a generated name when empty).
+    explicit TestDatabase(Backend backend, const QString& pgName = {});
     ~TestDatabase();
 
     static bool available(Backend backend);  // PostgreSQL: the variable is set
     static QString skipReason();
+    static QString postgresUrl(const QString& databaseName);  // on the test server
 
     QString url() const { return m_url; }
     QString connectionName() const { return m_connection; }

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -122,4 +123,43 @@ TEST_F(GeneralDatabaseTest, BadQueriesAndLocationsAreClearErrors)
     }
     dtmDBGeral->adcGeral->setLocation(QStringLiteral("mysql://x"));
     EXPECT_THROW(dtmDBGeral->adcGeral->database(), std::runtime_error);
+}
+
+// Against the PostgreSQL server test.sh starts (APPSERVER_TEST_PG_URL).
+TEST(GeneralDatabasePostgres, SessionsAreReadOnly)
+{
+    const QString url = qEnvironmentVariable("APPSERVER_TEST_PG_URL");
+    if (url.isEmpty())
+        GTEST_SKIP() << "APPSERVER_TEST_PG_URL not set";
+    const QUrl parsed(url);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgsetup"));
+        db.setHostName(parsed.host());
+        db.setPort(parsed.port());
+        db.setUserName(parsed.userName());
+        db.setDatabaseName(parsed.path().mid(1));
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE IF EXISTS host_test_operador")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE host_test_operador (CDOPERADOR TEXT, NMOPERADOR TEXT)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO host_test_operador VALUES ('001', 'Ana')")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pgsetup"));
+
+    TADOConnection connection(QStringLiteral("adcTeste"), nullptr);
+    connection.setLocation(url);
+    TADOIBQuery qry(QStringLiteral("qryOperador"), nullptr);
+    qry.ADOConnection = &connection;
+    qry.SQL = {QStringLiteral("SELECT cdoperador AS \"CDOPERADOR\" FROM host_test_operador")};
+    new TADOIBStringField(&qry, QStringLiteral("CDOPERADOR"), 12);
+    qry.Open();
+    EXPECT_EQ(qry.FieldByName(QStringLiteral("CDOPERADOR"))->AsString(), QStringLiteral("001"));
+
+    QSqlQuery write(connection.database());
+    EXPECT_FALSE(write.exec(QStringLiteral("UPDATE host_test_operador SET NMOPERADOR = 'x'")))
+        << "a PostgreSQL session of the data module must be read-only";
+    TADOIBQuery update(QStringLiteral("qryEscrita"), nullptr);
+    update.ADOConnection = &connection;
+    update.SQL = {QStringLiteral("DELETE FROM host_test_operador")};
+    EXPECT_THROW(update.Open(), std::runtime_error);
 }

@@ -118,6 +118,13 @@ TEST_F(HostSettingsTest, MalformedValuesAreErrorsNamingTheSource)
         }
         qunsetenv(c.variable);
     }
+    writeFile(QStringLiteral("h"), 1, 1, QStringLiteral("postgresql://u:segredo@h/db"));
+    try {
+        HostSettings::load();
+        ADD_FAILURE() << "a password in the settings file must be refused";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()).find("segredo"), std::string::npos) << "the password must not be shown";
+    }
     EXPECT_THROW(HostSettings::setCommandLine({QStringLiteral("--call-timeout-ms")}), std::invalid_argument);
     EXPECT_THROW(HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("h:x")}),
                  std::invalid_argument);

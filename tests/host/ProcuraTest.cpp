@@ -100,7 +100,19 @@ TEST_F(ProcuraTest, DefaultsToTheFocusedGridColumnAndMovesTheGrid)
 TEST_F(ProcuraTest, DoesNothingForAClosedDataset)
 {
     cds.Close();
-    Procura(&cds);  // must return at once, with no dialog
+    bool opened = false;
+    const auto watch = [&] {
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = true;
+                modal->close();
+            }
+        });
+    };
+    watch();
+    Procura(&cds);
+    watch();
     Procura(nullptr);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened) << "no search dialog over a closed or missing dataset";
 }

@@ -68,7 +68,7 @@ struct PickerCase {
     const char* title;
     const char* codeColumn;
     const char* expectedCodes;  // SQL giving the codes the list must offer
-    const char* keyOfFirst;     // SQL giving the key of the row with the smallest code
+    const char* keyOfLast;      // SQL giving the key of the row with the greatest code
 };
 
 class FiltroSeletores : public FiltroPesquisa, public ::testing::WithParamInterface<PickerCase> {};
@@ -77,13 +77,14 @@ TEST_P(FiltroSeletores, OffersTheWholeListUnderItsTitleAndKeysThePick) {
     const PickerCase& c = GetParam();
     const QStringList expected = sorted(sql(c.expectedCodes));
     ASSERT_FALSE(expected.isEmpty());
-    const QString firstCode = expected.first();
-    const QString expectedKey = sql(c.keyOfFirst).value(0);
+    // The greatest code: the smallest one is shared by an operator and a group.
+    const QString lastCode = expected.last();
+    const QString expectedKey = sql(c.keyOfLast).value(0);
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         pickWith(f.*c.lista, f.*c.button, [&](TfrmPesquisaLista& picker) {
             EXPECT_EQ(picker.windowTitle(), QString::fromUtf8(c.title));
             EXPECT_EQ(sorted(columnTexts(picker, QStringLiteral("Código"))), expected);
-            tickRows(picker, QStringLiteral("Código"), {firstCode});
+            tickRows(picker, QStringLiteral("Código"), {lastCode});
         });
         EXPECT_EQ(f.*c.member, formatSelection({expectedKey}));
         EXPECT_EQ(FiltroAtual.*c.field, T) << "a pick takes effect only on confirm";
@@ -98,27 +99,27 @@ INSTANTIATE_TEST_SUITE_P(
         PickerCase{"GrupoFilial", &TfrmFiltroAtividades::rbtGFLista, &TfrmFiltroAtividades::btnGrupoFilial,
                    &TfrmFiltroAtividades::stGrupoFilial, &TFiltroAtual::stGrupoFilial, "Grupo de Filial", "Código",
                    "SELECT CDGRUPFILI FROM GRUPOFILIAL",
-                   "SELECT MIN(CDGRUPFILI) FROM GRUPOFILIAL"},
+                   "SELECT MAX(CDGRUPFILI) FROM GRUPOFILIAL"},
         PickerCase{"Filial", &TfrmFiltroAtividades::rbtFLista, &TfrmFiltroAtividades::btnFilial,
                    &TfrmFiltroAtividades::stFilial, &TFiltroAtual::stFilial, "Filial", "Código", "SELECT CDFILIAL FROM FILIAL",
-                   "SELECT MIN(CDFILIAL) FROM FILIAL"},
+                   "SELECT MAX(CDFILIAL) FROM FILIAL"},
         // Shown by its text code, keyed by its hidden number.
         PickerCase{"Processo", &TfrmFiltroAtividades::rbtPLista, &TfrmFiltroAtividades::btnProcesso,
                    &TfrmFiltroAtividades::stProcesso, &TFiltroAtual::stProcesso, "Processo", "Código",
                    "SELECT CDPROCESSOFILIAL FROM PROCESSOFILIAL",
                    "SELECT CAST(NRPROCESSOFILIAL AS TEXT) FROM PROCESSOFILIAL "
-                   "WHERE CDPROCESSOFILIAL = (SELECT MIN(CDPROCESSOFILIAL) FROM PROCESSOFILIAL)"},
+                   "WHERE CDPROCESSOFILIAL = (SELECT MAX(CDPROCESSOFILIAL) FROM PROCESSOFILIAL)"},
         PickerCase{"Responsavel", &TfrmFiltroAtividades::rbtRLista, &TfrmFiltroAtividades::btnResponsavel,
                    &TfrmFiltroAtividades::stResponsavel, &TFiltroAtual::stResponsavel, "Responsável", "Código",
                    "SELECT CDOPERADOR FROM OPERADOR UNION ALL SELECT CDGRUPOPER FROM GRUPOPER",
-                   "SELECT CASE WHEN (SELECT MIN(CDOPERADOR) FROM OPERADOR) < (SELECT MIN(CDGRUPOPER) FROM GRUPOPER) "
-                   "THEN 'O' || (SELECT MIN(CDOPERADOR) FROM OPERADOR) ELSE 'G' || (SELECT MIN(CDGRUPOPER) FROM GRUPOPER) END"},
+                   "SELECT CASE WHEN (SELECT MAX(CDOPERADOR) FROM OPERADOR) > (SELECT MAX(CDGRUPOPER) FROM GRUPOPER) "
+                   "THEN 'O' || (SELECT MAX(CDOPERADOR) FROM OPERADOR) ELSE 'G' || (SELECT MAX(CDGRUPOPER) FROM GRUPOPER) END"},
         PickerCase{"OperConcl", &TfrmFiltroAtividades::rbtOCLista, &TfrmFiltroAtividades::btnOperConcl,
                    &TfrmFiltroAtividades::stOperConcl, &TFiltroAtual::stOperConcl, "Operador de Conclusão", "Código",
-                   "SELECT CDOPERADOR FROM OPERADOR", "SELECT MIN(CDOPERADOR) FROM OPERADOR"},
+                   "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR"},
         PickerCase{"OperValid", &TfrmFiltroAtividades::rbtOVLista, &TfrmFiltroAtividades::btnOperValid,
                    &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::stOperValid, "Operador de Validação", "Código",
-                   "SELECT CDOPERADOR FROM OPERADOR", "SELECT MIN(CDOPERADOR) FROM OPERADOR"}),
+                   "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FiltroPesquisa, BranchListFollowsTheGroupCriterionButNeverTheBranchSelection) {
@@ -173,6 +174,14 @@ TEST_F(FiltroPesquisa, OperatorAndGroupWithTheSameCodeAreTwoResponsibles) {
         const auto keys = parseSelection(f.stResponsavel, nullptr);
         ASSERT_TRUE(keys.has_value()) << f.stResponsavel.toStdString();
         EXPECT_EQ(sorted(*keys), (QStringList{"G" + shared, "O" + shared}));
+
+        // Every click builds the table anew: no row twice, the earlier pick still ticked.
+        const int people = sql("SELECT CDOPERADOR FROM OPERADOR").size() + sql("SELECT CDGRUPOPER FROM GRUPOPER").size();
+        pickWith(f.rbtRLista, f.btnResponsavel, [&](TfrmPesquisaLista& p) {
+            EXPECT_EQ(columnTexts(p, QStringLiteral("Código")).size(), people);
+            EXPECT_EQ(p.checkedKeys().size(), 2);
+        });
+        EXPECT_EQ(f.cdsResponsavel->RecordCount(), people);
     });
 }
 

@@ -75,6 +75,13 @@ void expectColumns(TDBGrid* grid, const std::vector<ColumnSpec>& specs)
 class ManagementScreenMakeUp : public ::testing::Test
 {
 protected:
+    // Loads branches without asking a server for their activities.
+    void loadBranches(const boost::json::value& packet)
+    {
+        screen.cdsFiliais->AfterScroll = nullptr;
+        screen.cdsFiliais->SetData(packetText(packet));
+    }
+
     TfrmGerenciaProcessoUnidade screen;
 };
 
@@ -141,14 +148,14 @@ TEST_F(ManagementScreenMakeUp, GridsShowExactlyTheirColumns)
 
 TEST_F(ManagementScreenMakeUp, ExtraPacketColumnsAreNeitherReachableNorShown)
 {
-    screen.cdsFiliais->SetData(packetText(branchPacket({{"0001", "Matriz"}}, true)));
+    loadBranches(branchPacket({{"0001", "Matriz"}}, true));
     EXPECT_EQ(screen.cdsFiliais->FindField("DSEXTRA"), nullptr);
     EXPECT_EQ(screen.dbgPadrao->model()->columnCount(), 2);
 }
 
 TEST_F(ManagementScreenMakeUp, RowsKeepThePacketsOrder)
 {
-    screen.cdsFiliais->SetData(packetText(branchPacket({{"0009", "Zeta"}, {"0001", "Alfa"}, {"0005", "Meio"}})));
+    loadBranches(branchPacket({{"0009", "Zeta"}, {"0001", "Alfa"}, {"0005", "Meio"}}));
     const int code = screen.cdsFiliaisCDFILIAL->Index();
     EXPECT_EQ(screen.cdsFiliais->valueAt(0, code).toString(), "0009");
     EXPECT_EQ(screen.cdsFiliais->valueAt(1, code).toString(), "0001");

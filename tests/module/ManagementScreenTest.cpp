@@ -158,14 +158,26 @@ TEST_F(ManagementScreen, AnEmptyBranchListEmptiesTheActivityGrid)
     EXPECT_TRUE(aviEvents() == Avi({"avi start", "avi stop", "avi start", "avi stop", "avi start", "avi stop"}));
 }
 
-TEST_F(ManagementScreen, AFirstLoadWithoutBranchesCreatesTheActivityDatasetEmpty)
+TEST_F(ManagementScreen, AFirstLoadWithoutBranchesShowsNoActivities)
 {
     server.setBranches({});
     ASSERT_TRUE(openScreen());
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
-    EXPECT_TRUE(screen()->cdsAtividades->Active()) << "an activity dataset not yet open is created";
-    EXPECT_TRUE(screen()->cdsAtividades->IsEmpty());
+    EXPECT_EQ(screen()->dbgAtividades->model()->rowCount(), 0);
+    EXPECT_EQ(screen()->dbgAtividades->model()->columnCount(), 5);
     EXPECT_EQ(server.count("GetAtividades"), 0);
+}
+
+TEST_F(ManagementScreen, AnActivityDatasetNotYetOpenIsCreatedEmpty)
+{
+    server.fail("GetAtividades", "Banco de dados indisponível: teste");
+    ASSERT_TRUE(openScreen());
+    ASSERT_FALSE(screen()->cdsAtividades->Active()) << "the first activity load failed";
+    server.clearFailures();
+    server.setBranches({});
+    screen()->GetFiliaisTela(true);
+    EXPECT_TRUE(screen()->cdsAtividades->Active());
+    EXPECT_TRUE(screen()->cdsAtividades->IsEmpty());
 }
 
 TEST_F(ManagementScreen, ABranchWithoutCodeMakesNoRequest)
@@ -253,10 +265,10 @@ TEST_F(ManagementScreen, TheActivityPacketIsLoadedUnderTheAnimationTheBranchPack
     QObject::connect(screen()->cdsFiliais, &TDataSet::dataReset, screen(),
                      [&loads] { loads.push_back(host::showAviActive() ? "branches under animation" : "branches"); });
     focusBranchGrid();
+    log.clear();
     clickRefresh();
     EXPECT_EQ(loads, std::vector<std::string>({"branches", "activities under animation"}));
-    EXPECT_TRUE(aviEvents() == Avi({"avi start", "avi stop", "avi start", "avi stop", "avi start", "avi stop"}))
-        << "never nested";
+    EXPECT_TRUE(aviEvents() == Avi({"avi start", "avi stop", "avi start", "avi stop"})) << "never nested";
 }
 
 TEST_F(ManagementScreen, SearchRunsOverTheFocusedGridsOpenDataset)

@@ -1,5 +1,6 @@
 // The module's entry and the create-once life of its screens.
 
+#include "AllocationFailure.h"
 #include "ScreenTestFixture.h"
 
 #include "host/TNetConnection.h"
@@ -110,7 +111,6 @@ TEST_F(ModuleLifecycle, ClosingFreesTheScreenAndTheNextIniProcStartsAfresh)
     TfrmGerenciaProcessoUnidade* first = openScreen();
     ASSERT_TRUE(first);
     QPointer<TfrmGerenciaProcessoUnidade> watched(first);
-    QPointer<TNetConnection> connection(first->netGerenciaProcessoUnidade);
     first->Close();
     QTRY_VERIFY(watched.isNull());
     EXPECT_EQ(frmGerenciaProcessoUnidade, nullptr);
@@ -144,6 +144,21 @@ TEST_F(ModuleLifecycle, AFailingStartUpIsReportedAndTheScreenStillOpens)
     EXPECT_TRUE(errors[0].contains("Banco de dados indisponível")) << qPrintable(errors[0]);
     EXPECT_TRUE(boCriado) << "the filter screen was created before the failed apply";
     EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST_F(ModuleLifecycle, AScreenThatCannotBeBuiltIsForgottenAndTriedAgain)
+{
+    failNextAllocationOfSize(sizeof(TfrmGerenciaProcessoUnidade));
+    EXPECT_THROW(IniProc(), std::bad_alloc) << "the failure passes to the host";
+    stopFailingAllocations();
+    EXPECT_EQ(frmGerenciaProcessoUnidade, nullptr);
+    EXPECT_FALSE(boIdCriado);
+    EXPECT_EQ(Screen->Cursor(), crDefault) << "no hourglass left behind";
+    EXPECT_EQ(server.count("rpc.ping"), 0);
+
+    ASSERT_TRUE(openScreen()) << "the next IniProc creates the screen";
+    EXPECT_TRUE(boIdCriado);
+    EXPECT_EQ(server.count("GetFiliais"), 1);
 }
 
 TEST_F(ModuleLifecycle, NoServerStillOpensTheScreenAndTheFilterComesLater)

@@ -4,6 +4,7 @@
 #include "platform/widgets/TDBGrid.h"
 #include "platform/widgets/TDataSource.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -199,6 +200,31 @@ TEST_F(GridTest, aFailingAfterScrollIsReportedAndTheGridStaysOnTheDataSetRow) {
     clickRow(2);
     EXPECT_EQ(errors.messages, QStringList{"Servidor indisponível"});
     EXPECT_EQ(gridRow(), cds->RecNo() - 1);
+}
+
+TEST_F(GridTest, editingWritesTheCellIntoTheDataSetOnlyWhenAllowed) {
+    load(3);
+    const QModelIndex name = grid->model()->index(1, 1);
+    EXPECT_FALSE(grid->model()->flags(name).testFlag(Qt::ItemIsEditable)) << "read-only grid";
+
+    grid->SetOptions(grid->Options() | dgEditing);
+    grid->SetReadOnly(false);
+    grid->Columns().add("RESUMO", 80);
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(1, 2)).testFlag(Qt::ItemIsEditable))
+        << "a calculated field is never edited";
+    grid->setFocus();
+    clickRow(1, 1);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid.get()) << "F2 must open an editor";
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "Matriz");
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view commits the editor's text once the key has been handled.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cds->FieldByName("NMFILIAL")->AsString() == "Matriz"; }));
+    EXPECT_EQ(cds->RecNo(), 2);
+    EXPECT_EQ(cds->State(), dsBrowse);
+    EXPECT_EQ(grid->model()->index(1, 1).data().toString(), "Matriz");
 }
 
 TEST(DataSource, stateChangesReachTheHandlerThroughTheBoundary) {

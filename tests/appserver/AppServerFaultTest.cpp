@@ -1,0 +1,288 @@
+// Bad input and faults against a real appserver process: a clear JSON-RPC
+// error, the server still up, nothing changed in the database.
+#include "tests/appserver/RpcTestHelpers.h"
+#include "tests/appserver/TestDatabase.h"
+#include "tests/appserver/TestHttpClient.h"
+#include "tests/support/AppServerProcess.h"
+
+#include "db/DemoData.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace json = boost::json;
+using namespace rpctest;
+
+namespace {
+
+QByteArray fileHash(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// Polls until check() holds or the deadline passes.
+template <class Check>
+bool eventually(Check check, int timeoutMs = 10000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (check())
+            return true;
+        QThread::msleep(20);
+    }
+    return check();
+}
+
+int errorCode(const json::value& response) { return int(response.at("error").at("code").as_int64()); }
+
+std::string errorMessage(const json::value& response) {
+    return std::string(response.at("error").at("message").as_string());
+}
+
+class AppServerFaultTest : public ::testing::Test {
+protected:
+    void startServer(QStringList extraArgs = {}) {
+        AppServerProcess::Options options;
+        options.extraArgs = std::move(extraArgs);
+        server = std::make_unique<AppServerProcess>(options);
+        server->start();
+    }
+
+    bool serverAnswers() {
+        TestHttpClient client(server->port());
+        const json::value response = client.call(kTarget, request("GetFiliais", {ref("T"), ref("T")}));
+        return envelopeOf(response).at("ok") == true && packetOf(response).at("rows").as_array().size() == 12;
+    }
+
+    std::unique_ptr<AppServerProcess> server;
+};
+
+TEST_F(AppServerFaultTest, BadRequestsGetAClearErrorAndChangeNothing) {
+    startServer();
+    const QByteArray before = fileHash(server->sqlitePath());
+    ASSERT_FALSE(before.isEmpty());
+    struct Case {
+        const char* target;
+        std::string body;
+        int code;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {kTarget, "{\"jsonrpc\": \"2.0\", \"method\": ", -32700, "JSON inválido"},
+        {kTarget, "\xff\xfe", -32700, "JSON inválido"},
+        {kTarget, R"({"jsonrpc":"2.0","id":1})", -32600, "method"},
+        {kTarget, request("GetTudo"), -32601, "GetTudo"},
+        {"/KPU51200.rdmOutro", request("GetFiliais", {ref("T"), ref("T")}), -32601, "KPU51200.rdmOutro"},
+        {kTarget, request("GetFiliais", {ref("T")}), -32602, "espera 2"},
+        {kTarget, request("GetFiliais", {ref(1), ref("T")}), -32602, "argumento 1 (stGrupoFilial)"},
+        {kTarget, request("GetAtividades", {"0001", 46000, ref(date(1)), "T", "T", "T", "T", "T", "T"}), -32602,
+         "argumento 2 (dtDataIni)"},
+        {kTarget, request("GetFiliais", {ref(R"(["0001")"), ref("T")}), -32602, "stGrupoFilial"},
+        {kTarget, request("GetFiliais", {ref("T"), ref("[]")}), -32602, "stFilial"},
+        {kTarget, request("GetAtividades", {"0001", ref(date(1)), ref(date(1)), "T", "sim", "T", "T", "T", "T"}), -32602,
+         "stConcluida"},
+    };
+    TestHttpClient client(server->port());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const TestHttpClient::Response http = client.post(c.target, c.body);
+        EXPECT_EQ(http.result_int(), 200);
+        EXPECT_EQ(http[boost::beast::http::field::content_type], "application/json");
+        const json::value response = json::parse(http.body());
+        EXPECT_EQ(errorCode(response), c.code);
+        EXPECT_NE(errorMessage(response).find(c.messagePart), std::string::npos) << errorMessage(response);
+    }
+    // Keys that look like SQL are literal keys: they match nothing and harm nothing.
+    const json::value injected = client.call(
+        kTarget, request("GetFiliais", {ref(R"(["x'); DROP TABLE FILIAL; --"])"), ref(R"(["' OR ''='"])")}));
+    EXPECT_TRUE(packetOf(injected).at("rows").as_array().empty());
+
+    EXPECT_TRUE(serverAnswers()) << "the server must still answer after bad requests";
+    EXPECT_EQ(fileHash(server->sqlitePath()), before) << "bad requests must not change the database";
+    const QString log = server->log();
+    EXPECT_TRUE(log.contains(QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade.GetFiliais")));
+    EXPECT_TRUE(log.contains(QStringLiteral("erro -32602"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("DROP TABLE"))) << "arguments are never logged";
+}
+
+TEST_F(AppServerFaultTest, BatchesAndNotificationsOverHttp) {
+    startServer();
+    TestHttpClient client(server->port());
+    const json::value batch = client.call(
+        kTarget, "[" + request("GetGrupoFilial", {}, 1) + R"(,{"jsonrpc":"2.0","method":"GetGrupoFilial"},)" +
+                     request("GetProcesso", {}, 2) + "]");
+    ASSERT_TRUE(batch.is_array());
+    ASSERT_EQ(batch.as_array().size(), 2u);
+    EXPECT_EQ(batch.at(0).at("id"), 1);
+    EXPECT_EQ(batch.at(1).at("id"), 2);
+
+    const TestHttpClient::Response notification = client.post(kTarget, R"({"jsonrpc":"2.0","method":"GetGrupoFilial"})");
+    EXPECT_EQ(notification.result_int(), 204);
+    EXPECT_TRUE(notification.body().empty());
+    EXPECT_TRUE(serverAnswers());
+}
+
+TEST_F(AppServerFaultTest, OversizedBodyIsRefusedAndTheServerStaysUp) {
+    startServer({"--max-body", "4096"});
+    TestHttpClient client(server->port());
+    const std::string padding(10000, ' ');
+    const TestHttpClient::Response http = client.post(kTarget, request("GetGrupoFilial") + padding);
+    EXPECT_EQ(http.result_int(), 413);
+    const json::value response = json::parse(http.body());
+    EXPECT_EQ(errorCode(response), -32600);
+    EXPECT_NE(errorMessage(response).find("4096"), std::string::npos) << errorMessage(response);
+    EXPECT_TRUE(serverAnswers());
+}
+
+TEST_F(AppServerFaultTest, SlowAndStalledClientsAreDisconnected) {
+    startServer({"--idle-timeout", "1", "--request-timeout", "1"});
+    TestHttpClient silent(server->port());
+    TestHttpClient halfHeader(server->port());
+    halfHeader.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\n");
+    TestHttpClient halfBody(server->port());
+    halfBody.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"jsonrpc\"");
+
+    EXPECT_TRUE(serverAnswers()) << "stalled clients must not hold up others";
+    EXPECT_TRUE(silent.waitClosed()) << "an idle connection must be closed after the idle timeout";
+    EXPECT_TRUE(halfHeader.waitClosed()) << "a stalled header must be closed";
+    EXPECT_TRUE(halfBody.waitClosed()) << "a stalled body must be closed after the request timeout";
+    EXPECT_TRUE(serverAnswers());
+}
+
+TEST_F(AppServerFaultTest, TooManyConnectionsAreRefusedUntilOneCloses) {
+    startServer({"--max-connections", "2"});
+    auto first = std::make_unique<TestHttpClient>(server->port());
+    TestHttpClient second(server->port());
+    first->call(kTarget, request("GetGrupoFilial"));
+    second.call(kTarget, request("GetGrupoFilial"));
+
+    TestHttpClient third(server->port());
+    std::optional<TestHttpClient::Response> refused = third.readResponse();
+    ASSERT_TRUE(refused) << "the connection over the limit gets an answer, not silence";
+    EXPECT_EQ(refused->result_int(), 503);
+    EXPECT_EQ(errorCode(json::parse(refused->body())), -32000);
+
+    first.reset();
+    EXPECT_TRUE(eventually([&] {
+        try {
+            return serverAnswers();
+        } catch (const std::exception&) {
+            return false;
+        }
+    })) << "a freed slot must be usable again";
+    EXPECT_EQ(envelopeOf(second.call(kTarget, request("GetGrupoFilial"))).at("ok"), true);
+}
+
+TEST_F(AppServerFaultTest, SigtermFinishesTheCallInFlightAndExitsCleanly) {
+    startServer();
+    TestHttpClient idle(server->port());
+    idle.call(kTarget, request("GetGrupoFilial"));
+    TestHttpClient busy(server->port());
+    const std::string body = request("GetFiliais", {ref("T"), ref("T")});
+    busy.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                 std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10));
+    ASSERT_TRUE(eventually([&] { return server->log().contains(QStringLiteral("escutando")); }));
+
+    ::kill(pid_t(server->pid()), SIGTERM);
+    EXPECT_TRUE(eventually([&] { return !canConnect(server->port()); })) << "SIGTERM must stop accepting";
+    EXPECT_TRUE(idle.waitClosed()) << "idle connections are closed on SIGTERM";
+    busy.sendRaw(body.substr(10));
+    std::optional<TestHttpClient::Response> answer = busy.readResponse();
+    ASSERT_TRUE(answer) << "the call in flight must be answered before the exit";
+    EXPECT_EQ(answer->result_int(), 200);
+    EXPECT_FALSE(answer->keep_alive());
+    EXPECT_EQ(packetOf(json::parse(answer->body())).at("rows").as_array().size(), 12u);
+    EXPECT_EQ(server->terminate(), 0) << server->log().toStdString();
+}
+
+TEST_F(AppServerFaultTest, InitDemoRefusesADatabaseThatHoldsData) {
+    startServer();
+    server->terminate();
+    const QByteArray before = fileHash(server->sqlitePath());
+    QProcess again;
+    again.start(AppServerProcess::binaryPath(),
+                {"--init-demo", "--database", server->databaseUrl(), "--listen", "127.0.0.1:0"});
+    ASSERT_TRUE(again.waitForFinished(30000));
+    EXPECT_NE(again.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(again.readAllStandardError()).contains(QStringLiteral("recusado")));
+    EXPECT_EQ(fileHash(server->sqlitePath()), before);
+}
+
+class AppServerDatabaseTest : public ::testing::TestWithParam<Backend> {};
+
+// Starts with a database that is not there, then makes it appear.
+TEST_P(AppServerDatabaseTest, UnavailableDatabaseIsAnErrorReplyAndTheServerRecovers) {
+    if (!TestDatabase::available(GetParam()))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    QTemporaryDir dir;
+    const QString missingPath = dir.filePath(QStringLiteral("later/test.sqlite"));
+    const QString pgName = QStringLiteral("appserver_later_%1").arg(getpid());
+    AppServerProcess::Options options;
+    options.initDemo = false;
+    options.database = GetParam() == Backend::SQLite ? QStringLiteral("sqlite:") + missingPath
+                                                     : TestDatabase::postgresUrl(pgName);
+    AppServerProcess server(options);
+    server.start();
+    TestHttpClient client(server.port());
+
+    const json::value down = client.call(kTarget, request("GetGrupoFilial"));
+    EXPECT_EQ(envelopeOf(down).at("ok"), false);
+    EXPECT_NE(std::string(envelopeOf(down).at("error").as_string()).find("Banco de dados indisponível"), std::string::npos)
+        << json::serialize(down);
+    EXPECT_FALSE(QFile::exists(missingPath)) << "a missing database must not be created by serving";
+
+    std::unique_ptr<TestDatabase> appeared;
+    if (GetParam() == Backend::SQLite) {
+        TestDatabase ready(Backend::SQLite);
+        ready.createFixture();
+        QDir().mkpath(dir.filePath(QStringLiteral("later")));
+        ASSERT_TRUE(QFile::copy(ready.config().sqlitePath(), missingPath));
+    } else {
+        appeared = std::make_unique<TestDatabase>(Backend::PostgreSQL, pgName);
+        appeared->createFixture();
+    }
+    const json::value up = client.call(kTarget, request("GetGrupoFilial"));
+    ASSERT_EQ(envelopeOf(up).at("ok"), true) << "the server must recover when the database returns: "
+                                             << json::serialize(up);
+    EXPECT_EQ(packetOf(up).at("rows").as_array().size(), 3u);
+}
+
+TEST_P(AppServerDatabaseTest, LogNamesEveryCallAndNeverThePassword) {
+    if (GetParam() != Backend::PostgreSQL)
+        GTEST_SKIP() << "only a PostgreSQL URL carries a password";
+    if (!TestDatabase::available(GetParam()))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    TestDatabase database(GetParam());
+    database.createFixture();
+    QUrl url(database.url());
+    url.setPassword(QStringLiteral("s3nh4-secreta"));  // trust authentication ignores it
+    AppServerProcess::Options options;
+    options.initDemo = false;
+    options.database = url.toString();
+    AppServerProcess server(options);
+    server.start();
+    TestHttpClient client(server.port());
+    EXPECT_EQ(envelopeOf(client.call(kTarget, request("GetGrupoFilial"))).at("ok"), true);
+    client.call(kTarget, request("GetNada"));
+    const QString log = server.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("GetGrupoFilial"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" ms ok"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("GetNada"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(":***@"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("s3nh4-secreta"))) << "the password must never be logged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AppServerDatabaseTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL"; });
+
+}  // namespace
