@@ -35,7 +35,16 @@ void HttpSession::start() {
 
 void HttpSession::drain() {
     asio::post(m_stream.get_executor(), [self = shared_from_this()] {
-        if (!self->m_busy)
+        if (self->m_busy || self->m_closed)
+            return;
+        // A request whose first bytes have arrived is in flight: it gets its
+        // answer (within the request timeout), then the connection closes.
+        beast::error_code ec;
+        const bool started = self->m_buffer.size() > 0 || (self->m_parser && self->m_parser->got_some()) ||
+                             self->m_stream.socket().available(ec) > 0;
+        if (started)
+            self->m_stream.expires_after(self->m_server.limits().requestTimeout);
+        else
             self->close();
     });
 }

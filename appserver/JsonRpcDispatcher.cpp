@@ -70,8 +70,10 @@ DecodedArgs decodeArgs(const RemoteMethod& method, const json::array& params) {
     return decoded;
 }
 
-std::string outcomeOf(const json::value& returned) {
-    const json::object* envelope = returned.if_object();
+std::string outcomeOf(const MethodResult& result) {
+    if (result.text)
+        return "ok";  // only packets are written as text
+    const json::object* envelope = result.value.if_object();
     const json::value* ok = envelope ? envelope->if_contains("ok") : nullptr;
     if (ok && ok->is_bool() && !ok->get_bool()) {
         const json::value* error = envelope->if_contains("error");
@@ -85,8 +87,8 @@ public:
     Call(const RemoteDataModuleRegistry& registry, std::string_view serverName, WorkerDatabase& db)
         : m_registry(registry), m_serverName(serverName), m_db(db) {}
 
-    // The response to one request object, or nullopt for a notification.
-    std::optional<json::object> run(const json::value& request, CallRecord& record) {
+    // The response text to one request object, or nullopt for a notification.
+    std::optional<std::string> run(const json::value& request, CallRecord& record) {
         const json::object* object = request.if_object();
         if (!object)
             return invalid(record, QStringLiteral("Requisição inválida: esperava um objeto JSON-RPC"));
@@ -102,34 +104,33 @@ public:
             return invalid(record, QStringLiteral("Requisição inválida: falta \"method\" de texto"), replyId);
         record.method = std::string(m_serverName) + "." + std::string(method->get_string());
 
-        std::optional<json::object> response = invoke(*object, method->get_string(), replyId, record);
+        std::string response = invoke(*object, method->get_string(), replyId, record);
         if (!id)
             return std::nullopt;
         return response;
     }
 
 private:
-    std::optional<json::object> invalid(CallRecord& record, const QString& message,
-                                        const json::value& id = nullptr) {
+    std::optional<std::string> invalid(CallRecord& record, const QString& message, const json::value& id = nullptr) {
         record.method = std::string(m_serverName) + ".?";
         record.outcome = "erro " + std::to_string(InvalidRequest) + ": " + message.toStdString();
-        return errorResponse(id, InvalidRequest, message);
+        return json::serialize(errorResponse(id, InvalidRequest, message));
     }
 
-    json::object invoke(const json::object& request, std::string_view methodName, const json::value& id,
+    std::string invoke(const json::object& request, std::string_view methodName, const json::value& id,
                         CallRecord& record) {
         try {
             const RemoteMethod& method = findMethod(methodName);
             DecodedArgs args = decodeArgs(method, params(request));
-            json::value returned = method.body(args.values, m_db);
+            MethodResult returned = method.body(args.values, m_db);
             record.outcome = outcomeOf(returned);
-            return success(id, std::move(returned), args);
+            return success(id, returned, args);
         } catch (const RpcFault& fault) {
             record.outcome = "erro " + std::to_string(fault.code) + ": " + fault.message.toStdString();
-            return errorResponse(id, fault.code, fault.message);
+            return json::serialize(errorResponse(id, fault.code, fault.message));
         } catch (const std::exception& e) {
             record.outcome = "erro " + std::to_string(InternalError) + ": " + e.what();
-            return errorResponse(id, InternalError, QStringLiteral("Erro interno do servidor"));
+            return json::serialize(errorResponse(id, InternalError, QStringLiteral("Erro interno do servidor")));
         }
     }
 
@@ -157,18 +158,14 @@ private:
         return params->get_array();
     }
 
-    static json::object success(const json::value& id, json::value returned, const DecodedArgs& args) {
+    static std::string success(const json::value& id, const MethodResult& returned, const DecodedArgs& args) {
         json::object refs;
         for (size_t i = 0; i < args.values.size(); ++i)
             if (args.byRef[i])
                 refs[std::to_string(i)] = wire::toJson(args.values[i]);
-        json::object result;
-        result["return"] = std::move(returned);
-        result["refs"] = std::move(refs);
-        json::object response;
-        response["jsonrpc"] = "2.0";
-        response["id"] = id;
-        response["result"] = std::move(result);
+        std::string response = "{\"jsonrpc\":\"2.0\",\"id\":" + json::serialize(id) + ",\"result\":{\"return\":";
+        response += returned.text ? *returned.text : json::serialize(returned.value);
+        response += ",\"refs\":" + json::serialize(refs) + "}}";
         return response;
     }
 
@@ -196,10 +193,8 @@ JsonRpcDispatcher::Result JsonRpcDispatcher::dispatch(std::string_view serverNam
     Call call(m_registry, serverName, db);
     if (!request.is_array()) {
         CallRecord record;
-        std::optional<json::object> response = call.run(request, record);
+        result.body = call.run(request, record);
         result.calls.push_back(std::move(record));
-        if (response)
-            result.body = json::serialize(*response);
         return result;
     }
 
@@ -211,14 +206,14 @@ JsonRpcDispatcher::Result JsonRpcDispatcher::dispatch(std::string_view serverNam
         result.body = json::serialize(errorResponse(nullptr, InvalidRequest, message));
         return result;
     }
-    json::array responses;
+    std::string responses;
     for (const json::value& element : batch) {
         CallRecord record;
-        if (std::optional<json::object> response = call.run(element, record))
-            responses.emplace_back(std::move(*response));
+        if (std::optional<std::string> response = call.run(element, record))
+            responses += (responses.empty() ? "[" : ",") + *response;
         result.calls.push_back(std::move(record));
     }
     if (!responses.empty())
-        result.body = json::serialize(responses);
+        result.body = responses + "]";
     return result;
 }

@@ -5,6 +5,7 @@
 #include <boost/json/value.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,23 @@ struct ArgSpec {
     ArgKind kind;
 };
 
+// What a method returns: a JSON value, or JSON text it has already written
+// (a big packet goes out as written, never parsed back into a tree).
+struct MethodResult {
+    MethodResult(boost::json::value v) : value(std::move(v)) {}
+    static MethodResult fromText(std::string json) {
+        MethodResult result(nullptr);
+        result.text = std::move(json);
+        return result;
+    }
+    boost::json::value value;
+    std::optional<std::string> text;
+};
+
 // The body gets the arguments as QString / TDateTime variants, may change them
 // (by-reference arguments go back to the caller), and returns the method's
 // return value (a reply envelope for our methods).
-using MethodBody = std::function<boost::json::value(std::vector<QVariant>& args, WorkerDatabase& db)>;
+using MethodBody = std::function<MethodResult(std::vector<QVariant>& args, WorkerDatabase& db)>;
 
 struct RemoteMethod {
     std::string name;
@@ -34,7 +48,11 @@ struct RemoteMethod {
 
 class RemoteDataModule {
 public:
-    explicit RemoteDataModule(std::string name) : m_name(std::move(name)) {}
+    // Every module answers the system method "rpc.ping" (no arguments, returns
+    // true), so a client can check that the object exists when it connects.
+    static constexpr const char* kPingMethod = "rpc.ping";
+
+    explicit RemoteDataModule(std::string name);
     virtual ~RemoteDataModule() = default;
 
     const std::string& name() const { return m_name; }

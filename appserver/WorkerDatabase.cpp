@@ -1,7 +1,10 @@
 #include "appserver/WorkerDatabase.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
+
+#include <sqlite3.h>
 
 WorkerDatabase::WorkerDatabase(DatabaseConfig config, QString connectionName)
     : m_config(std::move(config)), m_connectionName(std::move(connectionName)) {
@@ -9,7 +12,7 @@ WorkerDatabase::WorkerDatabase(DatabaseConfig config, QString connectionName)
 }
 
 WorkerDatabase::~WorkerDatabase() {
-    m_statements.clear();
+    reset();
     QSqlDatabase::database(m_connectionName, false).close();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
@@ -20,6 +23,9 @@ void WorkerDatabase::fail(const QString& what, const QString& detail) {
 }
 
 void WorkerDatabase::reset() {
+    for (sqlite3_stmt* statement : std::as_const(m_sqliteStatements))
+        sqlite3_finalize(statement);
+    m_sqliteStatements.clear();
     m_statements.clear();
     QSqlDatabase::database(m_connectionName, false).close();
     m_open = false;
@@ -48,4 +54,33 @@ QSqlQuery& WorkerDatabase::prepared(const QString& sql) {
 void WorkerDatabase::exec(QSqlQuery& query) {
     if (!query.exec())
         fail(QStringLiteral("falha na consulta"), query.lastError().text());
+}
+
+sqlite3* WorkerDatabase::sqliteHandle() {
+    if (!m_open)
+        open();
+    const QVariant handle = QSqlDatabase::database(m_connectionName, false).driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+sqlite3_stmt* WorkerDatabase::sqlitePrepared(const QString& sql) {
+    sqlite3* db = sqliteHandle();
+    if (!db)
+        fail(QStringLiteral("conexão SQLite sem acesso direto"), m_config.redacted());
+    if (sqlite3_stmt* cached = m_sqliteStatements.value(sql)) {
+        sqlite3_reset(cached);
+        sqlite3_clear_bindings(cached);
+        return cached;
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        fail(QStringLiteral("falha ao preparar a consulta"), error);
+    }
+    m_sqliteStatements.insert(sql, statement);
+    return statement;
 }

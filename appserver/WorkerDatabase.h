@@ -9,6 +9,9 @@
 #include "db/DatabaseConfig.h"
 #include "db/Schema.h"
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // The database could not be reached or could not answer.
 struct DatabaseUnavailable : DatabaseError {
     using DatabaseError::DatabaseError;
@@ -31,13 +34,20 @@ public:
     // Runs a prepared statement with its bound values; throws DatabaseUnavailable.
     void exec(QSqlQuery& query);
 
+    // SQLite only: the connection's own statement for sql, reset and without
+    // bindings, for reading big results without a variant per cell.
+    sqlite3_stmt* sqlitePrepared(const QString& sql);
+    // Drops the connection (it reopens on next use) and throws DatabaseUnavailable.
+    [[noreturn]] void fail(const QString& what, const QString& detail);
+
 private:
     void open();
-    [[noreturn]] void fail(const QString& what, const QString& detail);
     void reset();
+    sqlite3* sqliteHandle();
 
     DatabaseConfig m_config;
     QString m_connectionName;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    QHash<QString, sqlite3_stmt*> m_sqliteStatements;
     bool m_open = false;
 };

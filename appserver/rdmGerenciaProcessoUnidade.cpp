@@ -1,6 +1,7 @@
 #include "appserver/rdmGerenciaProcessoUnidade.h"
 
 #include "appserver/ActivityFilter.h"
+#include "appserver/PacketQuery.h"
 #include "appserver/SqlList.h"
 #include "appserver/WorkerDatabase.h"
 #include "platform/core/TDateTime.h"
@@ -33,22 +34,6 @@ void addNumber(PacketWriter& packet, const QVariant& value) {
         packet.addNumber(value.toDouble());
 }
 
-// Copies every row of an executed query into the packet, column i into field i.
-void appendRows(QSqlQuery& query, PacketWriter& packet) {
-    const auto& fields = packet.fields();
-    while (query.next()) {
-        packet.beginRow();
-        for (int i = 0; i < int(fields.size()); ++i) {
-            if (fields[size_t(i)].kind == FieldKind::String)
-                addString(packet, query.value(i));
-            else
-                addNumber(packet, query.value(i));
-        }
-        packet.endRow();
-    }
-    query.finish();
-}
-
 QSqlQuery& run(WorkerDatabase& db, const QString& sql, const QVariantList& values) {
     QSqlQuery& query = db.prepared(sql);
     for (int i = 0; i < values.size(); ++i)
@@ -60,13 +45,13 @@ QSqlQuery& run(WorkerDatabase& db, const QString& sql, const QVariantList& value
 // The envelope of a method's packet; an unreachable database becomes an
 // error envelope that the client shows to the user.
 template <class Body>
-json::value replyWith(Body body) {
+MethodResult replyWith(Body body) {
     try {
         PacketWriter packet;
         body(packet);
-        return wire::okEnvelope(packet.take());
+        return MethodResult::fromText(wire::okEnvelopeText(packet.takeText()));
     } catch (const DatabaseUnavailable& e) {
-        return wire::errorEnvelope(QString::fromStdString(e.what()));
+        return json::value(wire::errorEnvelope(QString::fromStdString(e.what())));
     }
 }
 
@@ -89,7 +74,7 @@ rdmGerenciaProcessoUnidade::rdmGerenciaProcessoUnidade() : RemoteDataModule(kSer
     addMethod({"GetGrupoFilial", {}, &GetGrupoFilial});
 }
 
-json::value rdmGerenciaProcessoUnidade::GetFiliais(std::vector<QVariant>& args, WorkerDatabase& db) {
+MethodResult rdmGerenciaProcessoUnidade::GetFiliais(std::vector<QVariant>& args, WorkerDatabase& db) {
     const QString method = QStringLiteral("GetFiliais");
     const std::optional<QStringList> groups = selectionArgument(method, 1, "stGrupoFilial", args[0]);
     const std::optional<QStringList> branches = selectionArgument(method, 2, "stFilial", args[1]);
@@ -107,11 +92,11 @@ json::value rdmGerenciaProcessoUnidade::GetFiliais(std::vector<QVariant>& args, 
         sql += QStringLiteral(" ORDER BY F.CDFILIAL");
         packet.addField("CDFILIAL", FieldKind::String, 4);
         packet.addField("NMFILIAL", FieldKind::String, 30);
-        appendRows(run(db, sql, values), packet);
+        writeQueryRows(db, sql, values, packet);
     });
 }
 
-json::value rdmGerenciaProcessoUnidade::GetAtividades(std::vector<QVariant>& args, WorkerDatabase& db) {
+MethodResult rdmGerenciaProcessoUnidade::GetAtividades(std::vector<QVariant>& args, WorkerDatabase& db) {
     const ActivityFilter filter = ActivityFilter::fromArguments(args);
     return replyWith([&](PacketWriter& packet) {
         const BoundSql bound = activitySql(filter, db.dialect());
@@ -132,11 +117,11 @@ json::value rdmGerenciaProcessoUnidade::GetAtividades(std::vector<QVariant>& arg
         packet.addField("NRATIVIDADEFILIAL", FieldKind::Float);
         packet.addField("NRRESPATIVFILIAL", FieldKind::Float);
         packet.addField("DTATUALIZACAO", FieldKind::DateTime);
-        appendRows(run(db, bound.sql, bound.values), packet);
+        writeQueryRows(db, bound.sql, bound.values, packet);
     });
 }
 
-json::value rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, WorkerDatabase& db) {
+MethodResult rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, WorkerDatabase& db) {
     return replyWith([&](PacketWriter& packet) {
         QSqlQuery& query = run(db,
                                QStringLiteral("SELECT CDPROCESSOFILIAL, NMPROCESSOFILIAL, DTINIVIGENCIA, DTFINVIGENCIA,"
@@ -168,11 +153,11 @@ json::value rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, Work
     });
 }
 
-json::value rdmGerenciaProcessoUnidade::GetGrupoFilial(std::vector<QVariant>&, WorkerDatabase& db) {
+MethodResult rdmGerenciaProcessoUnidade::GetGrupoFilial(std::vector<QVariant>&, WorkerDatabase& db) {
     return replyWith([&](PacketWriter& packet) {
         packet.addField("CDGRUPFILI", FieldKind::String, 10);
         packet.addField("NMGRUPFILI", FieldKind::String, 40);
-        appendRows(run(db, QStringLiteral("SELECT CDGRUPFILI, NMGRUPFILI FROM GRUPOFILIAL ORDER BY CDGRUPFILI"), {}),
-                   packet);
+        writeQueryRows(db, QStringLiteral("SELECT CDGRUPFILI, NMGRUPFILI FROM GRUPOFILIAL ORDER BY CDGRUPFILI"), {},
+                       packet);
     });
 }

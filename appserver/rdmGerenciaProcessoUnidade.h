@@ -11,8 +11,8 @@ public:
 
     rdmGerenciaProcessoUnidade();
 
-    static boost::json::value GetFiliais(std::vector<QVariant>& args, WorkerDatabase& db);
-    static boost::json::value GetAtividades(std::vector<QVariant>& args, WorkerDatabase& db);
-    static boost::json::value GetProcesso(std::vector<QVariant>& args, WorkerDatabase& db);
-    static boost::json::value GetGrupoFilial(std::vector<QVariant>& args, WorkerDatabase& db);
+    static MethodResult GetFiliais(std::vector<QVariant>& args, WorkerDatabase& db);
+    static MethodResult GetAtividades(std::vector<QVariant>& args, WorkerDatabase& db);
+    static MethodResult GetProcesso(std::vector<QVariant>& args, WorkerDatabase& db);
+    static MethodResult GetGrupoFilial(std::vector<QVariant>& args, WorkerDatabase& db);
 };

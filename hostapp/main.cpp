@@ -1,6 +1,7 @@
 // The host desktop application: the MDI frame that loads screen modules by
 // name and opens them through their IniProc.
 
+#include "hostapp/AppIcon.h"
 #include "hostapp/FrameScreenshot.h"
 #include "hostapp/HostOptions.h"
 #include "hostapp/MainFrame.h"
@@ -34,6 +35,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("hostapp"));
     QApplication::setOrganizationName(QStringLiteral("GerenciaProcessosUnidade"));
+    QApplication::setWindowIcon(appIcon());
 
     HostOptions options;
     try {

@@ -1,7 +1,6 @@
 // The module's entry and the create-once life of its two screens.
 
 #include "module/ModuleState.h"
-#include "module/UnitLifecycle.h"
 #include "screens/Cli_KPU51200.h"
 #include "screens/Cli_KPU51210.h"
 
@@ -38,36 +37,6 @@ void forgetWhenDestroyed(Form* form, Form*& reference, bool& createdFlag)
         }
     });
 }
-
-UnitLifecycle& managementScreenUnit()
-{
-    static UnitLifecycle unit([] { boIdCriado = false; }, {});
-    return unit;
-}
-
-UnitLifecycle& filterScreenUnit()
-{
-    static UnitLifecycle unit([] { boCriado = false; }, [] { FiltroAtual = TFiltroAtual{}; });
-    return unit;
-}
-
-// Runs the units' start-up when the library is loaded and their shutdown
-// when it is unloaded (the host destroys the module's screens before that).
-struct LibraryLoadHooks
-{
-    LibraryLoadHooks()
-    {
-        managementScreenUnit().requestStartUp();
-        filterScreenUnit().requestStartUp();
-    }
-    ~LibraryLoadHooks()
-    {
-        filterScreenUnit().requestShutDown();
-        managementScreenUnit().requestShutDown();
-    }
-};
-
-const LibraryLoadHooks libraryLoadHooks;
 
 } // namespace
 

@@ -5,15 +5,16 @@
 #include "screens/FunnelGlyph.h"
 
 #include "host/EmptyString.h"
-#include "host/ScreenFont.h"
 #include "host/Procura.h"
+#include "host/ScreenFont.h"
 #include "host/TButtonFlat.h"
+#include "host/TDBText.h"
 #include "host/TNetConnection.h"
 #include "platform/core/TClientDataSet.h"
 #include "platform/core/TDateTime.h"
 #include "platform/core/TField.h"
-#include "platform/widgets/TDBGrid.h"
 #include "platform/widgets/HandlerBoundary.h"
+#include "platform/widgets/TDBGrid.h"
 #include "platform/widgets/TDataSource.h"
 
 #include <QAction>
@@ -54,7 +55,8 @@ TfrmGerenciaProcessoUnidade::TfrmGerenciaProcessoUnidade(QWidget* AOwner)
     FormStyle = fsMDIChild;
     setBounds(284, 158, 859, 550);
     lblCodTela->setText(QStringLiteral("KPU51200"));
-    lblCodTela->setFixedWidth(53);
+    // 53 pixels at the designed font; wider only when this font needs it.
+    lblCodTela->resize(qMax(53, lblCodTela->sizeHint().width()), lblCodTela->height());
 
     netGerenciaProcessoUnidade = new TNetConnection(this);
     netGerenciaProcessoUnidade->setObjectName(QStringLiteral("netGerenciaProcessoUnidade"));
@@ -151,8 +153,7 @@ void TfrmGerenciaProcessoUnidade::createActivityArea()
     splFilial = new QSplitter(Qt::Vertical, tshPadrao);
     splFilial->setObjectName(QStringLiteral("splFilial"));
     splFilial->setHandleWidth(1);
-    splFilial->setChildrenCollapsible(false);
-    splFilial->setCursor(Qt::SplitVCursor);
+    splFilial->setChildrenCollapsible(false); // its handle shows the vertical-split cursor
     if (QLayout* pageLayout = tshPadrao->layout())
         pageLayout->replaceWidget(panDbgPadrao, splFilial);
     splFilial->addWidget(panDbgPadrao);
@@ -192,6 +193,7 @@ void TfrmGerenciaProcessoUnidade::setUpBranchGrid()
     dbgPadrao->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
                            dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit});
     dbgPadrao->SetReadOnly(true);
+    dbtNome->setDataField(QStringLiteral("NMFILIAL"));
 }
 
 void TfrmGerenciaProcessoUnidade::setUpActivityGrid()

@@ -10,8 +10,8 @@ constexpr int glyphSize = 18;
 // Wide mouth, narrowing to a short stem, as seen from the side.
 QPolygonF funnelOutline()
 {
-    return QPolygonF({QPointF(2.5, 3.5), QPointF(15.5, 3.5), QPointF(10.5, 9.5), QPointF(10.5, 15.5),
-                      QPointF(7.5, 13.5), QPointF(7.5, 9.5)});
+    return QPolygonF({QPointF(2.5, 3.5), QPointF(15.5, 3.5), QPointF(10.5, 9.5), QPointF(10.5, 14.5),
+                      QPointF(7.5, 14.5), QPointF(7.5, 9.5)});
 }
 
 QPixmap drawFunnel(const QColor& fill, const QColor& rim, const QColor& outline, const QColor* emboss)

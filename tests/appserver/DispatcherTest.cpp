@@ -21,12 +21,12 @@ class EchoModule : public RemoteDataModule {
 public:
     EchoModule() : RemoteDataModule("Teste.rdmEco") {
         addMethod({"Eco", {{"texto", ArgKind::String}, {"data", ArgKind::Date}},
-                   [](std::vector<QVariant>& args, WorkerDatabase&) -> json::value {
+                   [](std::vector<QVariant>& args, WorkerDatabase&) -> MethodResult {
                        args[0] = args[0].toString() + '!';
                        args[1] = QVariant::fromValue(TDateTime(args[1].value<TDateTime>().Value + 1));
-                       return "feito";
+                       return json::value("feito");
                    }});
-        addMethod({"Falha", {}, [](std::vector<QVariant>&, WorkerDatabase&) -> json::value {
+        addMethod({"Falha", {}, [](std::vector<QVariant>&, WorkerDatabase&) -> MethodResult {
                        throw std::runtime_error("detalhe interno");
                    }});
     }
@@ -161,6 +161,19 @@ TEST_F(DispatcherTest, AnUnreachableDatabaseIsAnErrorEnvelope) {
     EXPECT_EQ(envelope.at("ok"), false);
     EXPECT_NE(std::string(envelope.at("error").as_string()).find("Banco de dados indisponível"), std::string::npos);
     EXPECT_EQ(lastCalls.at(0).outcome.rfind("falha: ", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DispatcherTest, EveryModuleAnswersPingAndAnUnknownObjectDoesNot) {
+    for (const char* server : {"Teste.rdmEco", "KPU51200.rdmGerenciaProcessoUnidade"}) {
+        const json::value response = dispatch(R"({"jsonrpc":"2.0","id":9,"method":"rpc.ping","params":[]})", server);
+        EXPECT_EQ(response.at("result"), (json::object{{"return", true}, {"refs", json::object{}}})) << server;
+    }
+    const json::value unknown = dispatch(R"({"jsonrpc":"2.0","id":9,"method":"rpc.ping","params":[]})", "KPU51200.xyz");
+    EXPECT_EQ(unknown.at("error").at("code"), -32601);
 }
 
 }  // namespace

@@ -362,6 +362,8 @@ struct VerificationCase {
     const char* focus;  // control that must hold the focus
 };
 
+void PrintTo(const VerificationCase& c, std::ostream* os) { *os << c.name; }
+
 class FiltroVerificacao : public FiltroAtividades,
                           public ::testing::WithParamInterface<VerificationCase> {};
 

@@ -71,6 +71,8 @@ struct PickerCase {
     const char* keyOfLast;      // SQL giving the key of the row with the greatest code
 };
 
+void PrintTo(const PickerCase& c, std::ostream* os) { *os << c.name; }
+
 class FiltroSeletores : public FiltroPesquisa, public ::testing::WithParamInterface<PickerCase> {};
 
 TEST_P(FiltroSeletores, OffersTheWholeListUnderItsTitleAndKeysThePick) {
@@ -121,6 +123,80 @@ INSTANTIATE_TEST_SUITE_P(
                    &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::stOperValid, "Operador de Validação", "Código",
                    "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct Criterion {
+    QRadioButton* TfrmFiltroAtividades::*todos;
+    QRadioButton* TfrmFiltroAtividades::*lista;
+    TBtnPesquisa* TfrmFiltroAtividades::*button;
+    QString TfrmFiltroAtividades::*member;
+    bool TFiltroAtual::*flag;
+    QString TFiltroAtual::*field;
+};
+
+const Criterion kCriteria[] = {
+    {&TfrmFiltroAtividades::rbtGFTodos, &TfrmFiltroAtividades::rbtGFLista, &TfrmFiltroAtividades::btnGrupoFilial,
+     &TfrmFiltroAtividades::stGrupoFilial, &TFiltroAtual::boGrupoFilialLista, &TFiltroAtual::stGrupoFilial},
+    {&TfrmFiltroAtividades::rbtFTodos, &TfrmFiltroAtividades::rbtFLista, &TfrmFiltroAtividades::btnFilial,
+     &TfrmFiltroAtividades::stFilial, &TFiltroAtual::boFilialLista, &TFiltroAtual::stFilial},
+    {&TfrmFiltroAtividades::rbtPTodos, &TfrmFiltroAtividades::rbtPLista, &TfrmFiltroAtividades::btnProcesso,
+     &TfrmFiltroAtividades::stProcesso, &TFiltroAtual::boProcessoLista, &TFiltroAtual::stProcesso},
+    {&TfrmFiltroAtividades::rbtRTodos, &TfrmFiltroAtividades::rbtRLista, &TfrmFiltroAtividades::btnResponsavel,
+     &TfrmFiltroAtividades::stResponsavel, &TFiltroAtual::boResponsavelLista, &TFiltroAtual::stResponsavel},
+    {&TfrmFiltroAtividades::rbtOCTodos, &TfrmFiltroAtividades::rbtOCLista, &TfrmFiltroAtividades::btnOperConcl,
+     &TfrmFiltroAtividades::stOperConcl, &TFiltroAtual::boOperConclLista, &TFiltroAtual::stOperConcl},
+    {&TfrmFiltroAtividades::rbtOVTodos, &TfrmFiltroAtividades::rbtOVLista, &TfrmFiltroAtividades::btnOperValid,
+     &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::boOperValidLista, &TFiltroAtual::stOperValid},
+};
+
+// Ticks every row of every criterion's picker.
+void pickEverything(TfrmFiltroAtividades& f) {
+    for (const Criterion& c : kCriteria)
+        pickWith(f.*c.lista, f.*c.button, [](TfrmPesquisaLista& p) { p.setAllShown(true); });
+}
+
+TEST_F(FiltroPesquisa, AConfirmedListFilterIsShownAgainAndPassesAtOnce) {
+    withOpenFilter([](TfrmFiltroAtividades& f) {
+        pickEverything(f);
+        confirmFilter();
+    });
+    ASSERT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
+    for (const Criterion& c : kCriteria) {
+        EXPECT_TRUE(FiltroAtual.*c.flag);
+        EXPECT_NE(FiltroAtual.*c.field, T);
+    }
+    const TFiltroAtual saved = FiltroAtual;
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        for (const Criterion& c : kCriteria) {
+            SCOPED_TRACE((f.*c.button)->objectName().toStdString());
+            EXPECT_TRUE((f.*c.lista)->isChecked());
+            EXPECT_FALSE((f.*c.todos)->isChecked());
+            EXPECT_TRUE((f.*c.button)->isEnabled());
+            EXPECT_EQ(f.*c.member, saved.*c.field);
+        }
+        const int calls = FiltroEnvironment::instance().getFiliaisCalls();
+        confirmFilter();
+        EXPECT_TRUE(waitUntil([&] { return !f.isVisible(); })) << "the restored filter must pass at once";
+        EXPECT_TRUE(waitUntil([&] { return FiltroEnvironment::instance().getFiliaisCalls() == calls + 1; }));
+    });
+    EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
+}
+
+TEST_F(FiltroPesquisa, TodosDropsAnEarlierPickOnConfirm) {
+    withOpenFilter([](TfrmFiltroAtividades& f) {
+        pickEverything(f);
+        for (const Criterion& c : kCriteria) {
+            click(f.*c.todos);
+            EXPECT_NE(f.*c.member, T) << "the pick stays in the member until the verification";
+        }
+        confirmFilter();
+        for (const Criterion& c : kCriteria)
+            EXPECT_EQ(f.*c.member, T);
+    });
+    for (const Criterion& c : kCriteria) {
+        EXPECT_FALSE(FiltroAtual.*c.flag);
+        EXPECT_EQ(FiltroAtual.*c.field, T);
+    }
+}
 
 TEST_F(FiltroPesquisa, BranchListFollowsTheGroupCriterionButNeverTheBranchSelection) {
     const QStringList allBranches = sorted(sql("SELECT CDFILIAL FROM FILIAL"));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -54,10 +55,13 @@ void withOpenFilter(const std::function<void(TfrmFiltroAtividades&)>& steps) {
     bool ran = false;
     QTimer::singleShot(0, [&] {
         TfrmFiltroAtividades& screen = filterScreen();
-        EXPECT_TRUE(waitUntil([&] { return screen.isVisible() && screen.Active(); }))
+        // Active() already holds for the modal screen before its activation has
+        // run the restore; wait for the window's activation itself.
+        EXPECT_TRUE(waitUntil([&] { return screen.isVisible() && screen.Active() && screen.isActiveWindow(); }))
             << "the filter screen must be shown and active";
         ran = true;
         steps(screen);
+        cancelPendingAnswer();
         if (screen.isVisible())
             screen.close();
     });
@@ -90,26 +94,45 @@ bool& answeredFlag() {
     static bool answered = false;
     return answered;
 }
-}  // namespace
 
-void answerNextPicker(const std::function<void(TfrmPesquisaLista&)>& steps) {
-    answeredFlag() = false;
+// One pending answer at a time: a new one replaces an answer that never found
+// its dialog, so a stale answer cannot act on a later test's dialog.
+QPointer<QTimer>& pendingAnswer() {
+    static QPointer<QTimer> pending;
+    return pending;
+}
+
+void answerModal(const std::function<bool(QWidget*)>& matches, const std::function<void(QWidget&)>& steps) {
+    delete pendingAnswer().data();
     auto* poll = new QTimer;
+    pendingAnswer() = poll;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
-        auto* picker = qobject_cast<TfrmPesquisaLista*>(QApplication::activeModalWidget());
-        if (!picker || !picker->isVisible())
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, matches, steps] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible() || !matches(dialog))
             return;
         poll->stop();
         poll->deleteLater();
-        steps(*picker);
-        if (picker->isVisible())
-            picker->btnConfirmar->click();
-        answeredFlag() = true;
+        if (pendingAnswer() == poll)
+            pendingAnswer() = nullptr;
+        steps(*dialog);
     });
     poll->start();
-    // A picker that never opens must not leave the poll running into other tests.
-    QTimer::singleShot(4000, poll, [poll] { poll->deleteLater(); });
+}
+}  // namespace
+
+void cancelPendingAnswer() { delete pendingAnswer().data(); }
+
+void answerNextPicker(const std::function<void(TfrmPesquisaLista&)>& steps) {
+    answeredFlag() = false;
+    answerModal([](QWidget* w) { return qobject_cast<TfrmPesquisaLista*>(w) != nullptr; },
+                [steps](QWidget& w) {
+                    auto& picker = static_cast<TfrmPesquisaLista&>(w);
+                    steps(picker);
+                    if (picker.isVisible())
+                        picker.btnConfirmar->click();
+                    answeredFlag() = true;
+                });
 }
 
 bool pickerAnswered() { return answeredFlag(); }
@@ -155,18 +178,7 @@ void tickRows(TfrmPesquisaLista& picker, const QString& columnTitle, const QStri
 }
 
 void answerNextDialog(const QString& objectName, const std::function<void(QWidget&)>& steps) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, objectName, steps] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != objectName || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        steps(*dialog);
-    });
-    poll->start();
-    QTimer::singleShot(4000, poll, [poll] { poll->deleteLater(); });
+    answerModal([objectName](QWidget* w) { return w->objectName() == objectName; }, steps);
 }
 
 namespace {

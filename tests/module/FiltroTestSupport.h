@@ -6,6 +6,10 @@
 #include <QStringList>
 
 #include <functional>
+#include <ostream>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 class QAbstractButton;
 class QWidget;
@@ -42,6 +46,8 @@ void closeWithCloseBox();
 // is answered from the event loop.
 void answerNextPicker(const std::function<void(TfrmPesquisaLista&)>& steps);
 bool pickerAnswered();
+// Drops an answer whose dialog never opened.
+void cancelPendingAnswer();
 // Ticks the rows whose text in the given column is one of the texts.
 void tickRows(TfrmPesquisaLista& picker, const QString& columnTitle, const QStringList& texts);
 // Texts of one column of the picker's rows, in order.

@@ -4,6 +4,8 @@
 #include "ScreenTestFixture.h"
 
 #include "host/Procura.h"
+#include "host/TBtnPesquisa.h"
+#include "platform/widgets/HandlerBoundary.h"
 
 #include <QComboBox>
 
@@ -269,6 +271,19 @@ TEST_F(ManagementScreen, TheActivityPacketIsLoadedUnderTheAnimationTheBranchPack
     clickRefresh();
     EXPECT_EQ(loads, std::vector<std::string>({"branches", "activities under animation"}));
     EXPECT_TRUE(aviEvents() == Avi({"avi start", "avi stop", "avi start", "avi stop"})) << "never nested";
+}
+
+TEST_F(ManagementScreen, ThePickersServerCallsShowNoAnimation)
+{
+    ASSERT_TRUE(openScreen());
+    server.fail("GetProcesso", "Falha ao ler os processos");
+    server.fail("GetGrupoFilial", "Falha ao ler os grupos");
+    log.clear();
+    runHandler([] { frmFiltroAtividades->btnProcessoClick(frmFiltroAtividades->btnProcesso); });
+    runHandler([] { frmFiltroAtividades->btnGrupoFilialClick(frmFiltroAtividades->btnGrupoFilial); });
+    EXPECT_EQ(server.count("GetProcesso"), 1);
+    EXPECT_EQ(server.count("GetGrupoFilial"), 1);
+    EXPECT_TRUE(log == Avi({"error", "error"})) << "no busy animation around the picker calls";
 }
 
 TEST_F(ManagementScreen, SearchRunsOverTheFocusedGridsOpenDataset)

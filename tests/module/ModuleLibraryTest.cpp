@@ -17,6 +17,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -98,8 +100,27 @@ TEST_F(ModuleLibraryTest, OpeningTwiceShowsOneManagementScreen)
     trigger("actGerenciaProcessoUnidade");
     trigger("actGerenciaProcessoUnidade");
     ASSERT_EQ(managementScreens().size(), 1);
-    EXPECT_EQ(managementScreens().first()->windowTitle(), "Gerenciamento de Processos da Unidade");
+    QWidget* screen = managementScreens().first();
+    EXPECT_EQ(screen->windowTitle(), "Gerenciamento de Processos da Unidade");
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+
+    // Against the demo data: every branch, and the first branch's activities of today.
+    auto* branches = screen->findChild<QTableView*>(QStringLiteral("dbgPadrao"));
+    auto* activities = screen->findChild<QTableView*>(QStringLiteral("dbgAtividades"));
+    ASSERT_TRUE(branches && activities);
+    EXPECT_EQ(branches->model()->rowCount(), 12);
+    ASSERT_GT(activities->model()->rowCount(), 0);
+    EXPECT_EQ(activities->model()->headerData(3, Qt::Horizontal).toString(), "Conclusão");
+    bool someConcluded = false;
+    for (int row = 0; row < activities->model()->rowCount(); ++row) {
+        const QString conclusion = activities->model()->index(row, 3).data().toString();
+        if (conclusion.isEmpty())
+            continue;
+        someConcluded = true;
+        EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - .+$").match(conclusion).hasMatch())
+            << qPrintable(conclusion);
+    }
+    EXPECT_TRUE(someConcluded) << "the demo data conclude some of today's activities";
 }
 
 TEST_F(ModuleLibraryTest, ReloadingCreatesBothScreensAfreshWithTheDefaultFilter)

@@ -3,9 +3,11 @@
 #include "AllocationFailure.h"
 #include "ScreenTestFixture.h"
 
+#include "host/TDBText.h"
 #include "host/TNetConnection.h"
 #include "platform/widgets/TScreen.h"
 
+#include <QAction>
 #include <QGuiApplication>
 
 namespace {
@@ -54,6 +56,15 @@ TEST_F(ModuleLifecycle, FirstIniProcConnectsAndLoadsOnceBeforeTheScreenShows)
     EXPECT_EQ(server.count("GetFiliais"), 1);
     EXPECT_EQ(watch.branchRequestsAtShow["frmGerenciaProcessoUnidade"], 1) << "data loaded before the screen shows";
     EXPECT_TRUE(screen()->netGerenciaProcessoUnidade->Connected());
+    EXPECT_EQ(screen()->Left(), 284);
+    EXPECT_EQ(screen()->Top(), 158);
+    ASSERT_NE(screen()->mdiSubWindow(), nullptr) << "an MDI child of the main window";
+    EXPECT_EQ(screen()->mdiSubWindow()->size(), QSize(859, 550));
+    EXPECT_EQ(screen()->dbtNome->text(), "Matriz") << "the status panel names the current branch";
+    // The base screen's reaction to state changes would enable the maintenance items.
+    for (QAction* item : {screen()->mnuIncluir, screen()->mnuAlterar, screen()->mnuExcluir, screen()->mnuCancelar,
+                          screen()->mnuConfirmar, screen()->mnuListagem, screen()->mnuConfigImpressora})
+        EXPECT_FALSE(item->isEnabled()) << qPrintable(item->objectName());
     EXPECT_EQ(screen()->netGerenciaProcessoUnidade->Host, "127.0.0.1");
 
     ASSERT_NE(frmFiltroAtividades, nullptr);

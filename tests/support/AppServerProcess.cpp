@@ -28,8 +28,12 @@ qint64 AppServerProcess::pid() const { return m_process ? m_process->processId()
 bool AppServerProcess::isRunning() const { return m_process && m_process->state() != QProcess::NotRunning; }
 
 QString AppServerProcess::log() {
-    if (m_process)
-        m_log += QString::fromUtf8(m_process->readAllStandardError());
+    if (!m_process)
+        return m_log;
+    // Pull what the server has written into the pipe so far.
+    while (m_process->state() == QProcess::Running && m_process->waitForReadyRead(10)) {
+    }
+    m_log += QString::fromUtf8(m_process->readAllStandardError());
     return m_log;
 }
 

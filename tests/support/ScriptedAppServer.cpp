@@ -88,6 +88,8 @@ struct ScriptedAppServer::Impl {
             return wire::buildErrorResponse(id, fault->code, fault->message);
         if (fault && fault->kind == Fault::ErrorEnvelope) {
             returned = wire::errorEnvelope(fault->message);
+        } else if (!handler && call.method == QLatin1String("rpc.ping")) {
+            returned = true;  // the object exists, as every module of the real server answers
         } else if (!handler) {
             return wire::buildErrorResponse(id, wire::RpcErrorCode::MethodNotFound,
                                             QStringLiteral("Método desconhecido: \"%1\"").arg(call.method));

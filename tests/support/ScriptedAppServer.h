@@ -52,7 +52,8 @@ public:
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
 
-    // A method without a handler answers -32601.
+    // A method without a handler answers -32601, except "rpc.ping", which
+    // answers true (RemoteObject::open calls it); faults apply to it too.
     void setHandler(const QString& method, Handler handler);
     // Shorthand: the method answers {"ok": true, "data": [packet]}.
     void setPacket(const QString& method, boost::json::object packet);

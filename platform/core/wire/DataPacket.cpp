@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -21,60 +22,115 @@ std::string_view fieldKindName(FieldKind kind) {
     return "string";
 }
 
+void appendJsonString(std::string& out, std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    size_t plain = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8.data() + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xf]);
+        }
+    }
+    out.append(utf8.data() + plain, utf8.size() - plain);
+    out.push_back('"');
+}
+
+void appendJsonNumber(std::string& out, double value) {
+    constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+    char buffer[32];
+    std::to_chars_result result;
+    if (value == std::trunc(value) && std::fabs(value) <= kExactLimit)
+        result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value));
+    else
+        result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
 void PacketWriter::addField(std::string name, FieldKind kind, int size) {
-    if (!m_rows.empty() || m_inRow)
+    if (m_rowCount > 0 || m_inRow)
         throw std::logic_error("packet fields must be declared before the rows");
     m_fields.push_back({std::move(name), kind, size});
 }
 
 void PacketWriter::beginRow() {
-    m_row = json::array();
-    m_row.reserve(m_fields.size());
+    if (m_rowCount > 0)
+        m_rows.push_back(',');
+    m_rows.push_back('[');
+    m_cellsInRow = 0;
     m_inRow = true;
 }
 
-void PacketWriter::addString(std::string_view utf8) { m_row.emplace_back(json::string(utf8)); }
-
-void PacketWriter::addNumber(double value) {
-    // Whole numbers go out as integers: shorter, and exact for every reader.
-    constexpr double kExactLimit = 9007199254740992.0;  // 2^53
-    if (!std::isfinite(value))
-        m_row.emplace_back(nullptr);
-    else if (value == std::trunc(value) && std::fabs(value) <= kExactLimit)
-        m_row.emplace_back(static_cast<std::int64_t>(value));
-    else
-        m_row.emplace_back(value);
+void PacketWriter::beginCell() {
+    if (m_cellsInRow++ > 0)
+        m_rows.push_back(',');
 }
 
-void PacketWriter::addNull() { m_row.emplace_back(nullptr); }
+void PacketWriter::addString(std::string_view utf8) {
+    beginCell();
+    appendJsonString(m_rows, utf8);
+}
+
+void PacketWriter::addNumber(double value) {
+    beginCell();
+    if (std::isfinite(value))
+        appendJsonNumber(m_rows, value);
+    else
+        m_rows += "null";
+}
+
+void PacketWriter::addNull() {
+    beginCell();
+    m_rows += "null";
+}
 
 void PacketWriter::endRow() {
-    if (m_row.size() != m_fields.size())
-        throw std::logic_error("packet row has " + std::to_string(m_row.size()) + " cells for " +
+    if (m_cellsInRow != m_fields.size())
+        throw std::logic_error("packet row has " + std::to_string(m_cellsInRow) + " cells for " +
                                std::to_string(m_fields.size()) + " fields");
-    m_rows.emplace_back(std::move(m_row));
-    m_row = json::array();
+    m_rows.push_back(']');
+    ++m_rowCount;
     m_inRow = false;
 }
 
-json::object PacketWriter::take() {
-    json::array descriptors;
-    descriptors.reserve(m_fields.size());
-    for (const FieldDescriptor& field : m_fields) {
-        json::object descriptor;
-        descriptor["name"] = field.name;
-        descriptor["type"] = fieldKindName(field.kind);
+std::string PacketWriter::takeText() {
+    std::string text = "{\"fields\":[";
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const FieldDescriptor& field = m_fields[i];
+        if (i > 0)
+            text.push_back(',');
+        text += "{\"name\":";
+        appendJsonString(text, field.name);
+        text += ",\"type\":\"";
+        text += fieldKindName(field.kind);
+        text.push_back('"');
         if (field.kind == FieldKind::String)
-            descriptor["size"] = field.size;
-        descriptors.emplace_back(std::move(descriptor));
+            text += ",\"size\":" + std::to_string(field.size);
+        text.push_back('}');
     }
-    json::object packet;
-    packet["fields"] = std::move(descriptors);
-    packet["rows"] = std::move(m_rows);
+    text += "],\"rows\":[";
+    text += m_rows;
+    text += "]}";
     m_fields.clear();
-    m_rows = json::array();
-    return packet;
+    m_rows.clear();
+    m_rowCount = 0;
+    m_inRow = false;
+    return text;
 }
+
+json::object PacketWriter::take() { return json::parse(takeText()).as_object(); }
 
 [[noreturn]] static void packetError(const std::string& what) {
     throw PacketError("Pacote de dados inválido: " + what);

@@ -26,28 +26,38 @@ struct FieldDescriptor {
 
 std::string_view fieldKindName(FieldKind kind);
 
-// Builds a packet straight into boost::json, row by row.
+// Builds a packet row by row, straight as JSON text: a server answering a
+// thousand rows writes each cell once instead of building a tree first.
 class PacketWriter {
 public:
     void addField(std::string name, FieldKind kind, int size = 0);
     const std::vector<FieldDescriptor>& fields() const { return m_fields; }
 
-    void reserveRows(size_t count) { m_rows.reserve(count); }
+    void reserveBytes(size_t bytes) { m_rows.reserve(bytes); }
     void beginRow();
     void addString(std::string_view utf8);
     void addNumber(double value);  // float and datetime cells; non-finite becomes null
     void addNull();
     void endRow();  // throws std::logic_error when the row has another cell count
-    size_t rowCount() const { return m_rows.size(); }
+    size_t rowCount() const { return m_rowCount; }
 
-    boost::json::object take();  // the packet; the writer starts over empty
+    std::string takeText();      // the packet's JSON text; the writer starts over empty
+    boost::json::object take();  // the same, parsed
 
 private:
+    void beginCell();
+
     std::vector<FieldDescriptor> m_fields;
-    boost::json::array m_rows;
-    boost::json::array m_row;
+    std::string m_rows;  // "[...],[...]"
+    size_t m_rowCount = 0;
+    size_t m_cellsInRow = 0;
     bool m_inRow = false;
 };
+
+// Appends text as a JSON string literal (quoted, escaped).
+void appendJsonString(std::string& out, std::string_view utf8);
+// Appends a finite number as JSON: whole values as integers, others shortest round-trip.
+void appendJsonNumber(std::string& out, double value);
 
 struct PacketError : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -17,6 +17,10 @@ json::object okEnvelope(json::object packet) {
     return envelope;
 }
 
+std::string okEnvelopeText(const std::string& packetText) {
+    return "{\"ok\":true,\"data\":[" + packetText + "]}";
+}
+
 json::object errorEnvelope(const QString& message) {
     json::object envelope;
     envelope["ok"] = false;

@@ -48,12 +48,13 @@ public:
     int activations = 0;
 };
 
-// Runs `action` on the modal widget as soon as one is up (message box, modal form).
+// Runs `action` on the modal widget (message box, modal form) once it is up and active.
 void whenModalShows(std::function<void(QWidget*)> action) {
     auto* poll = new QTimer;
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && QApplication::activeWindow() == modal) {
             poll->stop();
             poll->deleteLater();
             action(modal);

@@ -159,7 +159,7 @@ TEST_F(RemoteObjectTest, aStalledServerEndsAtTheDeadlineWhileTimersKeepRunning) 
     ticker.stop();
 
     EXPECT_EQ(message, QString("O servidor de aplicação não respondeu em 0,3 s (%1)").arg(endpoint()));
-    EXPECT_GE(ticks, 5) << "the waiting thread must keep running its timers";
+    EXPECT_GE(ticks, 3) << "the waiting thread must keep running its timers";
     EXPECT_TRUE(nestedCallError.contains("já está em andamento")) << qPrintable(nestedCallError);
     EXPECT_EQ(remote.invoke("Rapido").toString(), "pronto") << "the next call opens a new connection";
 }

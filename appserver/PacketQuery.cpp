@@ -1,0 +1,89 @@
+#include "appserver/PacketQuery.h"
+
+#include "appserver/WorkerDatabase.h"
+
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+using wire::FieldKind;
+using wire::PacketWriter;
+
+namespace {
+
+void bindSqlite(WorkerDatabase& db, sqlite3_stmt* statement, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& value = values[i];
+        int rc = SQLITE_OK;
+        if (value.isNull()) {
+            rc = sqlite3_bind_null(statement, i + 1);
+        } else if (value.metaType() == QMetaType::fromType<QString>()) {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        } else if (value.metaType() == QMetaType::fromType<double>()) {
+            rc = sqlite3_bind_double(statement, i + 1, value.toDouble());
+        } else {
+            rc = sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+        }
+        if (rc != SQLITE_OK)
+            db.fail(QStringLiteral("falha ao ligar o parâmetro %1").arg(i + 1), QString::fromUtf8(sqlite3_errstr(rc)));
+    }
+}
+
+void writeSqliteRows(WorkerDatabase& db, const QString& sql, const QVariantList& values, PacketWriter& packet) {
+    sqlite3_stmt* statement = db.sqlitePrepared(sql);
+    bindSqlite(db, statement, values);
+    const auto& fields = packet.fields();
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        packet.beginRow();
+        for (int c = 0; c < int(fields.size()); ++c) {
+            if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+                packet.addNull();
+            } else if (fields[size_t(c)].kind == FieldKind::String) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                packet.addString(std::string_view(text, size_t(sqlite3_column_bytes(statement, c))));
+            } else {
+                packet.addNumber(sqlite3_column_double(statement, c));
+            }
+        }
+        packet.endRow();
+    }
+    const QString error = QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_reset(statement);
+    if (rc != SQLITE_DONE)
+        db.fail(QStringLiteral("falha na consulta"), error);
+}
+
+void writeQtRows(WorkerDatabase& db, const QString& sql, const QVariantList& values, PacketWriter& packet) {
+    QSqlQuery& query = db.prepared(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    db.exec(query);
+    const auto& fields = packet.fields();
+    while (query.next()) {
+        packet.beginRow();
+        for (int c = 0; c < int(fields.size()); ++c) {
+            const QVariant value = query.value(c);
+            if (value.isNull()) {
+                packet.addNull();
+            } else if (fields[size_t(c)].kind == FieldKind::String) {
+                const QByteArray utf8 = value.toString().toUtf8();
+                packet.addString(std::string_view(utf8.constData(), size_t(utf8.size())));
+            } else {
+                packet.addNumber(value.toDouble());
+            }
+        }
+        packet.endRow();
+    }
+    query.finish();
+}
+
+}  // namespace
+
+void writeQueryRows(WorkerDatabase& db, const QString& sql, const QVariantList& values, PacketWriter& packet) {
+    if (db.dialect() == SqlDialect::SQLite)
+        writeSqliteRows(db, sql, values, packet);
+    else
+        writeQtRows(db, sql, values, packet);
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The host application's icon, shown on its windows and on the module screens.
+
+#include <QIcon>
+
+QIcon appIcon();

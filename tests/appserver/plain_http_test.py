@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Talks to a real appserver with nothing but http.client and the JSON written
+in docs/protocol.md, to prove the protocol page is enough for any client."""
+import datetime
+import http.client
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+APPSERVER = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/appserver"
+TARGET = "/KPU51200.rdmGerenciaProcessoUnidade"
+
+
+def automation_today():
+    """Today as an automation date: days since 1899-12-30 (local date)."""
+    return (datetime.date.today() - datetime.date(1899, 12, 30)).days
+
+
+class PlainHttpTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        port_file = os.path.join(cls.dir.name, "port")
+        cls.server = subprocess.Popen(
+            [APPSERVER, "--init-demo", "--listen", "127.0.0.1:0", "--port-file", port_file,
+             "--database", "sqlite:" + os.path.join(cls.dir.name, "demo.sqlite")],
+            stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 60
+        while not (os.path.exists(port_file) and open(port_file).read().strip()):
+            if cls.server.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("appserver did not start: " + cls.server.stderr.read().decode())
+            time.sleep(0.02)
+        cls.port = int(open(port_file).read())
+        cls.connection = http.client.HTTPConnection("127.0.0.1", cls.port, timeout=10)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.connection.close()
+        cls.server.send_signal(signal.SIGTERM)
+        cls.server.wait(timeout=15)
+        cls.server.stderr.close()
+        cls.dir.cleanup()
+
+    def post(self, body):
+        self.connection.request("POST", TARGET, body=body.encode(), headers={"Content-Type": "application/json"})
+        response = self.connection.getresponse()
+        return response.status, response.read()
+
+    def call(self, body):
+        status, data = self.post(body)
+        self.assertEqual(status, 200)
+        return json.loads(data)
+
+    def packet(self, reply):
+        envelope = reply["result"]["return"]
+        self.assertIs(envelope["ok"], True, reply)
+        self.assertEqual(len(envelope["data"]), 1)
+        return envelope["data"][0]
+
+    def test_get_filiais_as_documented(self):
+        reply = self.call('{"jsonrpc":"2.0","id":1,"method":"GetFiliais","params":[{"$ref":"[\\"SUL\\"]"},{"$ref":"T"}]}')
+        self.assertEqual(reply["id"], 1)
+        packet = self.packet(reply)
+        self.assertEqual(packet["fields"], [{"name": "CDFILIAL", "type": "string", "size": 4},
+                                            {"name": "NMFILIAL", "type": "string", "size": 30}])
+        self.assertEqual([row[0] for row in packet["rows"]], ["0001", "0002", "0003", "0004"])
+        self.assertEqual(reply["result"]["refs"], {"0": '["SUL"]', "1": "T"})
+
+    def test_get_atividades_as_documented(self):
+        today = automation_today()
+        body = json.dumps({"jsonrpc": "2.0", "id": 2, "method": "GetAtividades", "params": [
+            "0001", {"$ref": {"$date": today}}, {"$ref": {"$date": today}}, {"$ref": "T"}, {"$ref": "T"},
+            {"$ref": "T"}, {"$ref": "T"}, {"$ref": "T"}, {"$ref": "T"}]})
+        reply = self.call(body)
+        packet = self.packet(reply)
+        names = [field["name"] for field in packet["fields"]]
+        self.assertEqual(names, ["DTLOGATIVFILIAL", "DTPROCESSA", "NMATIVIDADEFILIAL", "NMPROCESSOFILIAL",
+                                 "NMOPERCONCL", "NMOPERVALID", "DSLOGATIVFILIAL", "NMOPERATU", "NMOPERADOR",
+                                 "DSGRUPOPER", "DTCONCLUSAO", "DTVALIDACAO", "CDFILIAL", "NRORDENAATIVIDADE",
+                                 "NRATIVIDADEFILIAL", "NRRESPATIVFILIAL", "DTATUALIZACAO"])
+        self.assertTrue(packet["rows"], "today's activities must show with the default filter")
+        for row in packet["rows"]:
+            self.assertEqual(int(row[0]), today)
+        self.assertEqual(reply["result"]["refs"]["1"], {"$date": today})
+
+    def test_get_processo_and_get_grupo_filial_as_documented(self):
+        processes = self.packet(self.call('{"jsonrpc":"2.0","id":3,"method":"GetProcesso","params":[]}'))
+        self.assertEqual([f["name"] for f in processes["fields"]],
+                         ["COD", "NMPROCESSOFILIAL", "INICIO", "FIM", "NRPROCESSOFILIAL", "DTINIVIGENCIA", "DTFINVIGENCIA"])
+        groups = self.packet(self.call('{"jsonrpc":"2.0","id":4,"method":"GetGrupoFilial"}'))
+        self.assertEqual([row[0] for row in groups["rows"]], ["CENTRO", "NORDESTE", "SUDESTE", "SUL"])
+
+    def test_errors_and_notifications_as_documented(self):
+        self.assertEqual(self.call('{"jsonrpc":"2.0",')["error"]["code"], -32700)
+        self.assertEqual(self.call('{"jsonrpc":"2.0","id":5,"method":"GetXyz"}')["error"]["code"], -32601)
+        wrong = self.call('{"jsonrpc":"2.0","id":6,"method":"GetAtividades","params":["0001",46009,46009,"T","T","T","T","T","T"]}')
+        self.assertEqual(wrong["error"]["code"], -32602)
+        self.assertIn("dtDataIni", wrong["error"]["message"])
+        status, data = self.post('{"jsonrpc":"2.0","method":"GetGrupoFilial"}')
+        self.assertEqual((status, data), (204, b""))
+
+
+if __name__ == "__main__":
+    unittest.main()
