@@ -42,12 +42,6 @@ ModuleLibrary::ModuleLibrary(QString name, QStringList searchPath)
 {
 }
 
-ModuleLibrary::~ModuleLibrary()
-{
-    // At the host's end the application object frees every form; the
-    // library stays mapped until the process ends.
-}
-
 void ModuleLibrary::load()
 {
     if (m_library.isLoaded())

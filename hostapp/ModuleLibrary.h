@@ -12,7 +12,9 @@ public:
     // name: the module's name without platform prefix or suffix ("KPU51200").
     // searchPath: directories tried in order before the executable's own.
     ModuleLibrary(QString name, QStringList searchPath);
-    ~ModuleLibrary();
+    // Leaves the library loaded: at the host's end the application object
+    // frees every form, and the library stays mapped until the process ends.
+    ~ModuleLibrary() = default;
     ModuleLibrary(const ModuleLibrary&) = delete;
     ModuleLibrary& operator=(const ModuleLibrary&) = delete;
 

@@ -92,8 +92,10 @@ TEST(DataPacket, WriterOutputPassesTheReader) {
     writer.addNull();
     writer.addNumber(std::numeric_limits<double>::infinity());
     writer.endRow();
-    const json::value packet = writer.take();
-    EXPECT_EQ(json::serialize(packet.at("rows")), R"([["0001",4.60095E4,12],[null,null,null]])");
+    const std::string text = writer.takeText();
+    EXPECT_EQ(text, R"({"fields":[{"name":"CDFILIAL","type":"string","size":4},{"name":"DTLOGATIVFILIAL","type":"datetime"},)"
+                    R"({"name":"NR","type":"float"}],"rows":[["0001",46009.5,12],[null,null,null]]})");
+    const json::value packet = json::parse(text);
 
     const wire::PacketReader reader(packet);
     ASSERT_EQ(reader.fields().size(), 3u);
@@ -105,6 +107,17 @@ TEST(DataPacket, WriterOutputPassesTheReader) {
     writer.addField("A", wire::FieldKind::Float);
     writer.beginRow();
     EXPECT_THROW(writer.endRow(), std::logic_error) << "a row with a missing cell must not pass";
+}
+
+TEST(DataPacket, StringCellsAreEscapedAndRoundTrip) {
+    const std::string tricky = "aspas \" barra \\ nova\nlinha \x01 ação";
+    wire::PacketWriter writer;
+    writer.addField("T", wire::FieldKind::String, 100);
+    writer.beginRow();
+    writer.addString(tricky);
+    writer.endRow();
+    const json::value packet = json::parse(writer.takeText());
+    EXPECT_EQ(packet.at("rows").at(0).at(0).as_string(), tricky);
 }
 
 TEST(DataPacket, ReaderRejectsMalformedPackets) {

@@ -477,30 +477,43 @@ TEST_F(FiltroAtividades, SituationBoxesGiveTheirCodes) {
 
 // ---- Cancel and restore -----------------------------------------------------------
 
+std::vector<std::pair<QRadioButton*, QRadioButton*>> todosAndLista(TfrmFiltroAtividades& f) {
+    return {{f.rbtGFTodos, f.rbtGFLista}, {f.rbtFTodos, f.rbtFLista}, {f.rbtPTodos, f.rbtPLista},
+            {f.rbtRTodos, f.rbtRLista},   {f.rbtOCTodos, f.rbtOCLista}, {f.rbtOVTodos, f.rbtOVLista}};
+}
+
 TEST_F(FiltroAtividades, CancelLeavesTheFilterAndTheNextOpeningShowsIt) {
     const TFiltroAtual before = FiltroAtual;
     const int loadsBefore = FiltroEnvironment::instance().getFiliaisCalls();
     const TDateTime start = TDateTime(Date().Value - 10);
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         typeDate(f.depDataIni, ddmmyyyy(start));
-        click(f.rbtPLista);
-        click(f.rbtOVLista);
+        for (auto [todos, lista] : todosAndLista(f))
+            click(lista);
         click(f.chbConcluida);
+        click(f.chbValidada);
+        click(f.chbValidada);
         EXPECT_EQ(f.edtDiaSemanaIni->text(), f.depDataIni->NomeSemana.at(DayOfWeek(start) - 1).left(3));
         closeWithCloseBox();
     });
     expectFilterEq(FiltroAtual, before, "cancel keeps FiltroAtual");
     EXPECT_EQ(FiltroEnvironment::instance().getFiliaisCalls(), loadsBefore) << "cancel reloads nothing";
-    EXPECT_TRUE(filterScreen().rbtPLista->isChecked()) << "the hidden screen keeps the abandoned edits";
+    for (auto [todos, lista] : todosAndLista(filterScreen()))
+        EXPECT_TRUE(lista->isChecked()) << "the hidden screen keeps the abandoned edits";
 
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         EXPECT_EQ(f.depDataIni->text(), ddmmyyyy(before.dtDataIni));
         EXPECT_EQ(f.edtDiaSemanaIni->text(), f.depDataIni->NomeSemana.at(DayOfWeek(before.dtDataIni) - 1).left(3));
-        EXPECT_TRUE(f.rbtPTodos->isChecked());
-        EXPECT_FALSE(f.btnProcesso->isEnabled());
-        EXPECT_TRUE(f.rbtOVTodos->isChecked());
-        EXPECT_FALSE(f.btnOperValid->isEnabled());
+        for (auto [todos, lista] : todosAndLista(f)) {
+            SCOPED_TRACE(todos->objectName().toStdString());
+            EXPECT_TRUE(todos->isChecked());
+            EXPECT_FALSE(lista->isChecked());
+        }
+        for (TBtnPesquisa* b : {f.btnGrupoFilial, f.btnFilial, f.btnProcesso, f.btnResponsavel, f.btnOperConcl,
+                                f.btnOperValid})
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_EQ(f.chbConcluida->checkState(), Qt::PartiallyChecked);
+        EXPECT_EQ(f.chbValidada->checkState(), Qt::PartiallyChecked);
         EXPECT_EQ(f.stProcesso, T);
     });
 }

@@ -315,12 +315,16 @@ TEST_F(FiltroPesquisa, PresetsCarryTheEightMembers) {
             tickRows(p, QStringLiteral("Código"), {op});
         });
         process = f.stProcesso;
-        click(f.chbConcluida);  // changed but not confirmed: the code stays "T"
+        click(f.chbConcluida);  // changed but not confirmed: the codes stay "T"
+        click(f.chbValidada);
+        click(f.chbValidada);
+        ASSERT_EQ(f.chbValidada->checkState(), Qt::Unchecked);
         savePreset(f, QStringLiteral("conclusões"));
         const QStringList& lines = f.Opcoes.lines();
         EXPECT_TRUE(lines.contains("stProcesso=" + process));
         EXPECT_TRUE(lines.contains("stOperConcl=" + formatSelection({op})));
         EXPECT_TRUE(lines.contains(QStringLiteral("stConcluida=T"))) << "the code from before the change";
+        EXPECT_TRUE(lines.contains(QStringLiteral("stValidada=T")));
         closeWithCloseBox();
     });
     const TFiltroAtual before = FiltroAtual;
@@ -335,6 +339,8 @@ TEST_F(FiltroPesquisa, PresetsCarryTheEightMembers) {
     EXPECT_EQ(other.stConcluida, T);
     EXPECT_EQ(other.chbConcluida->checkState(), Qt::PartiallyChecked)
         << "a saved \"T\" greys its box whatever the base restored";
+    EXPECT_EQ(other.stValidada, T);
+    EXPECT_EQ(other.chbValidada->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(FiltroAtual.stProcesso, before.stProcesso) << "loading a preset does not touch FiltroAtual";
 }
 

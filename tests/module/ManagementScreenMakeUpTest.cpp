@@ -22,7 +22,7 @@
 
 namespace {
 
-struct FieldSpec
+struct ExpectedField
 {
     const char* name;
     TFieldType type;
@@ -33,42 +33,42 @@ struct FieldSpec
     const char* mask;
 };
 
-void expectFields(TDataSet* dataSet, const std::vector<FieldSpec>& specs)
+void expectFields(TDataSet* dataSet, const std::vector<ExpectedField>& expected)
 {
     const QList<TField*>& fields = dataSet->Fields();
-    ASSERT_EQ(fields.size(), static_cast<qsizetype>(specs.size())) << "fields of " << qPrintable(dataSet->objectName());
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const FieldSpec& spec = specs[i];
+    ASSERT_EQ(fields.size(), static_cast<qsizetype>(expected.size())) << "fields of " << qPrintable(dataSet->objectName());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ExpectedField& want = expected[i];
         TField* field = fields[static_cast<qsizetype>(i)];
-        SCOPED_TRACE(spec.name);
-        EXPECT_EQ(field->FieldName(), spec.name);
-        EXPECT_EQ(field->objectName(), dataSet->objectName() + spec.name) << "field component name";
-        EXPECT_EQ(field->DataType(), spec.type);
-        if (spec.size)
-            EXPECT_EQ(field->Size(), spec.size);
-        EXPECT_EQ(field->DisplayLabel(), QString::fromUtf8(spec.label));
-        EXPECT_EQ(field->Visible(), spec.visible);
-        EXPECT_EQ(field->FieldKind(), spec.kind);
-        EXPECT_EQ(field->EditMask(), QString::fromUtf8(spec.mask));
+        SCOPED_TRACE(want.name);
+        EXPECT_EQ(field->FieldName(), want.name);
+        EXPECT_EQ(field->objectName(), dataSet->objectName() + want.name) << "field component name";
+        EXPECT_EQ(field->DataType(), want.type);
+        if (want.size)
+            EXPECT_EQ(field->Size(), want.size);
+        EXPECT_EQ(field->DisplayLabel(), QString::fromUtf8(want.label));
+        EXPECT_EQ(field->Visible(), want.visible);
+        EXPECT_EQ(field->FieldKind(), want.kind);
+        EXPECT_EQ(field->EditMask(), QString::fromUtf8(want.mask));
     }
 }
 
-struct ColumnSpec
+struct ExpectedColumn
 {
     const char* title;
     int width;
 };
 
-void expectColumns(TDBGrid* grid, const std::vector<ColumnSpec>& specs)
+void expectColumns(TDBGrid* grid, const std::vector<ExpectedColumn>& expected)
 {
     ASSERT_NE(grid->model(), nullptr);
-    ASSERT_EQ(grid->model()->columnCount(), static_cast<int>(specs.size())) << qPrintable(grid->objectName());
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    ASSERT_EQ(grid->model()->columnCount(), static_cast<int>(expected.size())) << qPrintable(grid->objectName());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
         const int column = static_cast<int>(i);
-        SCOPED_TRACE(specs[i].title);
+        SCOPED_TRACE(expected[i].title);
         EXPECT_EQ(grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
-                  QString::fromUtf8(specs[i].title));
-        EXPECT_EQ(grid->columnWidth(column), specs[i].width);
+                  QString::fromUtf8(expected[i].title));
+        EXPECT_EQ(grid->columnWidth(column), expected[i].width);
     }
 }
 
