@@ -38,38 +38,21 @@ TDBNavigator::TDBNavigator(QWidget* parent)
     connect(btnPrior, &QToolButton::clicked, this, [this] { move(&TDataSet::Prior); });
     connect(btnNext, &QToolButton::clicked, this, [this] { move(&TDataSet::Next); });
     connect(btnLast, &QToolButton::clicked, this, [this] { move(&TDataSet::Last); });
+    m_link = new TDataLink(this, [this] { updateButtons(); });
     updateButtons();
 }
 
 void TDBNavigator::setDataSource(TDataSource* source)
 {
-    if (m_dataSource)
-        disconnect(m_dataSource, nullptr, this, nullptr);
-    m_dataSource = source;
-    if (source)
-        connect(source, &TDataSource::dataSetChanged, this, [this](TDataSet* dataSet) { bind(dataSet); });
-    bind(source ? source->DataSet() : nullptr);
-}
-
-void TDBNavigator::bind(TDataSet* dataSet)
-{
-    for (const auto& c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_dataSet = dataSet;
-    if (dataSet) {
-        m_connections << connect(dataSet, &TDataSet::dataReset, this, &TDBNavigator::updateButtons)
-                      << connect(dataSet, &TDataSet::currentRowChanged, this, &TDBNavigator::updateButtons)
-                      << connect(dataSet, &TDataSet::stateChanged, this, &TDBNavigator::updateButtons);
-    }
-    updateButtons();
+    m_link->setDataSource(source);
 }
 
 void TDBNavigator::updateButtons()
 {
-    const bool browsing = m_dataSet && m_dataSet->State() == dsBrowse && !m_dataSet->IsEmpty();
-    const int recNo = browsing ? m_dataSet->RecNo() : 0;
-    const int count = browsing ? m_dataSet->RecordCount() : 0;
+    TDataSet* dataSet = m_link->DataSet();
+    const bool browsing = dataSet && dataSet->State() == dsBrowse && !dataSet->IsEmpty();
+    const int recNo = browsing ? dataSet->RecNo() : 0;
+    const int count = browsing ? dataSet->RecordCount() : 0;
     btnFirst->setEnabled(browsing && recNo > 1);
     btnPrior->setEnabled(browsing && recNo > 1);
     btnNext->setEnabled(browsing && recNo < count);
@@ -78,9 +61,10 @@ void TDBNavigator::updateButtons()
 
 void TDBNavigator::move(void (TDataSet::*step)())
 {
-    if (!m_dataSet)
+    TDataSet* dataSet = m_link->DataSet();
+    if (!dataSet)
         return;
     // A move runs the dataset's after-scroll reaction, which may call the server.
-    runHandler([&] { (m_dataSet->*step)(); });
+    runHandler([&] { (dataSet->*step)(); });
     updateButtons();
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 #include "host/HostExport.h"
-#include "platform/widgets/TDataSource.h"
+#include "platform/widgets/TDataLink.h"
 
 class QToolButton;
 
@@ -15,7 +14,7 @@ class HOST_EXPORT TDBNavigator : public QWidget {
 public:
     explicit TDBNavigator(QWidget* parent = nullptr);
 
-    TDataSource* DataSource() const { return m_dataSource; }
+    TDataSource* DataSource() const { return m_link->DataSource(); }
     void setDataSource(TDataSource* source);
 
     QToolButton* btnFirst;
@@ -24,11 +23,8 @@ public:
     QToolButton* btnLast;
 
 private:
-    void bind(TDataSet* dataSet);
     void updateButtons();
     void move(void (TDataSet::*step)());
 
-    QPointer<TDataSource> m_dataSource;
-    QPointer<TDataSet> m_dataSet;
-    QList<QMetaObject::Connection> m_connections;
+    TDataLink* m_link = nullptr;
 };

@@ -5,6 +5,7 @@
 
 TDBText::TDBText(QWidget* parent)
     : QLabel(parent)
+    , m_link(new TDataLink(this, [this] { refresh(); }))
 {
 }
 
@@ -16,31 +17,12 @@ void TDBText::setDataField(const QString& field)
 
 void TDBText::setDataSource(TDataSource* source)
 {
-    if (m_dataSource)
-        disconnect(m_dataSource, nullptr, this, nullptr);
-    m_dataSource = source;
-    if (source)
-        connect(source, &TDataSource::dataSetChanged, this, [this](TDataSet* dataSet) { bind(dataSet); });
-    bind(source ? source->DataSet() : nullptr);
-}
-
-void TDBText::bind(TDataSet* dataSet)
-{
-    for (const auto& c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
-    m_dataSet = dataSet;
-    if (dataSet) {
-        m_connections << connect(dataSet, &TDataSet::dataReset, this, &TDBText::refresh)
-                      << connect(dataSet, &TDataSet::currentRowChanged, this, &TDBText::refresh)
-                      << connect(dataSet, &TDataSet::rowChanged, this, &TDBText::refresh)
-                      << connect(dataSet, &TDataSet::stateChanged, this, &TDBText::refresh);
-    }
-    refresh();
+    m_link->setDataSource(source);
 }
 
 void TDBText::refresh()
 {
-    TField* field = m_dataSet && !m_dataField.isEmpty() ? m_dataSet->FindField(m_dataField) : nullptr;
+    TDataSet* dataSet = m_link->DataSet();
+    TField* field = dataSet && !m_dataField.isEmpty() ? dataSet->FindField(m_dataField) : nullptr;
     setText(field ? field->DisplayText() : QString());
 }

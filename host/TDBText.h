@@ -1,11 +1,9 @@
 #pragma once
 
 #include <QLabel>
-#include <QMetaObject>
-#include <QPointer>
 
 #include "host/HostExport.h"
-#include "platform/widgets/TDataSource.h"
+#include "platform/widgets/TDataLink.h"
 
 
 // A label showing one field of the current row of a data source; empty when
@@ -17,15 +15,12 @@ public:
 
     QString DataField() const { return m_dataField; }
     void setDataField(const QString& field);
-    TDataSource* DataSource() const { return m_dataSource; }
+    TDataSource* DataSource() const { return m_link->DataSource(); }
     void setDataSource(TDataSource* source);
 
 private:
-    void bind(TDataSet* dataSet);
     void refresh();
 
     QString m_dataField;
-    QPointer<TDataSource> m_dataSource;
-    QPointer<TDataSet> m_dataSet;
-    QList<QMetaObject::Connection> m_connections;
+    TDataLink* m_link;
 };

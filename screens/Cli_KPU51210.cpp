@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,9 +36,9 @@ TFiltroAtual FiltroAtual;
 
 namespace {
 
-const QString kTodos = QStringLiteral("T");
+const QString kAll = QStringLiteral("T");
 
-const QStringList kMensagens = {
+const QStringList kMessages = {
     QStringLiteral("GrupoFilialNInf| Grupo de filial deve ser informado"),
     QStringLiteral("FilialNInf| Filial deve ser informada"),
     QStringLiteral("DataIniNInf| Data inicial deve ser informada"),
@@ -55,196 +56,200 @@ const QStringList kMensagens = {
     QStringLiteral("OperadorValidacao|Operador de Validação"),
 };
 
-const QStringList kNomeSemana = {
-    QStringLiteral("Domingo"), QStringLiteral("Segunda"), QStringLiteral("Terça"),
-    QStringLiteral("Quarta"),  QStringLiteral("Quinta"),  QStringLiteral("Sexta"),
-    QStringLiteral("Sábado"),
+const QStringList kWeekDayNames = {
+    QStringLiteral("Domingo"), QStringLiteral("Segunda"), QStringLiteral("Terça"),  QStringLiteral("Quarta"),
+    QStringLiteral("Quinta"),  QStringLiteral("Sexta"),   QStringLiteral("Sábado"),
 };
 
 const QColor clInfoBk(0xFF, 0xFF, 0xE1);
 const QColor clBtnFace(0xF0, 0xF0, 0xF0);
 const QColor clBlue(0x00, 0x00, 0xFF);
 
-QFont fonteCriterio(bool negrito) { return screenFont(negrito); }
+// The stand-in sans-serif is wider than the original; a code that would not
+// fit its fixed width is drawn condensed instead of clipped.
+QFont fontThatFits(const QString& text, int width) {
+    QFont font = screenFont();
+    if (QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setStretch(QFont::Condensed);
+    return font;
+}
 
-void pintaFundo(QWidget* controle, const QColor& cor) {
-    QPalette paleta = controle->palette();
-    paleta.setColor(QPalette::Base, cor);
-    controle->setPalette(paleta);
+void setBackground(QWidget* control, const QColor& color) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, color);
+    control->setPalette(palette);
 }
 
 // The search buttons' glyph: a magnifier, normal and greyed side by side.
-QPixmap lupaGlyph() {
-    constexpr int lado = 16;
-    QPixmap faixa(2 * lado, lado);
-    faixa.fill(Qt::transparent);
-    QPainter pintor(&faixa);
-    pintor.setRenderHint(QPainter::Antialiasing);
-    const QColor cores[2] = {QColor(0x00, 0x00, 0x80), QColor(0x80, 0x80, 0x80)};
+QPixmap magnifierGlyph() {
+    constexpr int side = 16;
+    QPixmap strip(2 * side, side);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colors[2] = {QColor(0x00, 0x00, 0x80), QColor(0x80, 0x80, 0x80)};
     for (int i = 0; i < 2; ++i) {
-        const int x = i * lado;
-        pintor.setPen(QPen(cores[i], 2));
-        pintor.setBrush(i == 0 ? QColor(0xC0, 0xE0, 0xFF) : QColor(0xE0, 0xE0, 0xE0));
-        pintor.drawEllipse(QRectF(x + 2, 2, 8, 8));
-        pintor.setPen(QPen(cores[i], 3, Qt::SolidLine, Qt::RoundCap));
-        pintor.drawLine(QPointF(x + 10, 10), QPointF(x + 14, 14));
+        const int x = i * side;
+        painter.setPen(QPen(colors[i], 2));
+        painter.setBrush(i == 0 ? QColor(0xC0, 0xE0, 0xFF) : QColor(0xE0, 0xE0, 0xE0));
+        painter.drawEllipse(QRectF(x + 2, 2, 8, 8));
+        painter.setPen(QPen(colors[i], 3, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(x + 10, 10), QPointF(x + 14, 14));
     }
-    return faixa;
+    return strip;
 }
 
-TCheckBoxState estadoDe(const QCheckBox* caixa) {
-    switch (caixa->checkState()) {
-    case Qt::Checked: return cbChecked;
-    case Qt::PartiallyChecked: return cbGrayed;
-    case Qt::Unchecked: break;
+TCheckBoxState boxState(const QCheckBox* box) {
+    switch (box->checkState()) {
+        case Qt::Checked: return cbChecked;
+        case Qt::PartiallyChecked: return cbGrayed;
+        case Qt::Unchecked: break;
     }
     return cbUnchecked;
 }
 
-Qt::CheckState estadoQt(TCheckBoxState estado) {
-    switch (estado) {
-    case cbChecked: return Qt::Checked;
-    case cbGrayed: return Qt::PartiallyChecked;
-    case cbUnchecked: break;
+Qt::CheckState qtCheckState(TCheckBoxState state) {
+    switch (state) {
+        case cbChecked: return Qt::Checked;
+        case cbGrayed: return Qt::PartiallyChecked;
+        case cbUnchecked: break;
     }
     return Qt::Unchecked;
 }
 
 // Save, restore and confirm always act on the one filter screen.
-TfrmFiltroAtividades& telaFiltro() {
+TfrmFiltroAtividades& theFilterScreen() {
     if (!frmFiltroAtividades)
         throw std::logic_error("A tela de filtro ainda não foi criada.");
     return *frmFiltroAtividades;
 }
 
-TfrmGerenciaProcessoUnidade& telaGerencia() {
+TfrmGerenciaProcessoUnidade& theManagementScreen() {
     if (!frmGerenciaProcessoUnidade)
         throw std::logic_error("A tela de gerenciamento de processos não está aberta.");
     return *frmGerenciaProcessoUnidade;
 }
 
 template <class T>
-T* nomeia(T* objeto, const char* nome) {
-    objeto->setObjectName(QString::fromLatin1(nome));
-    return objeto;
+T* named(T* object, const char* name) {
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
 }
 
-QGroupBox* novoGrupo(QWidget* pai, const char* nome, const QString& titulo, int esquerda,
-                     int topo, int largura, int altura) {
-    auto* grupo = nomeia(new QGroupBox(titulo, pai), nome);
-    grupo->setFont(fonteCriterio(true));
-    grupo->setGeometry(esquerda, topo, largura, altura);
-    return grupo;
+QGroupBox* newGroup(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                    int height) {
+    auto* group = named(new QGroupBox(caption, parent), name);
+    group->setFont(screenFont(true));
+    group->setGeometry(left, top, width, height);
+    return group;
 }
 
-QRadioButton* novoRadio(QGroupBox* grupo, const char* nome, const QString& titulo, int topo,
-                        int largura, bool marcado) {
-    auto* radio = nomeia(new QRadioButton(titulo, grupo), nome);
-    radio->setFont(fonteCriterio(false));
-    radio->setGeometry(8, topo, largura, 17);
-    radio->setChecked(marcado);
+QRadioButton* newRadio(QGroupBox* group, const char* name, const QString& caption, int top, int width,
+                       bool checked) {
+    auto* radio = named(new QRadioButton(caption, group), name);
+    radio->setFont(screenFont(false));
+    radio->setGeometry(8, top, width, 17);
+    radio->setChecked(checked);
     return radio;
 }
 
-TBtnPesquisa* novoBotaoPesquisa(QGroupBox* grupo, const char* nome, QRadioButton* lista) {
-    auto* botao = nomeia(new TBtnPesquisa(grupo), nome);
-    botao->setFont(fonteCriterio(false));
-    botao->setGeometry(72, 47, 21, 21);
-    botao->setHint(QStringLiteral("Pesquisar"));
-    botao->SetGlyph(lupaGlyph(), 2);
-    botao->setAssociate(lista);
-    botao->setEnabled(false);
-    return botao;
+TBtnPesquisa* newSearchButton(QGroupBox* group, const char* name, QRadioButton* listRadio) {
+    auto* button = named(new TBtnPesquisa(group), name);
+    button->setFont(screenFont(false));
+    button->setGeometry(72, 47, 21, 21);
+    button->setHint(QStringLiteral("Pesquisar"));
+    button->SetGlyph(magnifierGlyph(), 2);
+    button->setAssociate(listRadio);
+    button->setEnabled(false);
+    return button;
 }
 
-TDateEditPlus* novaData(QGroupBox* grupo, const char* nome, int topo) {
-    auto* data = nomeia(new TDateEditPlus(grupo), nome);
-    data->setFont(fonteCriterio(false));
-    data->setGeometry(29, topo, 121, 21);
-    pintaFundo(data, clInfoBk);
-    data->setValidDateColor(clBlue);
-    data->SaveTime = false;
-    data->NomeSemana = kNomeSemana;
-    return data;
+TDateEditPlus* newDateEdit(QGroupBox* group, const char* name, int top) {
+    auto* edit = named(new TDateEditPlus(group), name);
+    edit->setFont(screenFont(false));
+    edit->setGeometry(29, top, 121, 21);
+    setBackground(edit, clInfoBk);
+    edit->setValidDateColor(clBlue);
+    edit->SaveTime = false;
+    edit->NomeSemana = kWeekDayNames;
+    return edit;
 }
 
-QLineEdit* novoDiaSemana(QGroupBox* grupo, const char* nome, int topo) {
-    auto* dia = nomeia(new QLineEdit(grupo), nome);
-    dia->setFont(fonteCriterio(false));
-    dia->setGeometry(154, topo, 57, 21);
-    dia->setEnabled(false);
-    dia->setFocusPolicy(Qt::NoFocus);
-    dia->setMaxLength(3);
-    pintaFundo(dia, clBtnFace);
-    return dia;
+QLineEdit* newWeekDayBox(QGroupBox* group, const char* name, int top) {
+    auto* box = named(new QLineEdit(group), name);
+    box->setFont(screenFont(false));
+    box->setGeometry(154, top, 57, 21);
+    box->setEnabled(false);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setMaxLength(3);
+    setBackground(box, clBtnFace);
+    return box;
 }
 
-QLabel* novoRotulo(QGroupBox* grupo, const char* nome, const QString& texto, int topo) {
-    auto* rotulo = nomeia(new QLabel(texto, grupo), nome);
-    rotulo->setFont(fonteCriterio(false));
-    rotulo->move(8, topo);
-    rotulo->resize(rotulo->sizeHint());
-    return rotulo;
+QLabel* newLabel(QGroupBox* group, const char* name, const QString& text, int top) {
+    auto* label = named(new QLabel(text, group), name);
+    label->setFont(screenFont(false));
+    label->move(8, top);
+    label->resize(label->sizeHint());
+    return label;
 }
 
-QCheckBox* novaCaixa(QGroupBox* grupo, const char* nome, const QString& titulo, int topo) {
-    auto* caixa = nomeia(new QCheckBox(titulo, grupo), nome);
-    caixa->setFont(fonteCriterio(false));
-    caixa->setGeometry(8, topo, 97, 17);
-    caixa->setTristate(true);
-    caixa->setCheckState(Qt::PartiallyChecked);
-    return caixa;
+QCheckBox* newCheckBox(QGroupBox* group, const char* name, const QString& caption, int top) {
+    auto* box = named(new QCheckBox(caption, group), name);
+    box->setFont(screenFont(false));
+    box->setGeometry(8, top, 97, 17);
+    box->setTristate(true);
+    box->setCheckState(Qt::PartiallyChecked);
+    return box;
 }
 
 // An empty label or a zero width keeps the field's default (its name, its size).
-void descreveCampo(TField* f, const char* componente, const QString& rotulo, int largura,
-                   bool visivel = true) {
-    f->setObjectName(QString::fromLatin1(componente));
-    if (!rotulo.isEmpty())
-        f->setDisplayLabel(rotulo);
-    if (largura > 0)
-        f->setDisplayWidth(largura);
-    f->setVisible(visivel);
+void describeField(TField* f, const char* component, const QString& label, int width, bool visible = true) {
+    f->setObjectName(QString::fromLatin1(component));
+    if (!label.isEmpty())
+        f->setDisplayLabel(label);
+    if (width > 0)
+        f->setDisplayWidth(width);
+    f->setVisible(visible);
 }
 
-TStringField* campoTexto(TDataSet* dados, const char* componente, const char* campo, int tamanho,
-                         const QString& rotulo = {}, int largura = 0,
-                         TFieldKind tipo = fkData) {
-    auto* f = new TStringField(dados, QString::fromLatin1(campo), tamanho, tipo);
-    descreveCampo(f, componente, rotulo, largura);
+TStringField* stringField(TDataSet* dataSet, const char* component, const char* fieldName, int size,
+                          const QString& label = {}, int width = 0, TFieldKind kind = fkData) {
+    auto* f = new TStringField(dataSet, QString::fromLatin1(fieldName), size, kind);
+    describeField(f, component, label, width);
     return f;
 }
 
 // The picker marks rows in this column; nothing here computes it.
-TStringField* campoMarcado(TDataSet* dados, const char* componente) {
-    return campoTexto(dados, componente, "IDMARCADO", 1, {}, 0, fkCalculated);
+TStringField* markField(TDataSet* dataSet, const char* component) {
+    return stringField(dataSet, component, "IDMARCADO", 1, {}, 0, fkCalculated);
 }
 
-TADOIBStringField* campoConsulta(TADOIBQuery* consulta, const char* componente, const char* campo,
-                                 int tamanho, const QString& rotulo = {}, int largura = 0) {
-    auto* f = new TADOIBStringField(consulta, QString::fromLatin1(campo), tamanho);
-    descreveCampo(f, componente, rotulo, largura);
+TADOIBStringField* queryField(TADOIBQuery* query, const char* component, const char* fieldName, int size,
+                              const QString& label = {}, int width = 0) {
+    auto* f = new TADOIBStringField(query, QString::fromLatin1(fieldName), size);
+    describeField(f, component, label, width);
     return f;
 }
 
-void configuraConsulta(TADOIBQuery* consulta, const QStringList& sql) {
-    consulta->ADOConnection = dtmDBGeral->adcGeral;
-    consulta->DataBase = dtmDBGeral->dtbGeral;
-    consulta->Transaction = dtmDBGeral->ibtGeral;
-    consulta->SQL = sql;
-    consulta->ADOLockType = ltReadOnly;
-    consulta->ADOCursorLocation = clUseClient;
-    consulta->ADOCursorType = ctKeyset;
-    consulta->ADOCacheSize = 1;
-    consulta->ADOMaxRecords = 0;
-    consulta->ADOMarshalOptions = moMarshalAll;
-    consulta->ADOEnableBCD = false;
-    consulta->ADOFiltered = false;
-    consulta->ADOPrepared = false;
-    consulta->CachedUpdates = false;
-    consulta->ObjectView = false;
-    consulta->AutoCalcFields = true;
-    consulta->ParamCheck = true;
+void setUpQuery(TADOIBQuery* query, const QStringList& sql) {
+    query->ADOConnection = dtmDBGeral->adcGeral;
+    query->DataBase = dtmDBGeral->dtbGeral;
+    query->Transaction = dtmDBGeral->ibtGeral;
+    query->SQL = sql;
+    query->ADOLockType = ltReadOnly;
+    query->ADOCursorLocation = clUseClient;
+    query->ADOCursorType = ctKeyset;
+    query->ADOCacheSize = 1;
+    query->ADOMaxRecords = 0;
+    query->ADOMarshalOptions = moMarshalAll;
+    query->ADOEnableBCD = false;
+    query->ADOFiltered = false;
+    query->ADOPrepared = false;
+    query->CachedUpdates = false;
+    query->ObjectView = false;
+    query->AutoCalcFields = true;
+    query->ParamCheck = true;
 }
 
 }  // namespace
@@ -257,147 +262,149 @@ TfrmFiltroAtividades::TfrmFiltroAtividades(QWidget* AOwner) : TfrmFiltroPadrao(A
 
     lblCodTela->setText(QStringLiteral("KPU51210"));
     lblCodTela->resize(53, lblCodTela->height());
+    lblCodTela->setFont(fontThatFits(lblCodTela->text(), lblCodTela->width()));
     grbFiltroPadrao->resize(576, 196);
     panMenu->setGeometry(576, panMenu->y(), panMenu->width(), 196);
-    msgPadrao->Messages = kMensagens;
+    msgPadrao->Messages = kMessages;
 
     QWidget* area = grbFiltroPadrao;
 
-    grbGrupoFilial = novoGrupo(area, "grbGrupoFilial", QStringLiteral("Grupo de Filial"), 6, 8, 110, 90);
-    rbtGFTodos = novoRadio(grbGrupoFilial, "rbtGFTodos", QStringLiteral("Todos"), 25, 65, true);
-    rbtGFLista = novoRadio(grbGrupoFilial, "rbtGFLista", QStringLiteral("Lista"), 49, 57, false);
-    btnGrupoFilial = novoBotaoPesquisa(grbGrupoFilial, "btnGrupoFilial", rbtGFLista);
+    grbGrupoFilial = newGroup(area, "grbGrupoFilial", QStringLiteral("Grupo de Filial"), 6, 8, 110, 90);
+    rbtGFTodos = newRadio(grbGrupoFilial, "rbtGFTodos", QStringLiteral("Todos"), 25, 65, true);
+    rbtGFLista = newRadio(grbGrupoFilial, "rbtGFLista", QStringLiteral("Lista"), 49, 57, false);
+    btnGrupoFilial = newSearchButton(grbGrupoFilial, "btnGrupoFilial", rbtGFLista);
 
-    grbFilial = novoGrupo(area, "grbFilial", QStringLiteral("Filial"), 120, 8, 110, 90);
-    rbtFTodos = novoRadio(grbFilial, "rbtFTodos", QStringLiteral("Todos"), 25, 65, true);
-    rbtFLista = novoRadio(grbFilial, "rbtFLista", QStringLiteral("Lista"), 49, 57, false);
-    btnFilial = novoBotaoPesquisa(grbFilial, "btnFilial", rbtFLista);
+    grbFilial = newGroup(area, "grbFilial", QStringLiteral("Filial"), 120, 8, 110, 90);
+    rbtFTodos = newRadio(grbFilial, "rbtFTodos", QStringLiteral("Todos"), 25, 65, true);
+    rbtFLista = newRadio(grbFilial, "rbtFLista", QStringLiteral("Lista"), 49, 57, false);
+    btnFilial = newSearchButton(grbFilial, "btnFilial", rbtFLista);
 
-    grbPeriodo = novoGrupo(area, "grbPeriodo", QStringLiteral("Período"), 234, 8, 223, 90);
-    lblDe = novoRotulo(grbPeriodo, "lblDe", QStringLiteral("De"), 25);
-    lblAte = novoRotulo(grbPeriodo, "lblAte", QStringLiteral("Até"), 48);
-    depDataIni = novaData(grbPeriodo, "depDataIni", 21);
-    depDataFin = novaData(grbPeriodo, "depDataFin", 44);
-    edtDiaSemanaIni = novoDiaSemana(grbPeriodo, "edtDiaSemanaIni", 21);
-    edtDiaSemanaFin = novoDiaSemana(grbPeriodo, "edtDiaSemanaFin", 44);
+    grbPeriodo = newGroup(area, "grbPeriodo", QStringLiteral("Período"), 234, 8, 223, 90);
+    lblDe = newLabel(grbPeriodo, "lblDe", QStringLiteral("De"), 25);
+    lblAte = newLabel(grbPeriodo, "lblAte", QStringLiteral("Até"), 48);
+    depDataIni = newDateEdit(grbPeriodo, "depDataIni", 21);
+    depDataFin = newDateEdit(grbPeriodo, "depDataFin", 44);
+    edtDiaSemanaIni = newWeekDayBox(grbPeriodo, "edtDiaSemanaIni", 21);
+    edtDiaSemanaFin = newWeekDayBox(grbPeriodo, "edtDiaSemanaFin", 44);
 
-    grbProcesso = novoGrupo(area, "grbProcesso", QStringLiteral("Processo"), 461, 8, 110, 90);
-    rbtPTodos = novoRadio(grbProcesso, "rbtPTodos", QStringLiteral("Todos"), 25, 65, true);
-    rbtPLista = novoRadio(grbProcesso, "rbtPLista", QStringLiteral("Lista"), 49, 65, false);
-    btnProcesso = novoBotaoPesquisa(grbProcesso, "btnProcesso", rbtPLista);
+    grbProcesso = newGroup(area, "grbProcesso", QStringLiteral("Processo"), 461, 8, 110, 90);
+    rbtPTodos = newRadio(grbProcesso, "rbtPTodos", QStringLiteral("Todos"), 25, 65, true);
+    rbtPLista = newRadio(grbProcesso, "rbtPLista", QStringLiteral("Lista"), 49, 65, false);
+    btnProcesso = newSearchButton(grbProcesso, "btnProcesso", rbtPLista);
 
-    grbSituacao = novoGrupo(area, "grbSituacao", QStringLiteral("Situação"), 6, 101, 110, 90);
-    chbConcluida = novaCaixa(grbSituacao, "chbConcluida", QStringLiteral("Concluída"), 25);
-    chbValidada = novaCaixa(grbSituacao, "chbValidada", QStringLiteral("Validada"), 49);
+    grbSituacao = newGroup(area, "grbSituacao", QStringLiteral("Situação"), 6, 101, 110, 90);
+    chbConcluida = newCheckBox(grbSituacao, "chbConcluida", QStringLiteral("Concluída"), 25);
+    chbValidada = newCheckBox(grbSituacao, "chbValidada", QStringLiteral("Validada"), 49);
 
-    grbResponsavel = novoGrupo(area, "grbResponsavel", QStringLiteral("Responsável"), 120, 101, 110, 90);
-    rbtRTodos = novoRadio(grbResponsavel, "rbtRTodos", QStringLiteral("Todos"), 25, 65, true);
-    rbtRLista = novoRadio(grbResponsavel, "rbtRLista", QStringLiteral("Lista"), 49, 65, false);
-    btnResponsavel = novoBotaoPesquisa(grbResponsavel, "btnResponsavel", rbtRLista);
+    grbResponsavel = newGroup(area, "grbResponsavel", QStringLiteral("Responsável"), 120, 101, 110, 90);
+    rbtRTodos = newRadio(grbResponsavel, "rbtRTodos", QStringLiteral("Todos"), 25, 65, true);
+    rbtRLista = newRadio(grbResponsavel, "rbtRLista", QStringLiteral("Lista"), 49, 65, false);
+    btnResponsavel = newSearchButton(grbResponsavel, "btnResponsavel", rbtRLista);
 
-    grbOperConcl = novoGrupo(area, "grbOperConcl", QStringLiteral("Conclusão"), 234, 101, 110, 90);
-    rbtOCTodos = novoRadio(grbOperConcl, "rbtOCTodos", QStringLiteral("Todos"), 25, 65, true);
-    rbtOCLista = novoRadio(grbOperConcl, "rbtOCLista", QStringLiteral("Lista"), 49, 65, false);
-    btnOperConcl = novoBotaoPesquisa(grbOperConcl, "btnOperConcl", rbtOCLista);
+    grbOperConcl = newGroup(area, "grbOperConcl", QStringLiteral("Conclusão"), 234, 101, 110, 90);
+    rbtOCTodos = newRadio(grbOperConcl, "rbtOCTodos", QStringLiteral("Todos"), 25, 65, true);
+    rbtOCLista = newRadio(grbOperConcl, "rbtOCLista", QStringLiteral("Lista"), 49, 65, false);
+    btnOperConcl = newSearchButton(grbOperConcl, "btnOperConcl", rbtOCLista);
 
-    grbOperValid = novoGrupo(area, "grbOperValid", QStringLiteral("Validação"), 348, 101, 110, 90);
-    rbtOVTodos = novoRadio(grbOperValid, "rbtOVTodos", QStringLiteral("Todos"), 25, 65, true);
-    rbtOVLista = novoRadio(grbOperValid, "rbtOVLista", QStringLiteral("Lista"), 49, 65, false);
-    btnOperValid = novoBotaoPesquisa(grbOperValid, "btnOperValid", rbtOVLista);
+    grbOperValid = newGroup(area, "grbOperValid", QStringLiteral("Validação"), 348, 101, 110, 90);
+    rbtOVTodos = newRadio(grbOperValid, "rbtOVTodos", QStringLiteral("Todos"), 25, 65, true);
+    rbtOVLista = newRadio(grbOperValid, "rbtOVLista", QStringLiteral("Lista"), 49, 65, false);
+    btnOperValid = newSearchButton(grbOperValid, "btnOperValid", rbtOVLista);
 
     // Focus moves group by group; inside a group "Todos" comes before "Lista".
-    const QList<QWidget*> ordem = {
-        rbtGFTodos, rbtGFLista, btnGrupoFilial, rbtFTodos,  rbtFLista,  btnFilial,
-        depDataIni, depDataFin, rbtPTodos,      rbtPLista,  btnProcesso, chbConcluida,
-        chbValidada, rbtRTodos, rbtRLista,      btnResponsavel, rbtOCTodos, rbtOCLista,
-        btnOperConcl, rbtOVTodos, rbtOVLista,   btnOperValid,
+    const QList<QWidget*> order = {
+        rbtGFTodos,   rbtGFLista, btnGrupoFilial, rbtFTodos,      rbtFLista,   btnFilial,
+        depDataIni,   depDataFin, rbtPTodos,      rbtPLista,      btnProcesso, chbConcluida,
+        chbValidada,  rbtRTodos,  rbtRLista,      btnResponsavel, rbtOCTodos,  rbtOCLista,
+        btnOperConcl, rbtOVTodos, rbtOVLista,     btnOperValid,
     };
-    for (qsizetype i = 1; i < ordem.size(); ++i)
-        QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
     btnFilial->Title = QStringLiteral("Filial");
     btnFilial->FieldCodigo = QStringLiteral("CDFILIAL");
     btnFilial->FieldNome = QStringLiteral("NMFILIAL");
 
     // Picker data.
-    cdsGrupoFilial = nomeia(new TClientDataSet(this), "cdsGrupoFilial");
-    cdsGrupoFilialIDMARCADO = campoMarcado(cdsGrupoFilial, "cdsGrupoFilialIDMARCADO");
-    cdsGrupoFilialCDGRUPFILI = campoTexto(cdsGrupoFilial, "cdsGrupoFilialCDGRUPFILI", "CDGRUPFILI", 10,
-                                          QStringLiteral("Código"), 15);
-    cdsGrupoFilialNMGRUPFILI = campoTexto(cdsGrupoFilial, "cdsGrupoFilialNMGRUPFILI", "NMGRUPFILI", 40,
-                                          QStringLiteral("Nome"), 38);
-    dtsGrupoFilial = nomeia(new TDataSource(this), "dtsGrupoFilial");
+    cdsGrupoFilial = named(new TClientDataSet(this), "cdsGrupoFilial");
+    cdsGrupoFilialIDMARCADO = markField(cdsGrupoFilial, "cdsGrupoFilialIDMARCADO");
+    cdsGrupoFilialCDGRUPFILI = stringField(cdsGrupoFilial, "cdsGrupoFilialCDGRUPFILI", "CDGRUPFILI", 10,
+                                           QStringLiteral("Código"), 15);
+    cdsGrupoFilialNMGRUPFILI =
+        stringField(cdsGrupoFilial, "cdsGrupoFilialNMGRUPFILI", "NMGRUPFILI", 40, QStringLiteral("Nome"), 38);
+    dtsGrupoFilial = named(new TDataSource(this), "dtsGrupoFilial");
     dtsGrupoFilial->SetDataSet(cdsGrupoFilial);
 
-    cdsFilial = nomeia(new TClientDataSet(this), "cdsFilial");
-    cdsFilialIDMARCADO = campoMarcado(cdsFilial, "cdsFilialIDMARCADO");
-    cdsFilialCDFILIAL = campoTexto(cdsFilial, "cdsFilialCDFILIAL", "CDFILIAL", 4, QStringLiteral("Código"));
-    cdsFilialNMFILIAL = campoTexto(cdsFilial, "cdsFilialNMFILIAL", "NMFILIAL", 30, QStringLiteral("Nome"));
-    dtsFilial = nomeia(new TDataSource(this), "dtsFilial");
+    cdsFilial = named(new TClientDataSet(this), "cdsFilial");
+    cdsFilialIDMARCADO = markField(cdsFilial, "cdsFilialIDMARCADO");
+    cdsFilialCDFILIAL = stringField(cdsFilial, "cdsFilialCDFILIAL", "CDFILIAL", 4, QStringLiteral("Código"));
+    cdsFilialNMFILIAL = stringField(cdsFilial, "cdsFilialNMFILIAL", "NMFILIAL", 30, QStringLiteral("Nome"));
+    dtsFilial = named(new TDataSource(this), "dtsFilial");
     dtsFilial->SetDataSet(cdsFilial);
     btnFilial->DataSource = dtsFilial;
 
-    cdsProcesso = nomeia(new TClientDataSet(this), "cdsProcesso");
-    cdsProcessoIDMARCADO = campoMarcado(cdsProcesso, "cdsProcessoIDMARCADO");
-    cdsProcessoCOD = campoTexto(cdsProcesso, "cdsProcessoCOD", "COD", 40, QStringLiteral("Código"), 5);
-    cdsProcessoNMPROCESSOFILIAL = campoTexto(cdsProcesso, "cdsProcessoNMPROCESSOFILIAL", "NMPROCESSOFILIAL",
-                                             100, QStringLiteral("Nome"), 20);
-    cdsProcessoINICIO = campoTexto(cdsProcesso, "cdsProcessoINICIO", "INICIO", 10, QStringLiteral("Início"), 12);
-    cdsProcessoFIM = campoTexto(cdsProcesso, "cdsProcessoFIM", "FIM", 10, QStringLiteral("Fim"), 12);
+    cdsProcesso = named(new TClientDataSet(this), "cdsProcesso");
+    cdsProcessoIDMARCADO = markField(cdsProcesso, "cdsProcessoIDMARCADO");
+    cdsProcessoCOD = stringField(cdsProcesso, "cdsProcessoCOD", "COD", 40, QStringLiteral("Código"), 5);
+    cdsProcessoNMPROCESSOFILIAL = stringField(cdsProcesso, "cdsProcessoNMPROCESSOFILIAL", "NMPROCESSOFILIAL",
+                                              100, QStringLiteral("Nome"), 20);
+    cdsProcessoINICIO =
+        stringField(cdsProcesso, "cdsProcessoINICIO", "INICIO", 10, QStringLiteral("Início"), 12);
+    cdsProcessoFIM = stringField(cdsProcesso, "cdsProcessoFIM", "FIM", 10, QStringLiteral("Fim"), 12);
     cdsProcessoNRPROCESSOFILIAL = new TFloatField(cdsProcesso, QStringLiteral("NRPROCESSOFILIAL"));
-    descreveCampo(cdsProcessoNRPROCESSOFILIAL, "cdsProcessoNRPROCESSOFILIAL", QStringLiteral("Código"), 5, false);
+    describeField(cdsProcessoNRPROCESSOFILIAL, "cdsProcessoNRPROCESSOFILIAL", QStringLiteral("Código"), 5,
+                  false);
     cdsProcessoDTINIVIGENCIA = new TDateTimeField(cdsProcesso, QStringLiteral("DTINIVIGENCIA"));
-    descreveCampo(cdsProcessoDTINIVIGENCIA, "cdsProcessoDTINIVIGENCIA", QStringLiteral("Início"), 12, false);
+    describeField(cdsProcessoDTINIVIGENCIA, "cdsProcessoDTINIVIGENCIA", QStringLiteral("Início"), 12, false);
     cdsProcessoDTFINVIGENCIA = new TDateTimeField(cdsProcesso, QStringLiteral("DTFINVIGENCIA"));
-    descreveCampo(cdsProcessoDTFINVIGENCIA, "cdsProcessoDTFINVIGENCIA", QStringLiteral("Fim"), 12, false);
-    dtsProcesso = nomeia(new TDataSource(this), "dtsProcesso");
+    describeField(cdsProcessoDTFINVIGENCIA, "cdsProcessoDTFINVIGENCIA", QStringLiteral("Fim"), 12, false);
+    dtsProcesso = named(new TDataSource(this), "dtsProcesso");
     dtsProcesso->SetDataSet(cdsProcesso);
 
-    cdsResponsavel = nomeia(new TClientDataSet(this), "cdsResponsavel");
-    cdsResponsavelIDMARCADO = campoMarcado(cdsResponsavel, "cdsResponsavelIDMARCADO");
-    cdsResponsavelCHAVE = campoTexto(cdsResponsavel, "cdsResponsavelCHAVE", "CHAVE", 20);
+    cdsResponsavel = named(new TClientDataSet(this), "cdsResponsavel");
+    cdsResponsavelIDMARCADO = markField(cdsResponsavel, "cdsResponsavelIDMARCADO");
+    cdsResponsavelCHAVE = stringField(cdsResponsavel, "cdsResponsavelCHAVE", "CHAVE", 20);
     cdsResponsavelCHAVE->setVisible(false);
-    cdsResponsavelTIPO = campoTexto(cdsResponsavel, "cdsResponsavelTIPO", "TIPO", 10, QStringLiteral("Tipo"), 12);
-    cdsResponsavelCODIGO = campoTexto(cdsResponsavel, "cdsResponsavelCODIGO", "CODIGO", 12,
-                                      QStringLiteral("Código"), 15);
-    cdsResponsavelNOME = campoTexto(cdsResponsavel, "cdsResponsavelNOME", "NOME", 100, QStringLiteral("Nome"), 23);
-    dtsResponsavel = nomeia(new TDataSource(this), "dtsResponsavel");
+    cdsResponsavelTIPO =
+        stringField(cdsResponsavel, "cdsResponsavelTIPO", "TIPO", 10, QStringLiteral("Tipo"), 12);
+    cdsResponsavelCODIGO =
+        stringField(cdsResponsavel, "cdsResponsavelCODIGO", "CODIGO", 12, QStringLiteral("Código"), 15);
+    cdsResponsavelNOME =
+        stringField(cdsResponsavel, "cdsResponsavelNOME", "NOME", 100, QStringLiteral("Nome"), 23);
+    dtsResponsavel = named(new TDataSource(this), "dtsResponsavel");
     dtsResponsavel->SetDataSet(cdsResponsavel);
 
-    qryOperador = nomeia(new TADOIBQuery(this), "qryOperador");
-    configuraConsulta(qryOperador, {QStringLiteral("SELECT CDOPERADOR, NMOPERADOR"),
-                                    QStringLiteral("FROM OPERADOR"),
-                                    QStringLiteral("ORDER BY CDOPERADOR")});
-    qryOperadorCDOPERADOR = campoConsulta(qryOperador, "qryOperadorCDOPERADOR", "CDOPERADOR", 12,
-                                          QStringLiteral("Código"), 15);
-    qryOperadorNMOPERADOR = campoConsulta(qryOperador, "qryOperadorNMOPERADOR", "NMOPERADOR", 40,
-                                          QStringLiteral("Nome"));
-    dtsOperador = nomeia(new TDataSource(this), "dtsOperador");
+    qryOperador = named(new TADOIBQuery(this), "qryOperador");
+    setUpQuery(qryOperador, {QStringLiteral("SELECT CDOPERADOR, NMOPERADOR"), QStringLiteral("FROM OPERADOR"),
+                             QStringLiteral("ORDER BY CDOPERADOR")});
+    qryOperadorCDOPERADOR =
+        queryField(qryOperador, "qryOperadorCDOPERADOR", "CDOPERADOR", 12, QStringLiteral("Código"), 15);
+    qryOperadorNMOPERADOR =
+        queryField(qryOperador, "qryOperadorNMOPERADOR", "NMOPERADOR", 40, QStringLiteral("Nome"));
+    dtsOperador = named(new TDataSource(this), "dtsOperador");
     dtsOperador->SetDataSet(qryOperador->Query());
 
-    qryGrupoOperador = nomeia(new TADOIBQuery(this), "qryGrupoOperador");
-    configuraConsulta(qryGrupoOperador, {QStringLiteral("SELECT CDGRUPOPER, DSGRUPOPER"),
-                                         QStringLiteral("FROM GRUPOPER"),
-                                         QStringLiteral("ORDER BY CDGRUPOPER")});
-    qryGrupoOperadorCDGRUPOPER = campoConsulta(qryGrupoOperador, "qryGrupoOperadorCDGRUPOPER", "CDGRUPOPER", 2);
-    qryGrupoOperadorDSGRUPOPER = campoConsulta(qryGrupoOperador, "qryGrupoOperadorDSGRUPOPER", "DSGRUPOPER", 30);
+    qryGrupoOperador = named(new TADOIBQuery(this), "qryGrupoOperador");
+    setUpQuery(qryGrupoOperador, {QStringLiteral("SELECT CDGRUPOPER, DSGRUPOPER"),
+                                  QStringLiteral("FROM GRUPOPER"), QStringLiteral("ORDER BY CDGRUPOPER")});
+    qryGrupoOperadorCDGRUPOPER = queryField(qryGrupoOperador, "qryGrupoOperadorCDGRUPOPER", "CDGRUPOPER", 2);
+    qryGrupoOperadorDSGRUPOPER = queryField(qryGrupoOperador, "qryGrupoOperadorDSGRUPOPER", "DSGRUPOPER", 30);
 
     // Both radios of a group share the group's one handler.
-    const auto liga = [this](QRadioButton* radio, void (TfrmFiltroAtividades::*tratador)(QObject*)) {
-        connectHandler(radio, &QRadioButton::clicked, [this, radio, tratador] { (this->*tratador)(radio); });
+    const auto bindRadio = [this](QRadioButton* radio, void (TfrmFiltroAtividades::*handler)(QObject*)) {
+        connectHandler(radio, &QRadioButton::clicked, [this, radio, handler] { (this->*handler)(radio); });
     };
-    liga(rbtGFTodos, &TfrmFiltroAtividades::rbtGFListaClick);
-    liga(rbtGFLista, &TfrmFiltroAtividades::rbtGFListaClick);
-    liga(rbtFTodos, &TfrmFiltroAtividades::rbtFTodosClick);
-    liga(rbtFLista, &TfrmFiltroAtividades::rbtFTodosClick);
-    liga(rbtPTodos, &TfrmFiltroAtividades::rbtPListaClick);
-    liga(rbtPLista, &TfrmFiltroAtividades::rbtPListaClick);
-    liga(rbtRTodos, &TfrmFiltroAtividades::rbtRTodosClick);
-    liga(rbtRLista, &TfrmFiltroAtividades::rbtRTodosClick);
-    liga(rbtOCTodos, &TfrmFiltroAtividades::rbtOCTodosClick);
-    liga(rbtOCLista, &TfrmFiltroAtividades::rbtOCTodosClick);
-    liga(rbtOVTodos, &TfrmFiltroAtividades::rbtOVListaClick);
-    liga(rbtOVLista, &TfrmFiltroAtividades::rbtOVListaClick);
+    bindRadio(rbtGFTodos, &TfrmFiltroAtividades::rbtGFListaClick);
+    bindRadio(rbtGFLista, &TfrmFiltroAtividades::rbtGFListaClick);
+    bindRadio(rbtFTodos, &TfrmFiltroAtividades::rbtFTodosClick);
+    bindRadio(rbtFLista, &TfrmFiltroAtividades::rbtFTodosClick);
+    bindRadio(rbtPTodos, &TfrmFiltroAtividades::rbtPListaClick);
+    bindRadio(rbtPLista, &TfrmFiltroAtividades::rbtPListaClick);
+    bindRadio(rbtRTodos, &TfrmFiltroAtividades::rbtRTodosClick);
+    bindRadio(rbtRLista, &TfrmFiltroAtividades::rbtRTodosClick);
+    bindRadio(rbtOCTodos, &TfrmFiltroAtividades::rbtOCTodosClick);
+    bindRadio(rbtOCLista, &TfrmFiltroAtividades::rbtOCTodosClick);
+    bindRadio(rbtOVTodos, &TfrmFiltroAtividades::rbtOVListaClick);
+    bindRadio(rbtOVLista, &TfrmFiltroAtividades::rbtOVListaClick);
 
     depDataIni->OnExit = [this](QObject* s) { depDataIniExit(s); };
     depDataFin->OnExit = [this](QObject* s) { depDataFinExit(s); };
@@ -425,71 +432,77 @@ void TfrmFiltroAtividades::depDataIniExit(QObject*) { depDataIni->CheckValidDate
 void TfrmFiltroAtividades::depDataFinExit(QObject*) { depDataFin->CheckValidDate(); }
 
 namespace {
-QString diaSemana(const TDateEditPlus* data) {
-    return data->NomeSemana.at(DayOfWeek(data->GetDate()) - 1).left(3);
+QString weekDayAbbreviation(const TDateEditPlus* edit) {
+    return edit->NomeSemana.at(DayOfWeek(edit->GetDate()) - 1).left(3);
 }
 
-void atualizaDiaSemana(const TDateEditPlus* data, QLineEdit* dia) {
-    if (EmptyString(data->text()))
-        dia->clear();
+void showWeekDay(const TDateEditPlus* edit, QLineEdit* box) {
+    if (EmptyString(edit->text()))
+        box->clear();
     else
-        dia->setText(diaSemana(data));
+        box->setText(weekDayAbbreviation(edit));
 }
 }  // namespace
 
-void TfrmFiltroAtividades::depDataIniDateChange(QObject*) { atualizaDiaSemana(depDataIni, edtDiaSemanaIni); }
-void TfrmFiltroAtividades::depDataFinDateChange(QObject*) { atualizaDiaSemana(depDataFin, edtDiaSemanaFin); }
+void TfrmFiltroAtividades::depDataIniDateChange(QObject*) { showWeekDay(depDataIni, edtDiaSemanaIni); }
+void TfrmFiltroAtividades::depDataFinDateChange(QObject*) { showWeekDay(depDataFin, edtDiaSemanaFin); }
 
 // ---- Verification ------------------------------------------------------------
 
 namespace {
 // Focus first, so the user lands on the control at fault when the message closes.
-void recusa(TfrmFiltroAtividades* tela, QWidget* controle, const QString& chave) {
-    controle->setFocus();
-    MensErro(tela->msgPadrao->Msg(chave), true);
+void refuse(TfrmFiltroAtividades* screen, QWidget* control, const QString& key) {
+    control->setFocus();
+    MensErro(screen->msgPadrao->Msg(key), true);
 }
 }  // namespace
 
 void TfrmFiltroAtividades::VerificarFiltro() {
     depDataIni->CheckValidDate();
     depDataFin->CheckValidDate();
-    if (rbtGFLista->isChecked() && stGrupoFilial == kTodos)
-        recusa(this, rbtGFLista, QStringLiteral("GrupoFilialNInf"));
-    if (rbtFLista->isChecked() && stFilial == kTodos)
-        recusa(this, rbtFLista, QStringLiteral("FilialNInf"));
+    if (rbtGFLista->isChecked() && stGrupoFilial == kAll)
+        refuse(this, rbtGFLista, QStringLiteral("GrupoFilialNInf"));
+    if (rbtFLista->isChecked() && stFilial == kAll)
+        refuse(this, rbtFLista, QStringLiteral("FilialNInf"));
     if (EmptyString(depDataIni->text()))
-        recusa(this, depDataIni, QStringLiteral("DataIniNInf"));
+        refuse(this, depDataIni, QStringLiteral("DataIniNInf"));
     if (EmptyString(depDataFin->text()))
-        recusa(this, depDataFin, QStringLiteral("DataFinNInf"));
+        refuse(this, depDataFin, QStringLiteral("DataFinNInf"));
     if (depDataFin->GetDate() < depDataIni->GetDate())
-        recusa(this, depDataFin, QStringLiteral("DataIni>DataFin"));
-    if (rbtPLista->isChecked() && stProcesso == kTodos)
-        recusa(this, rbtPLista, QStringLiteral("ProcessoNInf"));
-    if (rbtRLista->isChecked() && stResponsavel == kTodos)
-        recusa(this, rbtRLista, QStringLiteral("ResponsavelNInf"));
-    if (rbtOCLista->isChecked() && stOperConcl == kTodos)
-        recusa(this, rbtOCLista, QStringLiteral("OperConclNInf"));
-    if (rbtOVLista->isChecked() && stOperValid == kTodos)
-        recusa(this, rbtOVLista, QStringLiteral("OperValidNInf"));
+        refuse(this, depDataFin, QStringLiteral("DataIni>DataFin"));
+    if (rbtPLista->isChecked() && stProcesso == kAll)
+        refuse(this, rbtPLista, QStringLiteral("ProcessoNInf"));
+    if (rbtRLista->isChecked() && stResponsavel == kAll)
+        refuse(this, rbtRLista, QStringLiteral("ResponsavelNInf"));
+    if (rbtOCLista->isChecked() && stOperConcl == kAll)
+        refuse(this, rbtOCLista, QStringLiteral("OperConclNInf"));
+    if (rbtOVLista->isChecked() && stOperValid == kAll)
+        refuse(this, rbtOVLista, QStringLiteral("OperValidNInf"));
     VerificaListas();
     stConcluida = VdChk(chbConcluida);
     stValidada = VdChk(chbValidada);
 }
 
 void TfrmFiltroAtividades::VerificaListas() {
-    if (rbtGFTodos->isChecked()) stGrupoFilial = kTodos;
-    if (rbtFTodos->isChecked()) stFilial = kTodos;
-    if (rbtPTodos->isChecked()) stProcesso = kTodos;
-    if (rbtRTodos->isChecked()) stResponsavel = kTodos;
-    if (rbtOCTodos->isChecked()) stOperConcl = kTodos;
-    if (rbtOVTodos->isChecked()) stOperValid = kTodos;
+    if (rbtGFTodos->isChecked())
+        stGrupoFilial = kAll;
+    if (rbtFTodos->isChecked())
+        stFilial = kAll;
+    if (rbtPTodos->isChecked())
+        stProcesso = kAll;
+    if (rbtRTodos->isChecked())
+        stResponsavel = kAll;
+    if (rbtOCTodos->isChecked())
+        stOperConcl = kAll;
+    if (rbtOVTodos->isChecked())
+        stOperValid = kAll;
 }
 
 QString TfrmFiltroAtividades::VdChk(QCheckBox* Check) {
     switch (Check->checkState()) {
-    case Qt::PartiallyChecked: return kTodos;
-    case Qt::Checked: return QStringLiteral("S");
-    case Qt::Unchecked: break;
+        case Qt::PartiallyChecked: return kAll;
+        case Qt::Checked: return QStringLiteral("S");
+        case Qt::Unchecked: break;
     }
     return QStringLiteral("N");
 }
@@ -499,73 +512,73 @@ QString TfrmFiltroAtividades::VdChk(QCheckBox* Check) {
 void TfrmFiltroAtividades::FormCreate(QObject* Sender) {
     TfrmFiltroPadrao::FormCreate(Sender);
     depDataIni->SetDate(Date());
-    edtDiaSemanaIni->setText(diaSemana(depDataIni));
+    edtDiaSemanaIni->setText(weekDayAbbreviation(depDataIni));
     depDataFin->SetDate(Date());
-    edtDiaSemanaFin->setText(diaSemana(depDataFin));
-    stGrupoFilial = kTodos;
-    stFilial = kTodos;
-    stProcesso = kTodos;
-    stResponsavel = kTodos;
-    stOperConcl = kTodos;
-    stOperValid = kTodos;
-    stConcluida = kTodos;
-    stValidada = kTodos;
+    edtDiaSemanaFin->setText(weekDayAbbreviation(depDataFin));
+    stGrupoFilial = kAll;
+    stFilial = kAll;
+    stProcesso = kAll;
+    stResponsavel = kAll;
+    stOperConcl = kAll;
+    stOperValid = kAll;
+    stConcluida = kAll;
+    stValidada = kAll;
     SalvaFiltro();
 }
 
 void TfrmFiltroAtividades::SalvaFiltro() {
-    const TfrmFiltroAtividades& tela = telaFiltro();
-    FiltroAtual.boGrupoFilialLista = tela.rbtGFLista->isChecked();
-    FiltroAtual.stGrupoFilial = tela.stGrupoFilial;
-    FiltroAtual.boFilialLista = tela.rbtFLista->isChecked();
-    FiltroAtual.stFilial = tela.stFilial;
-    FiltroAtual.dtDataIni = tela.depDataIni->GetDate();
-    FiltroAtual.dtDataFin = tela.depDataFin->GetDate();
-    FiltroAtual.boProcessoLista = tela.rbtPLista->isChecked();
-    FiltroAtual.stProcesso = tela.stProcesso;
-    FiltroAtual.csConcluida = estadoDe(tela.chbConcluida);
-    FiltroAtual.stConcluida = tela.stConcluida;
-    FiltroAtual.csValidada = estadoDe(tela.chbValidada);
-    FiltroAtual.stValidada = tela.stValidada;
-    FiltroAtual.boResponsavelLista = tela.rbtRLista->isChecked();
-    FiltroAtual.stResponsavel = tela.stResponsavel;
-    FiltroAtual.boOperConclLista = tela.rbtOCLista->isChecked();
-    FiltroAtual.stOperConcl = tela.stOperConcl;
-    FiltroAtual.boOperValidLista = tela.rbtOVLista->isChecked();
-    FiltroAtual.stOperValid = tela.stOperValid;
+    const TfrmFiltroAtividades& screen = theFilterScreen();
+    FiltroAtual.boGrupoFilialLista = screen.rbtGFLista->isChecked();
+    FiltroAtual.stGrupoFilial = screen.stGrupoFilial;
+    FiltroAtual.boFilialLista = screen.rbtFLista->isChecked();
+    FiltroAtual.stFilial = screen.stFilial;
+    FiltroAtual.dtDataIni = screen.depDataIni->GetDate();
+    FiltroAtual.dtDataFin = screen.depDataFin->GetDate();
+    FiltroAtual.boProcessoLista = screen.rbtPLista->isChecked();
+    FiltroAtual.stProcesso = screen.stProcesso;
+    FiltroAtual.csConcluida = boxState(screen.chbConcluida);
+    FiltroAtual.stConcluida = screen.stConcluida;
+    FiltroAtual.csValidada = boxState(screen.chbValidada);
+    FiltroAtual.stValidada = screen.stValidada;
+    FiltroAtual.boResponsavelLista = screen.rbtRLista->isChecked();
+    FiltroAtual.stResponsavel = screen.stResponsavel;
+    FiltroAtual.boOperConclLista = screen.rbtOCLista->isChecked();
+    FiltroAtual.stOperConcl = screen.stOperConcl;
+    FiltroAtual.boOperValidLista = screen.rbtOVLista->isChecked();
+    FiltroAtual.stOperValid = screen.stOperValid;
 }
 
 namespace {
-void restauraCriterio(QRadioButton* lista, QRadioButton* todos, QWidget* botao, bool boLista,
-                      QString& membro, const QString& valor) {
-    lista->setChecked(boLista);
-    todos->setChecked(!boLista);
-    botao->setEnabled(boLista);
-    membro = valor;
+void restoreCriterion(QRadioButton* listRadio, QRadioButton* allRadio, QWidget* button, bool isList,
+                      QString& member, const QString& value) {
+    listRadio->setChecked(isList);
+    allRadio->setChecked(!isList);
+    button->setEnabled(isList);
+    member = value;
 }
 }  // namespace
 
 void TfrmFiltroAtividades::AtualizaFiltro() {
-    TfrmFiltroAtividades& tela = telaFiltro();
+    TfrmFiltroAtividades& screen = theFilterScreen();
     const TFiltroAtual& f = FiltroAtual;
-    restauraCriterio(tela.rbtGFLista, tela.rbtGFTodos, tela.btnGrupoFilial, f.boGrupoFilialLista,
-                     tela.stGrupoFilial, f.stGrupoFilial);
-    restauraCriterio(tela.rbtFLista, tela.rbtFTodos, tela.btnFilial, f.boFilialLista, tela.stFilial,
+    restoreCriterion(screen.rbtGFLista, screen.rbtGFTodos, screen.btnGrupoFilial, f.boGrupoFilialLista,
+                     screen.stGrupoFilial, f.stGrupoFilial);
+    restoreCriterion(screen.rbtFLista, screen.rbtFTodos, screen.btnFilial, f.boFilialLista, screen.stFilial,
                      f.stFilial);
-    tela.depDataIni->SetDate(f.dtDataIni);
-    tela.depDataFin->SetDate(f.dtDataFin);
-    restauraCriterio(tela.rbtPLista, tela.rbtPTodos, tela.btnProcesso, f.boProcessoLista,
-                     tela.stProcesso, f.stProcesso);
-    tela.chbConcluida->setCheckState(estadoQt(f.csConcluida));
-    tela.stConcluida = f.stConcluida;
-    tela.chbValidada->setCheckState(estadoQt(f.csValidada));
-    tela.stValidada = f.stValidada;
-    restauraCriterio(tela.rbtRLista, tela.rbtRTodos, tela.btnResponsavel, f.boResponsavelLista,
-                     tela.stResponsavel, f.stResponsavel);
-    restauraCriterio(tela.rbtOCLista, tela.rbtOCTodos, tela.btnOperConcl, f.boOperConclLista,
-                     tela.stOperConcl, f.stOperConcl);
-    restauraCriterio(tela.rbtOVLista, tela.rbtOVTodos, tela.btnOperValid, f.boOperValidLista,
-                     tela.stOperValid, f.stOperValid);
+    screen.depDataIni->SetDate(f.dtDataIni);
+    screen.depDataFin->SetDate(f.dtDataFin);
+    restoreCriterion(screen.rbtPLista, screen.rbtPTodos, screen.btnProcesso, f.boProcessoLista,
+                     screen.stProcesso, f.stProcesso);
+    screen.chbConcluida->setCheckState(qtCheckState(f.csConcluida));
+    screen.stConcluida = f.stConcluida;
+    screen.chbValidada->setCheckState(qtCheckState(f.csValidada));
+    screen.stValidada = f.stValidada;
+    restoreCriterion(screen.rbtRLista, screen.rbtRTodos, screen.btnResponsavel, f.boResponsavelLista,
+                     screen.stResponsavel, f.stResponsavel);
+    restoreCriterion(screen.rbtOCLista, screen.rbtOCTodos, screen.btnOperConcl, f.boOperConclLista,
+                     screen.stOperConcl, f.stOperConcl);
+    restoreCriterion(screen.rbtOVLista, screen.rbtOVTodos, screen.btnOperValid, f.boOperValidLista,
+                     screen.stOperValid, f.stOperValid);
 }
 
 void TfrmFiltroAtividades::FormActivate(QObject*) { AtualizaFiltro(); }
@@ -573,11 +586,11 @@ void TfrmFiltroAtividades::FormActivate(QObject*) { AtualizaFiltro(); }
 void TfrmFiltroAtividades::sbtConfirmaClick(QObject*) {
     VerificarFiltro();
     SalvaFiltro();
-    telaGerencia().GetFiliaisTela(true);
+    theManagementScreen().GetFiliaisTela(true);
     // At start-up the screen is applied without being shown: it is not active
     // and must stay hidden.
-    if (telaFiltro().Active())
-        telaFiltro().Close();
+    if (theFilterScreen().Active())
+        theFilterScreen().Close();
 }
 
 void TfrmFiltroAtividades::FormClose(QObject*, TCloseAction& Action) { Action = caHide; }
@@ -585,41 +598,40 @@ void TfrmFiltroAtividades::FormClose(QObject*, TCloseAction& Action) { Action = 
 // ---- Pickers -----------------------------------------------------------------
 
 namespace {
-OleVariant listaRemota(const QString& metodo) {
-    OleVariant resposta =
-        telaGerencia().netGerenciaProcessoUnidade->AppServer().invoke(metodo, {});
-    return CheckResultServ(resposta, true, 0);
+OleVariant remoteList(const QString& method) {
+    OleVariant reply = theManagementScreen().netGerenciaProcessoUnidade->AppServer().invoke(method, {});
+    return CheckResultServ(reply, true, 0);
 }
 }  // namespace
 
 void TfrmFiltroAtividades::btnGrupoFilialClick(QObject*) {
-    cdsGrupoFilial->SetData(listaRemota(QStringLiteral("GetGrupoFilial")));
+    cdsGrupoFilial->SetData(remoteList(QStringLiteral("GetGrupoFilial")));
     PesquisaLista(dtsGrupoFilial, QStringLiteral("CDGRUPFILI"), msgPadrao->Msg(QStringLiteral("GrupoFilial")),
                   false, stGrupoFilial);
 }
 
 void TfrmFiltroAtividades::btnFilialClick(QObject*) {
-    const QString grupos = rbtGFTodos->isChecked() ? kTodos : stGrupoFilial;
-    cdsFilial->SetData(telaGerencia().GetFiliais(grupos, kTodos));
+    const QString groups = rbtGFTodos->isChecked() ? kAll : stGrupoFilial;
+    cdsFilial->SetData(theManagementScreen().GetFiliais(groups, kAll));
     PesquisaLista(dtsFilial, QStringLiteral("CDFILIAL"), msgPadrao->Msg(QStringLiteral("Filial")), false,
                   stFilial);
 }
 
 void TfrmFiltroAtividades::btnProcessoClick(QObject*) {
-    cdsProcesso->SetData(listaRemota(QStringLiteral("GetProcesso")));
+    cdsProcesso->SetData(remoteList(QStringLiteral("GetProcesso")));
     PesquisaLista(dtsProcesso, QStringLiteral("NRPROCESSOFILIAL"), msgPadrao->Msg(QStringLiteral("Processo")),
                   false, stProcesso);
 }
 
 namespace {
-void incluiResponsavel(TfrmFiltroAtividades* tela, const QString& tipoChave, const QString& tipo,
-                       const QString& codigo, const QString& nome) {
-    tela->cdsResponsavel->Insert();
-    tela->cdsResponsavelCHAVE->SetAsString(tipoChave + codigo);
-    tela->cdsResponsavelTIPO->SetAsString(tipo);
-    tela->cdsResponsavelCODIGO->SetAsString(codigo);
-    tela->cdsResponsavelNOME->SetAsString(nome);
-    tela->cdsResponsavel->Post();
+void insertResponsible(TfrmFiltroAtividades* screen, const QString& keyPrefix, const QString& kind,
+                       const QString& code, const QString& name) {
+    screen->cdsResponsavel->Insert();
+    screen->cdsResponsavelCHAVE->SetAsString(keyPrefix + code);
+    screen->cdsResponsavelTIPO->SetAsString(kind);
+    screen->cdsResponsavelCODIGO->SetAsString(code);
+    screen->cdsResponsavelNOME->SetAsString(name);
+    screen->cdsResponsavel->Post();
 }
 }  // namespace
 
@@ -631,7 +643,7 @@ void TfrmFiltroAtividades::btnResponsavelClick(QObject*) {
     qryOperador->Close();
     qryOperador->Open();
     while (!qryOperador->Eof()) {
-        incluiResponsavel(this, QStringLiteral("O"), QStringLiteral("Operador"),
+        insertResponsible(this, QStringLiteral("O"), QStringLiteral("Operador"),
                           qryOperador->FieldByName(QStringLiteral("CDOPERADOR"))->AsString(),
                           qryOperador->FieldByName(QStringLiteral("NMOPERADOR"))->AsString());
         qryOperador->Next();
@@ -640,39 +652,39 @@ void TfrmFiltroAtividades::btnResponsavelClick(QObject*) {
     qryGrupoOperador->Close();
     qryGrupoOperador->Open();
     while (!qryGrupoOperador->Eof()) {
-        incluiResponsavel(this, QStringLiteral("G"), QStringLiteral("Grupo"),
+        insertResponsible(this, QStringLiteral("G"), QStringLiteral("Grupo"),
                           qryGrupoOperador->FieldByName(QStringLiteral("CDGRUPOPER"))->AsString(),
                           qryGrupoOperador->FieldByName(QStringLiteral("DSGRUPOPER"))->AsString());
         qryGrupoOperador->Next();
     }
 
-    PesquisaLista(dtsResponsavel, QStringLiteral("CHAVE"), msgPadrao->Msg(QStringLiteral("Responsavel")), false,
-                  stResponsavel);
+    PesquisaLista(dtsResponsavel, QStringLiteral("CHAVE"), msgPadrao->Msg(QStringLiteral("Responsavel")),
+                  false, stResponsavel);
 }
 
 void TfrmFiltroAtividades::btnOperConclClick(QObject*) {
     qryOperador->Close();
     qryOperador->Open();
-    PesquisaLista(dtsOperador, QStringLiteral("CDOPERADOR"), msgPadrao->Msg(QStringLiteral("OperadorConclusao")),
-                  false, stOperConcl);
+    PesquisaLista(dtsOperador, QStringLiteral("CDOPERADOR"),
+                  msgPadrao->Msg(QStringLiteral("OperadorConclusao")), false, stOperConcl);
 }
 
 void TfrmFiltroAtividades::btnOperValidClick(QObject*) {
     qryOperador->Close();
     qryOperador->Open();
-    PesquisaLista(dtsOperador, QStringLiteral("CDOPERADOR"), msgPadrao->Msg(QStringLiteral("OperadorValidacao")),
-                  false, stOperValid);
+    PesquisaLista(dtsOperador, QStringLiteral("CDOPERADOR"),
+                  msgPadrao->Msg(QStringLiteral("OperadorValidacao")), false, stOperValid);
 }
 
 // ---- Presets -----------------------------------------------------------------
 
 namespace {
-struct ChavePreset {
-    const char* chave;
-    QString TfrmFiltroAtividades::*membro;
+struct PresetKey {
+    const char* key;
+    QString TfrmFiltroAtividades::*member;
 };
 
-const ChavePreset kPresets[] = {
+const PresetKey kPresets[] = {
     {"stGrupoFilial", &TfrmFiltroAtividades::stGrupoFilial},
     {"stFilial", &TfrmFiltroAtividades::stFilial},
     {"stProcesso", &TfrmFiltroAtividades::stProcesso},
@@ -685,18 +697,17 @@ const ChavePreset kPresets[] = {
 }  // namespace
 
 void TfrmFiltroAtividades::btfSaveOpcClick(QObject* Sender) {
-    for (const ChavePreset& p : kPresets)
-        Opcoes.setValue(QString::fromLatin1(p.chave), this->*p.membro);
+    for (const PresetKey& p : kPresets) Opcoes.setValue(QString::fromLatin1(p.key), this->*p.member);
     TfrmFiltroPadrao::btfSaveOpcClick(Sender);
 }
 
 void TfrmFiltroAtividades::btfLoadOpcClick(QObject* Sender) {
     TfrmFiltroPadrao::btfLoadOpcClick(Sender);
-    for (const ChavePreset& p : kPresets) {
-        this->*p.membro = Opcoes.value(QString::fromLatin1(p.chave));
-        if (p.membro == &TfrmFiltroAtividades::stConcluida && stConcluida == kTodos)
+    for (const PresetKey& p : kPresets) {
+        this->*p.member = Opcoes.value(QString::fromLatin1(p.key));
+        if (p.member == &TfrmFiltroAtividades::stConcluida && stConcluida == kAll)
             chbConcluida->setCheckState(Qt::PartiallyChecked);
-        if (p.membro == &TfrmFiltroAtividades::stValidada && stValidada == kTodos)
+        if (p.member == &TfrmFiltroAtividades::stValidada && stValidada == kAll)
             chbValidada->setCheckState(Qt::PartiallyChecked);
     }
 }

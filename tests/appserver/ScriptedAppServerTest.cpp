@@ -69,3 +69,19 @@ TEST(ScriptedAppServer, FailsOnCue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptedAppServer, AnswersOnlyForItsServerObject) {
+    ScriptedAppServer server;
+    TestHttpClient client(server.port());
+    const json::value unknown =
+        client.call("/KPU51200.rdmInexistente", R"({"jsonrpc":"2.0","id":1,"method":"rpc.ping","params":[]})");
+    EXPECT_EQ(unknown.at("error").at("code"), -32601);
+    ScriptedAppServer other(QStringLiteral("Outro.rdmTeste"));
+    TestHttpClient otherClient(other.port());
+    EXPECT_EQ(otherClient.call("/Outro.rdmTeste", R"({"jsonrpc":"2.0","id":1,"method":"rpc.ping"})").at("result").at("return"),
+              true);
+}
+
+}  // namespace

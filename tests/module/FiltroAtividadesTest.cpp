@@ -129,8 +129,10 @@ TEST(FiltroLayout, EveryControlSitsWhereTheScreenPutsIt) {
         EXPECT_EQ(w->geometry(), QRect(p.left, p.top, p.width, p.height));
         if (p.caption) {
             QString text;
-            if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
-            if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+            if (auto* g = qobject_cast<QGroupBox*>(w))
+                text = g->title();
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                text = b->text();
             EXPECT_EQ(text, QString::fromUtf8(p.caption));
         }
         EXPECT_EQ(w->font().pointSize(), 8);
@@ -158,17 +160,20 @@ TEST(FiltroLayout, EveryCaptionFitsItsControl) {
     }
     for (auto* l : form.grbFiltroPadrao->findChildren<QLabel*>())
         EXPECT_GE(l->width(), l->sizeHint().width()) << l->objectName().toStdString();
+    EXPECT_LE(QFontMetrics(form.lblCodTela->font()).horizontalAdvance(form.lblCodTela->text()),
+              form.lblCodTela->width())
+        << "lblCodTela clips its caption";
     for (auto* e : {form.edtDiaSemanaIni, form.edtDiaSemanaFin})
         EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(QStringLiteral("Sáb")) + 8, e->width());
 }
 
 TEST(FiltroLayout, StartStatesAndTabOrder) {
     TfrmFiltroAtividades form;
-    for (QRadioButton* r : {form.rbtGFTodos, form.rbtFTodos, form.rbtPTodos, form.rbtRTodos,
-                            form.rbtOCTodos, form.rbtOVTodos})
+    for (QRadioButton* r :
+         {form.rbtGFTodos, form.rbtFTodos, form.rbtPTodos, form.rbtRTodos, form.rbtOCTodos, form.rbtOVTodos})
         EXPECT_TRUE(r->isChecked()) << r->objectName().toStdString();
-    for (QRadioButton* r : {form.rbtGFLista, form.rbtFLista, form.rbtPLista, form.rbtRLista,
-                            form.rbtOCLista, form.rbtOVLista})
+    for (QRadioButton* r :
+         {form.rbtGFLista, form.rbtFLista, form.rbtPLista, form.rbtRLista, form.rbtOCLista, form.rbtOVLista})
         EXPECT_FALSE(r->isChecked()) << r->objectName().toStdString();
     const std::pair<TBtnPesquisa*, QRadioButton*> buttons[] = {
         {form.btnGrupoFilial, form.rbtGFLista}, {form.btnFilial, form.rbtFLista},
@@ -196,17 +201,18 @@ TEST(FiltroLayout, StartStatesAndTabOrder) {
         EXPECT_EQ(e->maxLength(), 3);
     }
     for (TDateEditPlus* d : {form.depDataIni, form.depDataFin}) {
-        EXPECT_EQ(d->NomeSemana, (QStringList{"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"}));
+        EXPECT_EQ(d->NomeSemana,
+                  (QStringList{"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"}));
         EXPECT_FALSE(d->SaveTime);
         EXPECT_EQ(d->ValidDateColor(), QColor(Qt::blue));
     }
 
     // Focus order: group by group, "Todos" before "Lista".
-    const QStringList expected = {"rbtGFTodos", "rbtGFLista", "btnGrupoFilial", "rbtFTodos", "rbtFLista",
-                                  "btnFilial", "depDataIni", "depDataFin", "rbtPTodos", "rbtPLista",
-                                  "btnProcesso", "chbConcluida", "chbValidada", "rbtRTodos", "rbtRLista",
-                                  "btnResponsavel", "rbtOCTodos", "rbtOCLista", "btnOperConcl",
-                                  "rbtOVTodos", "rbtOVLista", "btnOperValid"};
+    const QStringList expected = {
+        "rbtGFTodos",   "rbtGFLista", "btnGrupoFilial", "rbtFTodos",      "rbtFLista",   "btnFilial",
+        "depDataIni",   "depDataFin", "rbtPTodos",      "rbtPLista",      "btnProcesso", "chbConcluida",
+        "chbValidada",  "rbtRTodos",  "rbtRLista",      "btnResponsavel", "rbtOCTodos",  "rbtOCLista",
+        "btnOperConcl", "rbtOVTodos", "rbtOVLista",     "btnOperValid"};
     QStringList chain;
     QWidget* w = form.rbtGFTodos;
     for (int step = 0; step < 200 && chain.size() < expected.size(); ++step, w = w->nextInFocusChain())
@@ -235,7 +241,8 @@ TEST(FiltroLayout, MessageTableHoldsTheFifteenLinesInOrder) {
         "OperadorValidacao|Operador de Validação",
     };
     EXPECT_EQ(form.msgPadrao->Messages, expected);
-    EXPECT_EQ(form.msgPadrao->Msg(QStringLiteral("FilialNInf")), QStringLiteral(" Filial deve ser informada"));
+    EXPECT_EQ(form.msgPadrao->Msg(QStringLiteral("FilialNInf")),
+              QStringLiteral(" Filial deve ser informada"));
 }
 
 struct FieldDef {
@@ -258,7 +265,8 @@ void expectFields(TDataSet* data, std::initializer_list<FieldDef> defs, const ch
         EXPECT_EQ(f->FieldName(), QString::fromLatin1(d.name));
         EXPECT_EQ(f->DataType(), d.type);
         EXPECT_EQ(f->FieldKind(), d.kind);
-        if (d.type == ftString) EXPECT_EQ(f->Size(), d.size);
+        if (d.type == ftString)
+            EXPECT_EQ(f->Size(), d.size);
         EXPECT_EQ(f->DisplayLabel(), d.label ? QString::fromUtf8(d.label) : QString::fromLatin1(d.name));
         EXPECT_EQ(f->DisplayWidth(), d.width);
         EXPECT_EQ(f->Visible(), d.visible);
@@ -267,35 +275,48 @@ void expectFields(TDataSet* data, std::initializer_list<FieldDef> defs, const ch
 
 TEST(FiltroLayout, PickerDatasetsAndQueries) {
     TfrmFiltroAtividades form;
-    expectFields(form.cdsGrupoFilial, {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
-                                       {"CDGRUPFILI", ftString, fkData, 10, "Código", 15, true},
-                                       {"NMGRUPFILI", ftString, fkData, 40, "Nome", 38, true}}, "cdsGrupoFilial");
-    expectFields(form.cdsFilial, {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
-                                  {"CDFILIAL", ftString, fkData, 4, "Código", 4, true},
-                                  {"NMFILIAL", ftString, fkData, 30, "Nome", 30, true}}, "cdsFilial");
-    expectFields(form.cdsProcesso, {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
-                                    {"COD", ftString, fkData, 40, "Código", 5, true},
-                                    {"NMPROCESSOFILIAL", ftString, fkData, 100, "Nome", 20, true},
-                                    {"INICIO", ftString, fkData, 10, "Início", 12, true},
-                                    {"FIM", ftString, fkData, 10, "Fim", 12, true},
-                                    {"NRPROCESSOFILIAL", ftFloat, fkData, 0, "Código", 5, false},
-                                    {"DTINIVIGENCIA", ftDateTime, fkData, 0, "Início", 12, false},
-                                    {"DTFINVIGENCIA", ftDateTime, fkData, 0, "Fim", 12, false}}, "cdsProcesso");
-    expectFields(form.cdsResponsavel, {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
-                                       {"CHAVE", ftString, fkData, 20, nullptr, 20, false},
-                                       {"TIPO", ftString, fkData, 10, "Tipo", 12, true},
-                                       {"CODIGO", ftString, fkData, 12, "Código", 15, true},
-                                       {"NOME", ftString, fkData, 100, "Nome", 23, true}}, "cdsResponsavel");
-    expectFields(form.qryOperador->Query(), {{"CDOPERADOR", ftString, fkData, 12, "Código", 15, true},
-                                             {"NMOPERADOR", ftString, fkData, 40, "Nome", 40, true}}, "qryOperador");
-    expectFields(form.qryGrupoOperador->Query(), {{"CDGRUPOPER", ftString, fkData, 2, nullptr, 2, true},
-                                                  {"DSGRUPOPER", ftString, fkData, 30, nullptr, 30, true}},
+    expectFields(form.cdsGrupoFilial,
+                 {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
+                  {"CDGRUPFILI", ftString, fkData, 10, "Código", 15, true},
+                  {"NMGRUPFILI", ftString, fkData, 40, "Nome", 38, true}},
+                 "cdsGrupoFilial");
+    expectFields(form.cdsFilial,
+                 {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
+                  {"CDFILIAL", ftString, fkData, 4, "Código", 4, true},
+                  {"NMFILIAL", ftString, fkData, 30, "Nome", 30, true}},
+                 "cdsFilial");
+    expectFields(form.cdsProcesso,
+                 {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
+                  {"COD", ftString, fkData, 40, "Código", 5, true},
+                  {"NMPROCESSOFILIAL", ftString, fkData, 100, "Nome", 20, true},
+                  {"INICIO", ftString, fkData, 10, "Início", 12, true},
+                  {"FIM", ftString, fkData, 10, "Fim", 12, true},
+                  {"NRPROCESSOFILIAL", ftFloat, fkData, 0, "Código", 5, false},
+                  {"DTINIVIGENCIA", ftDateTime, fkData, 0, "Início", 12, false},
+                  {"DTFINVIGENCIA", ftDateTime, fkData, 0, "Fim", 12, false}},
+                 "cdsProcesso");
+    expectFields(form.cdsResponsavel,
+                 {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
+                  {"CHAVE", ftString, fkData, 20, nullptr, 20, false},
+                  {"TIPO", ftString, fkData, 10, "Tipo", 12, true},
+                  {"CODIGO", ftString, fkData, 12, "Código", 15, true},
+                  {"NOME", ftString, fkData, 100, "Nome", 23, true}},
+                 "cdsResponsavel");
+    expectFields(form.qryOperador->Query(),
+                 {{"CDOPERADOR", ftString, fkData, 12, "Código", 15, true},
+                  {"NMOPERADOR", ftString, fkData, 40, "Nome", 40, true}},
+                 "qryOperador");
+    expectFields(form.qryGrupoOperador->Query(),
+                 {{"CDGRUPOPER", ftString, fkData, 2, nullptr, 2, true},
+                  {"DSGRUPOPER", ftString, fkData, 30, nullptr, 30, true}},
                  "qryGrupoOperador");
     EXPECT_EQ(form.cdsProcessoNRPROCESSOFILIAL->FieldName(), QStringLiteral("NRPROCESSOFILIAL"));
     EXPECT_EQ(form.cdsResponsavelCHAVE->objectName(), QStringLiteral("cdsResponsavelCHAVE"));
 
-    EXPECT_EQ(form.qryOperador->SQL, (QStringList{"SELECT CDOPERADOR, NMOPERADOR", "FROM OPERADOR", "ORDER BY CDOPERADOR"}));
-    EXPECT_EQ(form.qryGrupoOperador->SQL, (QStringList{"SELECT CDGRUPOPER, DSGRUPOPER", "FROM GRUPOPER", "ORDER BY CDGRUPOPER"}));
+    EXPECT_EQ(form.qryOperador->SQL,
+              (QStringList{"SELECT CDOPERADOR, NMOPERADOR", "FROM OPERADOR", "ORDER BY CDOPERADOR"}));
+    EXPECT_EQ(form.qryGrupoOperador->SQL,
+              (QStringList{"SELECT CDGRUPOPER, DSGRUPOPER", "FROM GRUPOPER", "ORDER BY CDGRUPOPER"}));
     for (TADOIBQuery* q : {form.qryOperador, form.qryGrupoOperador}) {
         SCOPED_TRACE(q->objectName().toStdString());
         EXPECT_EQ(q->ADOConnection, dtmDBGeral->adcGeral);
@@ -364,8 +385,7 @@ struct VerificationCase {
 
 void PrintTo(const VerificationCase& c, std::ostream* os) { *os << c.name; }
 
-class FiltroVerificacao : public FiltroAtividades,
-                          public ::testing::WithParamInterface<VerificationCase> {};
+class FiltroVerificacao : public FiltroAtividades, public ::testing::WithParamInterface<VerificationCase> {};
 
 TEST_P(FiltroVerificacao, ReportsTheFirstFaultOnlyAndKeepsTheScreenOpen) {
     const VerificationCase& c = GetParam();
@@ -376,7 +396,8 @@ TEST_P(FiltroVerificacao, ReportsTheFirstFaultOnlyAndKeepsTheScreenOpen) {
         clearReportedErrors();
         confirmFilter();
         if (!c.key) {
-            EXPECT_TRUE(waitUntil([&] { return !f.isVisible(); })) << "an acceptable filter must close the screen";
+            EXPECT_TRUE(waitUntil([&] { return !f.isVisible(); }))
+                << "an acceptable filter must close the screen";
             EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
             return;
         }
@@ -388,10 +409,12 @@ TEST_P(FiltroVerificacao, ReportsTheFirstFaultOnlyAndKeepsTheScreenOpen) {
     });
     if (c.key) {
         expectFilterEq(FiltroAtual, before, "a refused filter saves nothing");
-        EXPECT_EQ(FiltroEnvironment::instance().getFiliaisCalls(), loadsBefore) << "a refused filter reloads nothing";
+        EXPECT_EQ(FiltroEnvironment::instance().getFiliaisCalls(), loadsBefore)
+            << "a refused filter reloads nothing";
     } else {
-        EXPECT_TRUE(waitUntil([&] { return FiltroEnvironment::instance().getFiliaisCalls() == loadsBefore + 1; }))
-            << "an accepted filter reloads the branches once";
+        EXPECT_TRUE(waitUntil([&] {
+            return FiltroEnvironment::instance().getFiliaisCalls() == loadsBefore + 1;
+        })) << "an accepted filter reloads the branches once";
     }
 }
 
@@ -402,34 +425,63 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, FiltroVerificacao,
     ::testing::Values(
         VerificationCase{"GroupListBeforeEmptyStart",
-                         [](auto& f) { click(f.rbtGFLista); typeDate(f.depDataIni, {}); },
+                         [](auto& f) {
+                             click(f.rbtGFLista);
+                             typeDate(f.depDataIni, {});
+                         },
                          "GrupoFilialNInf", "rbtGFLista"},
         VerificationCase{"GroupBeforeBranch",
-                         [](auto& f) { click(f.rbtFLista); click(f.rbtGFLista); },
+                         [](auto& f) {
+                             click(f.rbtFLista);
+                             click(f.rbtGFLista);
+                         },
                          "GrupoFilialNInf", "rbtGFLista"},
         VerificationCase{"BranchList", [](auto& f) { click(f.rbtFLista); }, "FilialNInf", "rbtFLista"},
         VerificationCase{"BranchBeforeDates",
-                         [](auto& f) { click(f.rbtFLista); typeDate(f.depDataFin, {}); },
+                         [](auto& f) {
+                             click(f.rbtFLista);
+                             typeDate(f.depDataFin, {});
+                         },
                          "FilialNInf", "rbtFLista"},
         VerificationCase{"EmptyStartBeforeProcess",
-                         [](auto& f) { click(f.rbtPLista); typeDate(f.depDataIni, {}); },
+                         [](auto& f) {
+                             click(f.rbtPLista);
+                             typeDate(f.depDataIni, {});
+                         },
                          "DataIniNInf", "depDataIni"},
-        VerificationCase{"EmptyEnd", [](auto& f) { typeDate(f.depDataFin, {}); }, "DataFinNInf", "depDataFin"},
+        VerificationCase{"EmptyEnd", [](auto& f) { typeDate(f.depDataFin, {}); }, "DataFinNInf",
+                         "depDataFin"},
         VerificationCase{"EndOneDayBeforeStart", [](auto& f) { typeDate(f.depDataFin, ontem()); },
                          "DataIni>DataFin", "depDataFin"},
         VerificationCase{"OrderOfDatesBeforeProcess",
-                         [](auto& f) { click(f.rbtPLista); typeDate(f.depDataIni, ddmmyyyy(TDateTime(Date().Value + 1))); },
+                         [](auto& f) {
+                             click(f.rbtPLista);
+                             typeDate(f.depDataIni, ddmmyyyy(TDateTime(Date().Value + 1)));
+                         },
                          "DataIni>DataFin", "depDataFin"},
-        VerificationCase{"EqualDatesPass", [](auto& f) { typeDate(f.depDataIni, ontem()); typeDate(f.depDataFin, ontem()); },
+        VerificationCase{"EqualDatesPass",
+                         [](auto& f) {
+                             typeDate(f.depDataIni, ontem());
+                             typeDate(f.depDataFin, ontem());
+                         },
                          nullptr, nullptr},
         VerificationCase{"ProcessBeforeResponsible",
-                         [](auto& f) { click(f.rbtRLista); click(f.rbtPLista); },
+                         [](auto& f) {
+                             click(f.rbtRLista);
+                             click(f.rbtPLista);
+                         },
                          "ProcessoNInf", "rbtPLista"},
         VerificationCase{"ResponsibleBeforeConcluding",
-                         [](auto& f) { click(f.rbtOCLista); click(f.rbtRLista); },
+                         [](auto& f) {
+                             click(f.rbtOCLista);
+                             click(f.rbtRLista);
+                         },
                          "ResponsavelNInf", "rbtRLista"},
         VerificationCase{"ConcludingBeforeValidating",
-                         [](auto& f) { click(f.rbtOVLista); click(f.rbtOCLista); },
+                         [](auto& f) {
+                             click(f.rbtOVLista);
+                             click(f.rbtOCLista);
+                         },
                          "OperConclNInf", "rbtOCLista"},
         VerificationCase{"Validating", [](auto& f) { click(f.rbtOVLista); }, "OperValidNInf", "rbtOVLista"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -452,9 +504,15 @@ TEST_F(FiltroAtividades, AnInvalidDateTextIsRefusedByTheDateCheck) {
 // ---- Normalisation --------------------------------------------------------------
 
 TEST_F(FiltroAtividades, SituationBoxesGiveTheirCodes) {
-    struct Case { int clicks; Qt::CheckState state; TCheckBoxState saved; const char* code; };
+    struct Case {
+        int clicks;
+        Qt::CheckState state;
+        TCheckBoxState saved;
+        const char* code;
+    };
     // A grayed box goes to checked, then unchecked, then grayed again.
-    const Case cases[] = {{0, Qt::PartiallyChecked, cbGrayed, "T"}, {1, Qt::Checked, cbChecked, "S"},
+    const Case cases[] = {{0, Qt::PartiallyChecked, cbGrayed, "T"},
+                          {1, Qt::Checked, cbChecked, "S"},
                           {2, Qt::Unchecked, cbUnchecked, "N"}};
     for (const Case& concl : cases)
         for (const Case& valid : cases) {
@@ -478,7 +536,7 @@ TEST_F(FiltroAtividades, SituationBoxesGiveTheirCodes) {
 // ---- Cancel and restore -----------------------------------------------------------
 
 std::vector<std::pair<QRadioButton*, QRadioButton*>> todosAndLista(TfrmFiltroAtividades& f) {
-    return {{f.rbtGFTodos, f.rbtGFLista}, {f.rbtFTodos, f.rbtFLista}, {f.rbtPTodos, f.rbtPLista},
+    return {{f.rbtGFTodos, f.rbtGFLista}, {f.rbtFTodos, f.rbtFLista},   {f.rbtPTodos, f.rbtPLista},
             {f.rbtRTodos, f.rbtRLista},   {f.rbtOCTodos, f.rbtOCLista}, {f.rbtOVTodos, f.rbtOVLista}};
 }
 
@@ -488,8 +546,7 @@ TEST_F(FiltroAtividades, CancelLeavesTheFilterAndTheNextOpeningShowsIt) {
     const TDateTime start = TDateTime(Date().Value - 10);
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         typeDate(f.depDataIni, ddmmyyyy(start));
-        for (auto [todos, lista] : todosAndLista(f))
-            click(lista);
+        for (auto [todos, lista] : todosAndLista(f)) click(lista);
         click(f.chbConcluida);
         click(f.chbValidada);
         click(f.chbValidada);
@@ -503,14 +560,15 @@ TEST_F(FiltroAtividades, CancelLeavesTheFilterAndTheNextOpeningShowsIt) {
 
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         EXPECT_EQ(f.depDataIni->text(), ddmmyyyy(before.dtDataIni));
-        EXPECT_EQ(f.edtDiaSemanaIni->text(), f.depDataIni->NomeSemana.at(DayOfWeek(before.dtDataIni) - 1).left(3));
+        EXPECT_EQ(f.edtDiaSemanaIni->text(),
+                  f.depDataIni->NomeSemana.at(DayOfWeek(before.dtDataIni) - 1).left(3));
         for (auto [todos, lista] : todosAndLista(f)) {
             SCOPED_TRACE(todos->objectName().toStdString());
             EXPECT_TRUE(todos->isChecked());
             EXPECT_FALSE(lista->isChecked());
         }
-        for (TBtnPesquisa* b : {f.btnGrupoFilial, f.btnFilial, f.btnProcesso, f.btnResponsavel, f.btnOperConcl,
-                                f.btnOperValid})
+        for (TBtnPesquisa* b :
+             {f.btnGrupoFilial, f.btnFilial, f.btnProcesso, f.btnResponsavel, f.btnOperConcl, f.btnOperValid})
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_EQ(f.chbConcluida->checkState(), Qt::PartiallyChecked);
         EXPECT_EQ(f.chbValidada->checkState(), Qt::PartiallyChecked);
@@ -542,16 +600,19 @@ TEST_F(FiltroAtividades, ReloadFailureKeepsTheScreenOpenWithTheFilterSaved) {
 
 TEST_F(FiltroAtividades, WeekDayBoxesFollowTheirOwnDate) {
     const std::pair<TDateTime, const char*> week[] = {
-        {EncodeDate(2026, 12, 13), "Dom"}, {EncodeDate(2026, 12, 14), "Seg"}, {EncodeDate(2026, 12, 15), "Ter"},
-        {EncodeDate(2026, 12, 16), "Qua"}, {EncodeDate(2026, 12, 17), "Qui"}, {EncodeDate(2026, 12, 18), "Sex"},
+        {EncodeDate(2026, 12, 13), "Dom"}, {EncodeDate(2026, 12, 14), "Seg"},
+        {EncodeDate(2026, 12, 15), "Ter"}, {EncodeDate(2026, 12, 16), "Qua"},
+        {EncodeDate(2026, 12, 17), "Qui"}, {EncodeDate(2026, 12, 18), "Sex"},
         {EncodeDate(2026, 12, 19), "Sáb"},
     };
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         for (auto [day, abbreviation] : week) {
             typeDate(f.depDataIni, ddmmyyyy(day));
             typeDate(f.depDataFin, ddmmyyyy(day));
-            EXPECT_EQ(f.edtDiaSemanaIni->text(), QString::fromUtf8(abbreviation)) << ddmmyyyy(day).toStdString();
-            EXPECT_EQ(f.edtDiaSemanaFin->text(), QString::fromUtf8(abbreviation)) << ddmmyyyy(day).toStdString();
+            EXPECT_EQ(f.edtDiaSemanaIni->text(), QString::fromUtf8(abbreviation))
+                << ddmmyyyy(day).toStdString();
+            EXPECT_EQ(f.edtDiaSemanaFin->text(), QString::fromUtf8(abbreviation))
+                << ddmmyyyy(day).toStdString();
         }
         typeDate(f.depDataFin, {});
         EXPECT_EQ(f.edtDiaSemanaFin->text(), QString());
@@ -562,7 +623,8 @@ TEST_F(FiltroAtividades, WeekDayBoxesFollowTheirOwnDate) {
 // ---- Start-up after the management screen was freed ------------------------------
 
 TEST_F(FiltroAtividades, ReopenedModuleAppliesTheFilterInForceNotAbandonedEdits) {
-    const QStringList all = FiltroEnvironment::instance().column(QStringLiteral("SELECT CDFILIAL FROM FILIAL"));
+    const QStringList all =
+        FiltroEnvironment::instance().column(QStringLiteral("SELECT CDFILIAL FROM FILIAL"));
     ASSERT_GE(all.size(), 2);
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         click(f.rbtFLista);
@@ -576,7 +638,8 @@ TEST_F(FiltroAtividades, ReopenedModuleAppliesTheFilterInForceNotAbandonedEdits)
     QPointer<TfrmGerenciaProcessoUnidade> old = frmGerenciaProcessoUnidade;
     ASSERT_FALSE(old.isNull());
     old->Close();
-    ASSERT_TRUE(waitUntil([&] { return old.isNull(); })) << "the base browse screen frees the screen on close";
+    ASSERT_TRUE(waitUntil([&] { return old.isNull(); }))
+        << "the base browse screen frees the screen on close";
 
     clearReportedErrors();
     IniProc();

@@ -56,8 +56,8 @@ struct FiltroEnvironment::Impl {
 
     void launch(bool initDemo) {
         QFile::remove(portFile());
-        QStringList args = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                            QStringLiteral("--database"), QStringLiteral("sqlite:") + dbPath(),
+        QStringList args = {QStringLiteral("--listen"),    QStringLiteral("127.0.0.1:%1").arg(port),
+                            QStringLiteral("--database"),  QStringLiteral("sqlite:") + dbPath(),
                             QStringLiteral("--port-file"), portFile()};
         if (initDemo)
             args << QStringLiteral("--init-demo");
@@ -85,7 +85,8 @@ struct FiltroEnvironment::Impl {
 
     // The responsible picker must show an operator and a group with one code.
     void addOperatorNamedLikeAGroup() {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filtro-test-write"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filtro-test-write"));
         db.setDatabaseName(dbPath());
         if (!db.open())
             throw std::runtime_error(db.lastError().text().toStdString());
@@ -95,7 +96,8 @@ struct FiltroEnvironment::Impl {
                 throw std::runtime_error(q.lastError().text().toStdString());
             sharedCode = q.value(0).toString();
             QSqlQuery insert(db);
-            insert.prepare(QStringLiteral("INSERT OR IGNORE INTO OPERADOR (CDOPERADOR, NMOPERADOR) VALUES (?, ?)"));
+            insert.prepare(
+                QStringLiteral("INSERT OR IGNORE INTO OPERADOR (CDOPERADOR, NMOPERADOR) VALUES (?, ?)"));
             insert.addBindValue(sharedCode);
             insert.addBindValue(QStringLiteral("Operador %1").arg(sharedCode));
             if (!insert.exec())
@@ -120,7 +122,8 @@ void FiltroEnvironment::start() {
     d->launch(true);
     d->addOperatorNamedLikeAGroup();
 
-    QSqlDatabase read = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kReadConnection));
+    QSqlDatabase read =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kReadConnection));
     read.setDatabaseName(d->dbPath());
     read.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!read.open())
@@ -147,7 +150,8 @@ void FiltroEnvironment::start() {
     m_startUp.diaSemanaFin = frmFiltroAtividades->edtDiaSemanaFin->text();
     m_startUp.branchRows = frmGerenciaProcessoUnidade->cdsFiliais->RecordCount();
     if (!filtro_test::reportedErrors().isEmpty())
-        throw std::runtime_error("start-up reported: " + filtro_test::reportedErrors().join('\n').toStdString());
+        throw std::runtime_error("start-up reported: " +
+                                 filtro_test::reportedErrors().join('\n').toStdString());
 }
 
 void FiltroEnvironment::stop() {
@@ -183,11 +187,12 @@ QStringList FiltroEnvironment::column(const QString& sql) const {
     if (!q.exec(sql))
         throw std::runtime_error(q.lastError().text().toStdString() + " in " + sql.toStdString());
     QStringList values;
-    while (q.next())
-        values << q.value(0).toString();
+    while (q.next()) values << q.value(0).toString();
     return values;
 }
 
 QString FiltroEnvironment::databasePath() const { return d->dbPath(); }
 
-QString FiltroEnvironment::presetFile() const { return d->dir.filePath(QStringLiteral("config/filtros-salvos.json")); }
+QString FiltroEnvironment::presetFile() const {
+    return d->dir.filePath(QStringLiteral("config/filtros-salvos.json"));
+}

@@ -99,12 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
     Seletores, FiltroSeletores,
     ::testing::Values(
         PickerCase{"GrupoFilial", &TfrmFiltroAtividades::rbtGFLista, &TfrmFiltroAtividades::btnGrupoFilial,
-                   &TfrmFiltroAtividades::stGrupoFilial, &TFiltroAtual::stGrupoFilial, "Grupo de Filial", "Código",
-                   "SELECT CDGRUPFILI FROM GRUPOFILIAL",
-                   "SELECT MAX(CDGRUPFILI) FROM GRUPOFILIAL"},
+                   &TfrmFiltroAtividades::stGrupoFilial, &TFiltroAtual::stGrupoFilial, "Grupo de Filial",
+                   "Código", "SELECT CDGRUPFILI FROM GRUPOFILIAL", "SELECT MAX(CDGRUPFILI) FROM GRUPOFILIAL"},
         PickerCase{"Filial", &TfrmFiltroAtividades::rbtFLista, &TfrmFiltroAtividades::btnFilial,
-                   &TfrmFiltroAtividades::stFilial, &TFiltroAtual::stFilial, "Filial", "Código", "SELECT CDFILIAL FROM FILIAL",
-                   "SELECT MAX(CDFILIAL) FROM FILIAL"},
+                   &TfrmFiltroAtividades::stFilial, &TFiltroAtual::stFilial, "Filial", "Código",
+                   "SELECT CDFILIAL FROM FILIAL", "SELECT MAX(CDFILIAL) FROM FILIAL"},
         // Shown by its text code, keyed by its hidden number.
         PickerCase{"Processo", &TfrmFiltroAtividades::rbtPLista, &TfrmFiltroAtividades::btnProcesso,
                    &TfrmFiltroAtividades::stProcesso, &TFiltroAtual::stProcesso, "Processo", "Código",
@@ -112,16 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "SELECT CAST(NRPROCESSOFILIAL AS TEXT) FROM PROCESSOFILIAL "
                    "WHERE CDPROCESSOFILIAL = (SELECT MAX(CDPROCESSOFILIAL) FROM PROCESSOFILIAL)"},
         PickerCase{"Responsavel", &TfrmFiltroAtividades::rbtRLista, &TfrmFiltroAtividades::btnResponsavel,
-                   &TfrmFiltroAtividades::stResponsavel, &TFiltroAtual::stResponsavel, "Responsável", "Código",
-                   "SELECT CDOPERADOR FROM OPERADOR UNION ALL SELECT CDGRUPOPER FROM GRUPOPER",
-                   "SELECT CASE WHEN (SELECT MAX(CDOPERADOR) FROM OPERADOR) > (SELECT MAX(CDGRUPOPER) FROM GRUPOPER) "
-                   "THEN 'O' || (SELECT MAX(CDOPERADOR) FROM OPERADOR) ELSE 'G' || (SELECT MAX(CDGRUPOPER) FROM GRUPOPER) END"},
+                   &TfrmFiltroAtividades::stResponsavel, &TFiltroAtual::stResponsavel, "Responsável",
+                   "Código", "SELECT CDOPERADOR FROM OPERADOR UNION ALL SELECT CDGRUPOPER FROM GRUPOPER",
+                   "SELECT CASE WHEN (SELECT MAX(CDOPERADOR) FROM OPERADOR) > (SELECT MAX(CDGRUPOPER) FROM "
+                   "GRUPOPER) "
+                   "THEN 'O' || (SELECT MAX(CDOPERADOR) FROM OPERADOR) ELSE 'G' || (SELECT MAX(CDGRUPOPER) "
+                   "FROM GRUPOPER) END"},
         PickerCase{"OperConcl", &TfrmFiltroAtividades::rbtOCLista, &TfrmFiltroAtividades::btnOperConcl,
-                   &TfrmFiltroAtividades::stOperConcl, &TFiltroAtual::stOperConcl, "Operador de Conclusão", "Código",
-                   "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR"},
+                   &TfrmFiltroAtividades::stOperConcl, &TFiltroAtual::stOperConcl, "Operador de Conclusão",
+                   "Código", "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR"},
         PickerCase{"OperValid", &TfrmFiltroAtividades::rbtOVLista, &TfrmFiltroAtividades::btnOperValid,
-                   &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::stOperValid, "Operador de Validação", "Código",
-                   "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR"}),
+                   &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::stOperValid, "Operador de Validação",
+                   "Código", "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Criterion {
@@ -134,18 +135,22 @@ struct Criterion {
 };
 
 const Criterion kCriteria[] = {
-    {&TfrmFiltroAtividades::rbtGFTodos, &TfrmFiltroAtividades::rbtGFLista, &TfrmFiltroAtividades::btnGrupoFilial,
-     &TfrmFiltroAtividades::stGrupoFilial, &TFiltroAtual::boGrupoFilialLista, &TFiltroAtual::stGrupoFilial},
+    {&TfrmFiltroAtividades::rbtGFTodos, &TfrmFiltroAtividades::rbtGFLista,
+     &TfrmFiltroAtividades::btnGrupoFilial, &TfrmFiltroAtividades::stGrupoFilial,
+     &TFiltroAtual::boGrupoFilialLista, &TFiltroAtual::stGrupoFilial},
     {&TfrmFiltroAtividades::rbtFTodos, &TfrmFiltroAtividades::rbtFLista, &TfrmFiltroAtividades::btnFilial,
      &TfrmFiltroAtividades::stFilial, &TFiltroAtual::boFilialLista, &TFiltroAtual::stFilial},
     {&TfrmFiltroAtividades::rbtPTodos, &TfrmFiltroAtividades::rbtPLista, &TfrmFiltroAtividades::btnProcesso,
      &TfrmFiltroAtividades::stProcesso, &TFiltroAtual::boProcessoLista, &TFiltroAtual::stProcesso},
-    {&TfrmFiltroAtividades::rbtRTodos, &TfrmFiltroAtividades::rbtRLista, &TfrmFiltroAtividades::btnResponsavel,
-     &TfrmFiltroAtividades::stResponsavel, &TFiltroAtual::boResponsavelLista, &TFiltroAtual::stResponsavel},
-    {&TfrmFiltroAtividades::rbtOCTodos, &TfrmFiltroAtividades::rbtOCLista, &TfrmFiltroAtividades::btnOperConcl,
-     &TfrmFiltroAtividades::stOperConcl, &TFiltroAtual::boOperConclLista, &TFiltroAtual::stOperConcl},
-    {&TfrmFiltroAtividades::rbtOVTodos, &TfrmFiltroAtividades::rbtOVLista, &TfrmFiltroAtividades::btnOperValid,
-     &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::boOperValidLista, &TFiltroAtual::stOperValid},
+    {&TfrmFiltroAtividades::rbtRTodos, &TfrmFiltroAtividades::rbtRLista,
+     &TfrmFiltroAtividades::btnResponsavel, &TfrmFiltroAtividades::stResponsavel,
+     &TFiltroAtual::boResponsavelLista, &TFiltroAtual::stResponsavel},
+    {&TfrmFiltroAtividades::rbtOCTodos, &TfrmFiltroAtividades::rbtOCLista,
+     &TfrmFiltroAtividades::btnOperConcl, &TfrmFiltroAtividades::stOperConcl, &TFiltroAtual::boOperConclLista,
+     &TFiltroAtual::stOperConcl},
+    {&TfrmFiltroAtividades::rbtOVTodos, &TfrmFiltroAtividades::rbtOVLista,
+     &TfrmFiltroAtividades::btnOperValid, &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::boOperValidLista,
+     &TFiltroAtual::stOperValid},
 };
 
 // Ticks every row of every criterion's picker.
@@ -189,8 +194,7 @@ TEST_F(FiltroPesquisa, TodosDropsAnEarlierPickOnConfirm) {
             EXPECT_NE(f.*c.member, T) << "the pick stays in the member until the verification";
         }
         confirmFilter();
-        for (const Criterion& c : kCriteria)
-            EXPECT_EQ(f.*c.member, T);
+        for (const Criterion& c : kCriteria) EXPECT_EQ(f.*c.member, T);
     });
     for (const Criterion& c : kCriteria) {
         EXPECT_FALSE(FiltroAtual.*c.flag);
@@ -201,22 +205,22 @@ TEST_F(FiltroPesquisa, TodosDropsAnEarlierPickOnConfirm) {
 TEST_F(FiltroPesquisa, BranchListFollowsTheGroupCriterionButNeverTheBranchSelection) {
     const QStringList allBranches = sorted(sql("SELECT CDFILIAL FROM FILIAL"));
     const QString group = sql("SELECT MIN(CDGRUPFILI) FROM GRUPOFILIAL").value(0);
-    const QStringList groupBranches =
-        sorted(FiltroEnvironment::instance().column(
-            QStringLiteral("SELECT CDFILIAL FROM FILIAL WHERE CDGRUPFILI = '%1'").arg(group)));
+    const QStringList groupBranches = sorted(FiltroEnvironment::instance().column(
+        QStringLiteral("SELECT CDFILIAL FROM FILIAL WHERE CDGRUPFILI = '%1'").arg(group)));
     ASSERT_LT(groupBranches.size(), allBranches.size()) << "the demo data needs more than one group";
 
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         QStringList offered;
-        const auto readOffer = [&](TfrmPesquisaLista& p) { offered = sorted(columnTexts(p, QStringLiteral("Código"))); };
+        const auto readOffer = [&](TfrmPesquisaLista& p) {
+            offered = sorted(columnTexts(p, QStringLiteral("Código")));
+        };
 
         click(f.rbtGFLista);  // "Lista" with nothing picked asks for every group
         pickWith(f.rbtFLista, f.btnFilial, readOffer);
         EXPECT_EQ(offered, allBranches);
 
-        pickWith(f.rbtGFLista, f.btnGrupoFilial, [&](TfrmPesquisaLista& p) {
-            tickRows(p, QStringLiteral("Código"), {group});
-        });
+        pickWith(f.rbtGFLista, f.btnGrupoFilial,
+                 [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), {group}); });
         pickWith(f.rbtFLista, f.btnFilial, [&](TfrmPesquisaLista& p) {
             readOffer(p);
             tickRows(p, QStringLiteral("Código"), {groupBranches.first()});
@@ -252,7 +256,8 @@ TEST_F(FiltroPesquisa, OperatorAndGroupWithTheSameCodeAreTwoResponsibles) {
         EXPECT_EQ(sorted(*keys), (QStringList{"G" + shared, "O" + shared}));
 
         // Every click builds the table anew: no row twice, the earlier pick still ticked.
-        const int people = sql("SELECT CDOPERADOR FROM OPERADOR").size() + sql("SELECT CDGRUPOPER FROM GRUPOPER").size();
+        const int people =
+            sql("SELECT CDOPERADOR FROM OPERADOR").size() + sql("SELECT CDGRUPOPER FROM GRUPOPER").size();
         pickWith(f.rbtRLista, f.btnResponsavel, [&](TfrmPesquisaLista& p) {
             EXPECT_EQ(columnTexts(p, QStringLiteral("Código")).size(), people);
             EXPECT_EQ(p.checkedKeys().size(), 2);
@@ -265,12 +270,10 @@ TEST_F(FiltroPesquisa, BothOperatorPickersShareOneQueryButKeepTheirOwnSelection)
     const QStringList ops = sorted(sql("SELECT CDOPERADOR FROM OPERADOR"));
     ASSERT_GE(ops.size(), 2);
     withOpenFilter([&](TfrmFiltroAtividades& f) {
-        pickWith(f.rbtOCLista, f.btnOperConcl, [&](TfrmPesquisaLista& p) {
-            tickRows(p, QStringLiteral("Código"), {ops[0]});
-        });
-        pickWith(f.rbtOVLista, f.btnOperValid, [&](TfrmPesquisaLista& p) {
-            tickRows(p, QStringLiteral("Código"), {ops[1]});
-        });
+        pickWith(f.rbtOCLista, f.btnOperConcl,
+                 [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), {ops[0]}); });
+        pickWith(f.rbtOVLista, f.btnOperValid,
+                 [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), {ops[1]}); });
         EXPECT_EQ(f.dtsOperador->DataSet(), f.qryOperador->Query());
         EXPECT_EQ(f.stOperConcl, formatSelection({ops[0]}));
         EXPECT_EQ(f.stOperValid, formatSelection({ops[1]}));
@@ -311,9 +314,8 @@ TEST_F(FiltroPesquisa, PresetsCarryTheEightMembers) {
     QString process;
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         pickWith(f.rbtPLista, f.btnProcesso, [&](TfrmPesquisaLista& p) { p.setAllShown(true); });
-        pickWith(f.rbtOCLista, f.btnOperConcl, [&](TfrmPesquisaLista& p) {
-            tickRows(p, QStringLiteral("Código"), {op});
-        });
+        pickWith(f.rbtOCLista, f.btnOperConcl,
+                 [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), {op}); });
         process = f.stProcesso;
         click(f.chbConcluida);  // changed but not confirmed: the codes stay "T"
         click(f.chbValidada);
@@ -381,8 +383,7 @@ TEST_F(FiltroPesquisa, ADamagedStoreIsReportedAndLoadsNothing) {
 QStringList gridColumn(TDBGrid* grid, int column) {
     QStringList texts;
     QAbstractItemModel* model = grid->model();
-    for (int r = 0; r < model->rowCount(); ++r)
-        texts << model->index(r, column).data().toString();
+    for (int r = 0; r < model->rowCount(); ++r) texts << model->index(r, column).data().toString();
     return texts;
 }
 
@@ -391,7 +392,8 @@ TEST_F(FiltroPesquisa, TwoPickedBranchesAreTheBranchGrid) {
     ASSERT_GE(branches.size(), 3);
     const QStringList two = {branches[1], branches[2]};
     withOpenFilter([&](TfrmFiltroAtividades& f) {
-        pickWith(f.rbtFLista, f.btnFilial, [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), two); });
+        pickWith(f.rbtFLista, f.btnFilial,
+                 [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), two); });
         confirmFilter();
     });
     TClientDataSet* cds = frmGerenciaProcessoUnidade->cdsFiliais;
@@ -404,17 +406,20 @@ TEST_F(FiltroPesquisa, TwoPickedBranchesAreTheBranchGrid) {
 
 TEST_F(FiltroPesquisa, EveryActivityShownWasConcludedByThePickedOperator) {
     // The operator who concluded most entries in the demo log.
-    const QStringList top = sql(
-        "SELECT L.CDOPERCONCL, O.NMOPERADOR FROM LOGATIVFILIAL L JOIN OPERADOR O ON O.CDOPERADOR = L.CDOPERCONCL "
-        "GROUP BY L.CDOPERCONCL, O.NMOPERADOR ORDER BY COUNT(*) DESC LIMIT 1");
+    const QStringList top =
+        sql("SELECT L.CDOPERCONCL, O.NMOPERADOR FROM LOGATIVFILIAL L JOIN OPERADOR O ON O.CDOPERADOR = "
+            "L.CDOPERCONCL "
+            "GROUP BY L.CDOPERCONCL, O.NMOPERADOR ORDER BY COUNT(*) DESC LIMIT 1");
     ASSERT_FALSE(top.isEmpty());
     const QString op = top.value(0);
-    const QString name = FiltroEnvironment::instance()
-                             .column(QStringLiteral("SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = '%1'").arg(op))
-                             .value(0);
+    const QString name =
+        FiltroEnvironment::instance()
+            .column(QStringLiteral("SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = '%1'").arg(op))
+            .value(0);
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         typeDate(f.depDataIni, FormatDateTime(QStringLiteral("DD/MM/YYYY"), TDateTime(Date().Value - 720)));
-        pickWith(f.rbtOCLista, f.btnOperConcl, [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), {op}); });
+        pickWith(f.rbtOCLista, f.btnOperConcl,
+                 [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), {op}); });
         confirmFilter();
     });
     TClientDataSet* branches = frmGerenciaProcessoUnidade->cdsFiliais;

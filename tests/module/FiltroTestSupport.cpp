@@ -57,8 +57,9 @@ void withOpenFilter(const std::function<void(TfrmFiltroAtividades&)>& steps) {
         TfrmFiltroAtividades& screen = filterScreen();
         // Active() already holds for the modal screen before its activation has
         // run the restore; wait for the window's activation itself.
-        EXPECT_TRUE(waitUntil([&] { return screen.isVisible() && screen.Active() && screen.isActiveWindow(); }))
-            << "the filter screen must be shown and active";
+        EXPECT_TRUE(waitUntil([&] {
+            return screen.isVisible() && screen.Active() && screen.isActiveWindow();
+        })) << "the filter screen must be shown and active";
         ran = true;
         steps(screen);
         cancelPendingAnswer();
@@ -154,8 +155,7 @@ QStringList columnTexts(TfrmPesquisaLista& picker, const QString& columnTitle) {
     if (column < 0)
         return texts;
     QAbstractItemModel* model = picker.grdLista->model();
-    for (int r = 0; r < model->rowCount(); ++r)
-        texts << model->index(r, column).data().toString();
+    for (int r = 0; r < model->rowCount(); ++r) texts << model->index(r, column).data().toString();
     return texts;
 }
 
@@ -173,8 +173,8 @@ void tickRows(TfrmPesquisaLista& picker, const QString& columnTitle, const QStri
         picker.toggleCurrent();
         found << text;
     }
-    EXPECT_EQ(found.size(), texts.size()) << "rows to tick: " << texts.join(',').toStdString()
-                                          << ", found: " << found.join(',').toStdString();
+    EXPECT_EQ(found.size(), texts.size())
+        << "rows to tick: " << texts.join(',').toStdString() << ", found: " << found.join(',').toStdString();
 }
 
 void answerNextDialog(const QString& objectName, const std::function<void(QWidget&)>& steps) {
@@ -229,13 +229,12 @@ TFiltroAtual defaultFilter() {
 
 void resetToDefaults() {
     withOpenFilter([](TfrmFiltroAtividades& f) {
-        for (QRadioButton* todos : {f.rbtGFTodos, f.rbtFTodos, f.rbtPTodos, f.rbtRTodos, f.rbtOCTodos,
-                                    f.rbtOVTodos})
+        for (QRadioButton* todos :
+             {f.rbtGFTodos, f.rbtFTodos, f.rbtPTodos, f.rbtRTodos, f.rbtOCTodos, f.rbtOVTodos})
             if (!todos->isChecked())
                 click(todos);
         for (QCheckBox* box : {f.chbConcluida, f.chbValidada})
-            while (box->checkState() != Qt::PartiallyChecked)
-                click(box);
+            while (box->checkState() != Qt::PartiallyChecked) click(box);
         const QString today = FormatDateTime(QStringLiteral("DD/MM/YYYY"), Date());
         typeDate(f.depDataIni, today);
         typeDate(f.depDataFin, today);

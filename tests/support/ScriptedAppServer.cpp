@@ -23,6 +23,7 @@ struct ScriptedAppServer::Impl {
         int remaining;  // < 0: forever
     };
 
+    QString serverName;
     asio::io_context ioc;
     std::unique_ptr<HttpServer> server;
     std::thread thread;
@@ -84,6 +85,9 @@ struct ScriptedAppServer::Impl {
             handler = handlers.value(call.method);
         }
         json::value returned;
+        if (call.serverName != serverName)
+            return wire::buildErrorResponse(id, wire::RpcErrorCode::MethodNotFound,
+                                            QStringLiteral("Objeto de servidor desconhecido: \"%1\"").arg(call.serverName));
         if (fault && fault->kind == Fault::RpcError)
             return wire::buildErrorResponse(id, fault->code, fault->message);
         if (fault && fault->kind == Fault::ErrorEnvelope) {
@@ -132,8 +136,9 @@ struct ScriptedAppServer::Impl {
     }
 };
 
-ScriptedAppServer::ScriptedAppServer() : m_impl(std::make_unique<Impl>()) {
+ScriptedAppServer::ScriptedAppServer(QString serverName) : m_impl(std::make_unique<Impl>()) {
     Impl& impl = *m_impl;
+    impl.serverName = std::move(serverName);
     impl.server = std::make_unique<HttpServer>(
         impl.ioc, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), HttpLimits{},
         [&impl](const std::string& target, std::string body, const std::string&, HttpServer::Reply reply) {

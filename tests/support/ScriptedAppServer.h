@@ -44,7 +44,9 @@ public:
         std::chrono::milliseconds delay{0};
     };
 
-    ScriptedAppServer();
+    // Serves one remote data module; a request to any other path answers -32601
+    // (unknown object), as the real server does.
+    explicit ScriptedAppServer(QString serverName = QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade"));
     ~ScriptedAppServer();
     ScriptedAppServer(const ScriptedAppServer&) = delete;
     ScriptedAppServer& operator=(const ScriptedAppServer&) = delete;
