@@ -2,7 +2,7 @@
 // into cdsAtividades — against the same rows read by a direct SQLite query in
 // this process. Prints both and their ratio (target: at most 2.0).
 //
-//   build/bin/getatividades_bench [--scale N] [--days D] [benchmark flags]
+//   build/bin/getatividades_bench [--scale N] [--days D] [--workers N] [benchmark flags]
 //
 // It starts build/bin/appserver with --init-demo --demo-scale N on a temporary
 // SQLite database and asks for branch 0001 over the last D days (about 1,000
@@ -28,6 +28,7 @@ namespace {
 
 int g_scale = 21;
 int g_days = 7;
+QString g_workers = QStringLiteral("4");
 std::unique_ptr<AppServerProcess> g_server;
 
 struct Period {
@@ -150,6 +151,8 @@ int main(int argc, char** argv) {
             g_scale = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--days") == 0 && i + 1 < argc)
             g_days = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc)
+            g_workers = QString::fromLatin1(argv[++i]);
         else
             rest.push_back(argv[i]);
     }
@@ -157,6 +160,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&restCount, rest.data());
     AppServerProcess::Options options;
     options.demoScale = g_scale;
+    options.extraArgs = {QStringLiteral("--workers"), g_workers};
     g_server = std::make_unique<AppServerProcess>(options);
     g_server->start();
     RatioReporter reporter;

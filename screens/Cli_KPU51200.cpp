@@ -193,6 +193,7 @@ void TfrmGerenciaProcessoUnidade::setUpBranchGrid()
     dbgPadrao->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
                            dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit});
     dbgPadrao->SetReadOnly(true);
+    dbgPadrao->setFont(gridFont());
     dbtNome->setDataField(QStringLiteral("NMFILIAL"));
 }
 
@@ -207,6 +208,7 @@ void TfrmGerenciaProcessoUnidade::setUpActivityGrid()
     dbgAtividades->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs,
                                dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit});
     dbgAtividades->SetReadOnly(true);
+    dbgAtividades->setFont(gridFont());
     dbgAtividades->setFrameShape(QFrame::NoFrame);
 
     // clInfoBk: the system's tooltip background.
@@ -214,8 +216,8 @@ void TfrmGerenciaProcessoUnidade::setUpActivityGrid()
     palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
     dbgAtividades->setPalette(palette);
 
-    // Title font "MS Sans Serif", 8 points, regular.
-    dbgAtividades->horizontalHeader()->setFont(screenFont());
+    // Titles in the grids' 8-point face too, so that "Dt. Processamento" fits its column.
+    dbgAtividades->horizontalHeader()->setFont(gridFont());
 
     // Both grids answer keys alike: the base screen's handlers serve this one too.
     dbgAtividades->OnKeyDown = [this](QObject* Sender, int& Key, Qt::KeyboardModifiers Shift) {

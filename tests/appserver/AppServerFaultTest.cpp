@@ -107,6 +107,13 @@ TEST_F(AppServerFaultTest, BadRequestsGetAClearErrorAndChangeNothing) {
         kTarget, request("GetFiliais", {ref(R"(["x'); DROP TABLE FILIAL; --"])"), ref(R"(["' OR ''='"])")}));
     EXPECT_TRUE(packetOf(injected).at("rows").as_array().empty());
 
+    TestHttpClient getter(server->port());
+    getter.sendRaw("GET /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\n\r\n");
+    const std::optional<TestHttpClient::Response> refused = getter.readResponse();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->result_int(), 405);
+    EXPECT_EQ(errorCode(json::parse(refused->body())), -32600);
+
     EXPECT_TRUE(serverAnswers()) << "the server must still answer after bad requests";
     EXPECT_EQ(fileHash(server->sqlitePath()), before) << "bad requests must not change the database";
     const QString log = server->log();

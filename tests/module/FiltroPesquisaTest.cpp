@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "host/PesquisaLista.h"
+#include "host/ShowAvi.h"
 #include "host/TADOIBQuery.h"
 #include "host/TBtnPesquisa.h"
 #include "host/TDateEditPlus.h"
@@ -69,6 +70,7 @@ struct PickerCase {
     const char* codeColumn;
     const char* expectedCodes;  // SQL giving the codes the list must offer
     const char* keyOfLast;      // SQL giving the key of the row with the greatest code
+    int animations;             // busy animations the list's load shows
 };
 
 void PrintTo(const PickerCase& c, std::ostream* os) { *os << c.name; }
@@ -82,8 +84,12 @@ TEST_P(FiltroSeletores, OffersTheWholeListUnderItsTitleAndKeysThePick) {
     // The greatest code: the smallest one is shared by an operator and a group.
     const QString lastCode = expected.last();
     const QString expectedKey = sql(c.keyOfLast).value(0);
+    int animations = 0;
+    host::setShowAviObserver([&](host::ShowAviEvent e, TShowAvi) { animations += e == host::ShowAviEvent::Started; });
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         pickWith(f.*c.lista, f.*c.button, [&](TfrmPesquisaLista& picker) {
+            host::setShowAviObserver({});
+            EXPECT_EQ(animations, c.animations) << "only the branch list loads under the busy animation";
             EXPECT_EQ(picker.windowTitle(), QString::fromUtf8(c.title));
             EXPECT_EQ(sorted(columnTexts(picker, QStringLiteral("Código"))), expected);
             tickRows(picker, QStringLiteral("Código"), {lastCode});
@@ -100,29 +106,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PickerCase{"GrupoFilial", &TfrmFiltroAtividades::rbtGFLista, &TfrmFiltroAtividades::btnGrupoFilial,
                    &TfrmFiltroAtividades::stGrupoFilial, &TFiltroAtual::stGrupoFilial, "Grupo de Filial",
-                   "Código", "SELECT CDGRUPFILI FROM GRUPOFILIAL", "SELECT MAX(CDGRUPFILI) FROM GRUPOFILIAL"},
+                   "Código", "SELECT CDGRUPFILI FROM GRUPOFILIAL", "SELECT MAX(CDGRUPFILI) FROM GRUPOFILIAL", 0},
         PickerCase{"Filial", &TfrmFiltroAtividades::rbtFLista, &TfrmFiltroAtividades::btnFilial,
                    &TfrmFiltroAtividades::stFilial, &TFiltroAtual::stFilial, "Filial", "Código",
-                   "SELECT CDFILIAL FROM FILIAL", "SELECT MAX(CDFILIAL) FROM FILIAL"},
+                   "SELECT CDFILIAL FROM FILIAL", "SELECT MAX(CDFILIAL) FROM FILIAL", 1},
         // Shown by its text code, keyed by its hidden number.
         PickerCase{"Processo", &TfrmFiltroAtividades::rbtPLista, &TfrmFiltroAtividades::btnProcesso,
                    &TfrmFiltroAtividades::stProcesso, &TFiltroAtual::stProcesso, "Processo", "Código",
                    "SELECT CDPROCESSOFILIAL FROM PROCESSOFILIAL",
                    "SELECT CAST(NRPROCESSOFILIAL AS TEXT) FROM PROCESSOFILIAL "
-                   "WHERE CDPROCESSOFILIAL = (SELECT MAX(CDPROCESSOFILIAL) FROM PROCESSOFILIAL)"},
+                   "WHERE CDPROCESSOFILIAL = (SELECT MAX(CDPROCESSOFILIAL) FROM PROCESSOFILIAL)", 0},
         PickerCase{"Responsavel", &TfrmFiltroAtividades::rbtRLista, &TfrmFiltroAtividades::btnResponsavel,
                    &TfrmFiltroAtividades::stResponsavel, &TFiltroAtual::stResponsavel, "Responsável",
                    "Código", "SELECT CDOPERADOR FROM OPERADOR UNION ALL SELECT CDGRUPOPER FROM GRUPOPER",
                    "SELECT CASE WHEN (SELECT MAX(CDOPERADOR) FROM OPERADOR) > (SELECT MAX(CDGRUPOPER) FROM "
                    "GRUPOPER) "
                    "THEN 'O' || (SELECT MAX(CDOPERADOR) FROM OPERADOR) ELSE 'G' || (SELECT MAX(CDGRUPOPER) "
-                   "FROM GRUPOPER) END"},
+                   "FROM GRUPOPER) END", 0},
         PickerCase{"OperConcl", &TfrmFiltroAtividades::rbtOCLista, &TfrmFiltroAtividades::btnOperConcl,
                    &TfrmFiltroAtividades::stOperConcl, &TFiltroAtual::stOperConcl, "Operador de Conclusão",
-                   "Código", "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR"},
+                   "Código", "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR", 0},
         PickerCase{"OperValid", &TfrmFiltroAtividades::rbtOVLista, &TfrmFiltroAtividades::btnOperValid,
                    &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::stOperValid, "Operador de Validação",
-                   "Código", "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR"}),
+                   "Código", "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Criterion {
