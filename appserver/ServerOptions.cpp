@@ -54,8 +54,11 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
-    if (parser.isSet("help"))
-        throw OptionsError(parser.helpText().toStdString());
+    if (parser.isSet("help")) {
+        ServerOptions options;
+        options.help = parser.helpText();
+        return options;
+    }
     if (!parser.positionalArguments().isEmpty())
         throw OptionsError("argumento inesperado: " + parser.positionalArguments().first().toStdString());
 

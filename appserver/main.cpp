@@ -18,6 +18,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
+    if (options.help) {
+        std::fputs(options.help->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     try {
         if (options.initDemo)
             initDemoDatabase(options.settings.database, options.demoScale);

@@ -14,7 +14,13 @@
 #include "platform/widgets/RemoteDispatch.h"
 #include "tests/support/AppServerProcess.h"
 
+#include "platform/core/wire/JsonRpc.h"
+
 #include <QCoreApplication>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -117,6 +123,39 @@ void BM_DirectSQLite(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+// The client's share alone: parse a reply captured once, CheckResultServ,
+// SetData — no network, no server.
+void BM_ClientDecodeOnly(benchmark::State& state) {
+    namespace asio = boost::asio;
+    namespace http = boost::beast::http;
+    asio::io_context ioc;
+    boost::beast::tcp_stream stream(ioc);
+    stream.connect({asio::ip::make_address("127.0.0.1"), g_server->port()});
+    const Period p = period();
+    const std::string body = wire::buildRequest(
+        "GetAtividades",
+        {{QStringLiteral("0001"), false}, {QVariant::fromValue(p.first), true}, {QVariant::fromValue(p.last), true},
+         {QStringLiteral("T"), true}, {QStringLiteral("T"), true}, {QStringLiteral("T"), true},
+         {QStringLiteral("T"), true}, {QStringLiteral("T"), true}, {QStringLiteral("T"), true}},
+        1);
+    http::request<http::string_body> request(http::verb::post, "/KPU51200.rdmGerenciaProcessoUnidade", 11, body);
+    request.set(http::field::host, "127.0.0.1");
+    request.prepare_payload();
+    http::write(stream, request);
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> response;
+    http::read(stream, buffer, response);
+    TClientDataSet cdsAtividades;
+    declareActivityFields(cdsAtividades);
+    for (auto _ : state) {
+        const wire::RpcReply reply = wire::parseReply(response.body());
+        cdsAtividades.SetData(CheckResultServ(reply.returnValue, true, 0));
+        benchmark::DoNotOptimize(cdsAtividades.RecordCount());
+    }
+    state.counters["rows"] = cdsAtividades.RecordCount();
+    state.counters["bytes"] = double(response.body().size());
+}
+
 // Console output plus the ratio of the two benchmarks at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -142,6 +181,7 @@ private:
 
 BENCHMARK(BM_DirectSQLite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClientDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

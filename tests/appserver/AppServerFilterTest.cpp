@@ -1,6 +1,7 @@
 // GetFiliais and GetAtividades over a real appserver process: every selection
 // a picker can write filters the answer as a user would expect, on SQLite and
 // on PostgreSQL, with keys full of SQL metacharacters taken literally.
+#include "tests/appserver/RpcTestHelpers.h"
 #include "tests/appserver/TestDatabase.h"
 #include "tests/appserver/TestHttpClient.h"
 #include "tests/support/AppServerProcess.h"
@@ -12,23 +13,15 @@
 #include <gtest/gtest.h>
 
 namespace json = boost::json;
+using namespace rpctest;
 
 namespace {
 
-const char* const kTarget = "/KPU51200.rdmGerenciaProcessoUnidade";
-
 std::string sel(const QStringList& keys) { return wire::formatSelection(keys).toStdString(); }
-
-json::value ref(json::value v) { return json::object{{"$ref", std::move(v)}}; }
-json::value date(double day) { return json::object{{"$date", day}}; }
-
-std::string request(const char* method, json::array params) {
-    return json::serialize(json::object{{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", std::move(params)}});
-}
 
 // One column of the packet's rows, as text.
 std::vector<std::string> column(const json::value& response, const char* field) {
-    const json::value& packet = response.at("result").at("return").at("data").at(0);
+    const json::value& packet = packetOf(response);
     const json::array& fields = packet.at("fields").as_array();
     size_t index = 0;
     while (index < fields.size() && fields[index].at("name") != field)

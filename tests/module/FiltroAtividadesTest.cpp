@@ -10,8 +10,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionGroupBox>
 
 #include <gtest/gtest.h>
 
@@ -418,7 +416,6 @@ TEST_P(FiltroVerificacao, ReportsTheFirstFaultOnlyAndKeepsTheScreenOpen) {
     }
 }
 
-const QString kHoje = ddmmyyyy(Date());
 QString ontem() { return ddmmyyyy(TDateTime(Date().Value - 1)); }
 
 INSTANTIATE_TEST_SUITE_P(

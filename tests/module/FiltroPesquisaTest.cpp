@@ -91,13 +91,14 @@ TEST_P(FiltroSeletores, OffersTheWholeListUnderItsTitleAndKeysThePick) {
             host::setShowAviObserver({});
             EXPECT_EQ(animations, c.animations) << "only the branch list loads under the busy animation";
             EXPECT_EQ(picker.windowTitle(), QString::fromUtf8(c.title));
-            EXPECT_EQ(sorted(columnTexts(picker, QStringLiteral("Código"))), expected);
-            tickRows(picker, QStringLiteral("Código"), {lastCode});
+            EXPECT_EQ(sorted(columnTexts(picker, QString::fromUtf8(c.codeColumn))), expected);
+            tickRows(picker, QString::fromUtf8(c.codeColumn), {lastCode});
         });
         EXPECT_EQ(f.*c.member, formatSelection({expectedKey}));
         EXPECT_EQ(FiltroAtual.*c.field, T) << "a pick takes effect only on confirm";
         confirmFilter();
     });
+    host::setShowAviObserver({});
     EXPECT_EQ(FiltroAtual.*c.field, formatSelection({expectedKey}));
 }
 
@@ -185,7 +186,14 @@ TEST_F(FiltroPesquisa, AConfirmedListFilterIsShownAgainAndPassesAtOnce) {
             EXPECT_EQ(f.*c.member, saved.*c.field);
         }
         const int calls = FiltroEnvironment::instance().getFiliaisCalls();
+        bool shownDuringReload = false;
+        host::setShowAviObserver([&](host::ShowAviEvent e, TShowAvi) {
+            if (e == host::ShowAviEvent::Started)
+                shownDuringReload = f.isVisible();
+        });
         confirmFilter();
+        host::setShowAviObserver({});
+        EXPECT_TRUE(shownDuringReload) << "the branches reload while the filter screen is still shown";
         EXPECT_TRUE(waitUntil([&] { return !f.isVisible(); })) << "the restored filter must pass at once";
         EXPECT_TRUE(waitUntil([&] { return FiltroEnvironment::instance().getFiliaisCalls() == calls + 1; }));
     });
