@@ -4,6 +4,8 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
@@ -74,6 +76,21 @@ void HttpSession::onHeader(beast::error_code ec) {
     }
     m_busy = true;
     m_stream.expires_after(m_server.limits().requestTimeout);
+    // Clients such as curl wait for "100 Continue" before sending a larger body.
+    if (beast::iequals(m_parser->get()[http::field::expect], "100-continue")) {
+        auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+        http::async_write(m_stream, *interim, [self = shared_from_this(), interim](beast::error_code ec, size_t) {
+            if (ec)
+                self->close();
+            else
+                self->readBody();
+        });
+        return;
+    }
+    readBody();
+}
+
+void HttpSession::readBody() {
     http::async_read(m_stream, m_buffer, *m_parser,
                      [self = shared_from_this()](beast::error_code ec, size_t) { self->onBody(ec); });
 }

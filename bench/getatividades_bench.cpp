@@ -123,9 +123,10 @@ void BM_DirectSQLite(benchmark::State& state) {
     sqlite3_close(db);
 }
 
-// The client's share alone: parse a reply captured once, CheckResultServ,
-// SetData — no network, no server.
-void BM_ClientDecodeOnly(benchmark::State& state) {
+// Where the time goes: with argument 0 only the client's decoding of a reply
+// captured once (parse, CheckResultServ, SetData); with 1 the same after a
+// plain blocking HTTP exchange on this thread (no RemoteObject).
+void BM_ClientDecode(benchmark::State& state) {
     namespace asio = boost::asio;
     namespace http = boost::beast::http;
     asio::io_context ioc;
@@ -141,13 +142,20 @@ void BM_ClientDecodeOnly(benchmark::State& state) {
     http::request<http::string_body> request(http::verb::post, "/KPU51200.rdmGerenciaProcessoUnidade", 11, body);
     request.set(http::field::host, "127.0.0.1");
     request.prepare_payload();
-    http::write(stream, request);
     boost::beast::flat_buffer buffer;
     http::response<http::string_body> response;
-    http::read(stream, buffer, response);
+    auto fetch = [&] {
+        response = {};
+        http::write(stream, request);
+        http::read(stream, buffer, response);
+    };
+    fetch();
     TClientDataSet cdsAtividades;
     declareActivityFields(cdsAtividades);
+    const bool withNetwork = state.range(0) != 0;
     for (auto _ : state) {
+        if (withNetwork)
+            fetch();
         const wire::RpcReply reply = wire::parseReply(response.body());
         cdsAtividades.SetData(CheckResultServ(reply.returnValue, true, 0));
         benchmark::DoNotOptimize(cdsAtividades.RecordCount());
@@ -181,7 +189,7 @@ private:
 
 BENCHMARK(BM_DirectSQLite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ClientDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClientDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -18,6 +18,7 @@
 #include "platform/widgets/TDataSource.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,6 +41,18 @@ Field* declareField(TDataSet* dataSet, const QString& fieldName, Args... args)
     return field;
 }
 
+// The installed faces are wider than the classic screen font: a text meant
+// for a fixed width gets a narrower face, or a smaller size, until it fits.
+QFont fontFitting(QFont font, const QString& text, int width)
+{
+    const auto fits = [&font, &text, width] { return QFontMetrics(font).horizontalAdvance(text) <= width; };
+    if (!fits())
+        font.setStretch(QFont::Condensed);
+    while (!fits() && font.pointSizeF() > 6.0)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
+}
+
 void hideField(TField* field)
 {
     field->setVisible(false);
@@ -55,8 +68,8 @@ TfrmGerenciaProcessoUnidade::TfrmGerenciaProcessoUnidade(QWidget* AOwner)
     FormStyle = fsMDIChild;
     setBounds(284, 158, 859, 550);
     lblCodTela->setText(QStringLiteral("KPU51200"));
-    // 53 pixels at the designed font; wider only when this font needs it.
-    lblCodTela->resize(qMax(53, lblCodTela->sizeHint().width()), lblCodTela->height());
+    lblCodTela->resize(53, lblCodTela->height());
+    lblCodTela->setFont(fontFitting(lblCodTela->font(), lblCodTela->text(), lblCodTela->width()));
 
     netGerenciaProcessoUnidade = new TNetConnection(this);
     netGerenciaProcessoUnidade->setObjectName(QStringLiteral("netGerenciaProcessoUnidade"));

@@ -8,7 +8,8 @@ packages=(
   libboost1.81-dev libboost-json1.81-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   postgresql sqlite3 libsqlite3-dev
-  xvfb xauth fonts-dejavu-core fonts-liberation libgl-dev wrk
+  xvfb xauth xdotool openbox x11-utils imagemagick
+  fonts-dejavu-core fonts-liberation libgl-dev wrk
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -139,6 +139,22 @@ TEST_F(AppServerFaultTest, BatchesAndNotificationsOverHttp) {
     EXPECT_TRUE(serverAnswers());
 }
 
+TEST_F(AppServerFaultTest, ClientsWaitingFor100ContinueGetIt) {
+    startServer();
+    TestHttpClient client(server->port());
+    const std::string body = request("GetGrupoFilial");
+    client.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                   "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+    const std::optional<TestHttpClient::Response> interim = client.readResponse();
+    ASSERT_TRUE(interim) << "the server must answer 100 Continue before the body is sent";
+    EXPECT_EQ(interim->result_int(), 100);
+    client.sendRaw(body);
+    const std::optional<TestHttpClient::Response> final = client.readResponse();
+    ASSERT_TRUE(final);
+    EXPECT_EQ(final->result_int(), 200);
+    EXPECT_EQ(envelopeOf(json::parse(final->body())).at("ok"), true);
+}
+
 TEST_F(AppServerFaultTest, OversizedBodyIsRefusedAndTheServerStaysUp) {
     startServer({"--max-body", "4096"});
     TestHttpClient client(server->port());

@@ -44,16 +44,55 @@ TEST_F(ManagementScreen, ActivitiesGoWithTheFilterInForce)
     for (std::size_t i = 3; i < 9; ++i)
         EXPECT_EQ(args[i], boost::json::value("T")) << "argument " << i + 1;
 
-    // The ninth argument is the responsible selection, read from FiltroAtual at each load.
-    FiltroAtual.stResponsavel = QStringLiteral("[\"O:12\"]");
+    // Every criterion in its place, read from FiltroAtual at each load; the
+    // responsible selection comes ninth, after the two operator selections.
+    FiltroAtual.dtDataIni = EncodeDate(2025, 1, 2);
+    FiltroAtual.dtDataFin = EncodeDate(2025, 1, 31);
+    FiltroAtual.stProcesso = QStringLiteral("[\"3\"]");
+    FiltroAtual.stConcluida = QStringLiteral("S");
+    FiltroAtual.stValidada = QStringLiteral("N");
     FiltroAtual.stOperConcl = QStringLiteral("[\"7\"]");
+    FiltroAtual.stOperValid = QStringLiteral("[\"8\"]");
+    FiltroAtual.stResponsavel = QStringLiteral("[\"O12\"]");
     focusBranchGrid();
     pressDown(screen()->dbgPadrao);
     QTRY_COMPARE(server.count("GetAtividades"), 2);
     const boost::json::array later = server.params("GetAtividades").back();
-    EXPECT_EQ(later[0], boost::json::value("0002"));
-    EXPECT_EQ(later[6], boost::json::value("[\"7\"]"));
-    EXPECT_EQ(later[8], boost::json::value("[\"O:12\"]"));
+    const boost::json::array expected{"0002",
+                                      boost::json::object{{"$date", EncodeDate(2025, 1, 2).Value}},
+                                      boost::json::object{{"$date", EncodeDate(2025, 1, 31).Value}},
+                                      "[\"3\"]", "S", "N", "[\"7\"]", "[\"8\"]", "[\"O12\"]"};
+    EXPECT_EQ(later, expected);
+    EXPECT_EQ(server.byReference("GetAtividades").back(),
+              std::vector<bool>({false, true, true, true, true, true, true, true, true}))
+        << "the branch code by value, the eight criteria by reference";
+}
+
+TEST_F(ManagementScreen, BranchesGoWithTheGroupSelectionFirstAndTheBranchSelectionSecond)
+{
+    ASSERT_TRUE(openScreen());
+    FiltroAtual.stGrupoFilial = QStringLiteral("[\"SUL\"]");
+    FiltroAtual.stFilial = QStringLiteral("[\"0001\",\"0002\"]");
+    server.clearCalls();
+    focusBranchGrid();
+    clickRefresh();
+    ASSERT_EQ(server.count("GetFiliais"), 1);
+    EXPECT_EQ(server.params("GetFiliais").front(), boost::json::array({"[\"SUL\"]", "[\"0001\",\"0002\"]"}));
+    EXPECT_EQ(server.byReference("GetFiliais").front(), std::vector<bool>({true, true}));
+}
+
+TEST_F(ManagementScreen, WhatTheServerSendsBackLandsInTheFilterOnlyFromTheActivityRequest)
+{
+    // The branch request works on copies of the two selections; the activity
+    // request refers to FiltroAtual's own fields.
+    server.sendBack("GetFiliais", 0, QStringLiteral("[\"NORTE\"]"));
+    server.sendBack("GetFiliais", 1, QStringLiteral("[\"0009\"]"));
+    server.sendBack("GetAtividades", 8, QStringLiteral("[\"G4\"]"));
+    ASSERT_TRUE(openScreen());
+    ASSERT_EQ(server.count("GetAtividades"), 1);
+    EXPECT_EQ(FiltroAtual.stGrupoFilial, "T");
+    EXPECT_EQ(FiltroAtual.stFilial, "T");
+    EXPECT_EQ(FiltroAtual.stResponsavel, "[\"G4\"]");
 }
 
 TEST_F(ManagementScreen, EachMoveOfTheBranchRowLoadsItsActivitiesOnce)

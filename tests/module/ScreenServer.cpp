@@ -24,18 +24,31 @@ boost::json::value typedValue(const QVariant& value)
     }
 }
 
+// What the scripted server leaves in the call's by-reference arguments.
+void applySentBack(const std::map<std::string, std::map<int, QVariant>>& sentBack, ScriptedAppServer::Call& call)
+{
+    const auto it = sentBack.find(call.method.toStdString());
+    if (it == sentBack.end())
+        return;
+    for (const auto& [index, value] : it->second)
+        if (index < call.args.size())
+            call.args[index] = value;
+}
+
 } // namespace
 
 ScreenServer::ScreenServer() : m_server(std::make_unique<ScriptedAppServer>())
 {
     // The connection checks that the server object exists before any call.
     m_server->setHandler(QStringLiteral("rpc.ping"), [](ScriptedAppServer::Call&) { return boost::json::value(true); });
-    m_server->setHandler(QStringLiteral("GetFiliais"), [this](ScriptedAppServer::Call&) {
+    m_server->setHandler(QStringLiteral("GetFiliais"), [this](ScriptedAppServer::Call& call) {
         const std::lock_guard lock(m_mutex);
+        applySentBack(m_sentBack, call);
         return okEnvelope(branchPacket(m_branches));
     });
     m_server->setHandler(QStringLiteral("GetAtividades"), [this](ScriptedAppServer::Call& call) {
         const std::lock_guard lock(m_mutex);
+        applySentBack(m_sentBack, call);
         const std::string branch = call.args.value(0).toString().toStdString();
         const auto it = m_activities.find(branch);
         return okEnvelope(activityPacket(it == m_activities.end() ? std::vector<ActivityRow>() : it->second));
@@ -43,6 +56,20 @@ ScreenServer::ScreenServer() : m_server(std::make_unique<ScriptedAppServer>())
 }
 
 ScreenServer::~ScreenServer() = default;
+
+void ScreenServer::sendBack(const std::string& method, int argument, const QVariant& value)
+{
+    const std::lock_guard lock(m_mutex);
+    m_sentBack[method][argument] = value;
+}
+
+std::vector<std::vector<bool>> ScreenServer::byReference(const std::string& method) const
+{
+    std::vector<std::vector<bool>> result;
+    for (const ScriptedAppServer::Call& call : m_server->callsOf(QString::fromStdString(method)))
+        result.emplace_back(call.byRef.begin(), call.byRef.end());
+    return result;
+}
 
 QString ScreenServer::address() const
 {

@@ -8,6 +8,7 @@
 #include <boost/json.hpp>
 
 #include <QString>
+#include <QVariant>
 
 #include <map>
 #include <memory>
@@ -34,6 +35,11 @@ public:
     int count(const std::string& method) const;
     // The params of each call of the method, in order (by-reference values unwrapped).
     std::vector<boost::json::array> params(const std::string& method) const;
+    // Whether each argument of each call of the method went by reference.
+    std::vector<std::vector<bool>> byReference(const std::string& method) const;
+    // From now on the method answers with value in its by-reference argument
+    // of that 0-based index, as a server that changes the argument would.
+    void sendBack(const std::string& method, int argument, const QVariant& value);
     // The branch code (argument 1) of each GetAtividades call.
     std::vector<std::string> activityBranches() const;
     void clearCalls();
@@ -44,4 +50,5 @@ private:
     std::vector<BranchRow> m_branches;
     std::map<std::string, std::vector<ActivityRow>> m_activities;
     std::vector<std::string> m_failing;
+    std::map<std::string, std::map<int, QVariant>> m_sentBack;
 };

@@ -9,12 +9,14 @@
 #include "screens/Cli_KPU51200.h"
 #include "screens/Cli_KPU51210.h"
 
+#include "host/BusyOverlay.h"
 #include "host/HostSettings.h"
 #include "host/ShowAvi.h"
 #include "host/TButtonFlat.h"
 #include "platform/core/TClientDataSet.h"
 #include "platform/widgets/TApplication.h"
 #include "platform/widgets/TDBGrid.h"
+#include "platform/widgets/TScreen.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -59,9 +61,16 @@ protected:
             errors << text;
             log.push_back("error");
         });
-        host::setShowAviObserver([this](host::ShowAviEvent event, TShowAvi) {
+        host::setShowAviObserver([this](host::ShowAviEvent event, TShowAvi kind) {
             switch (event) {
-            case host::ShowAviEvent::Started: log.push_back("avi start"); break;
+            case host::ShowAviEvent::Started:
+                // The animation of kind 1 over the host's main window, never over the screen.
+                if (kind == saProcessando && host::showAviOverlay() && host::showAviOverlay()->parentWidget() == s_frame)
+                    log.push_back("avi start");
+                else
+                    log.push_back("avi start: wrong kind or window");
+                cursorsAtAviStart.push_back(Screen->Cursor());
+                break;
             case host::ShowAviEvent::Stopped: log.push_back("avi stop"); break;
             default: log.push_back("avi misuse"); break;
             }
@@ -185,6 +194,7 @@ protected:
     ScreenServer server;
     QStringList errors;
     std::vector<std::string> log; // avi start / avi stop / error, in order
+    std::vector<TCursor> cursorsAtAviStart;
 
     static inline QMainWindow* s_frame = nullptr;
 };
