@@ -7,7 +7,7 @@
 
 BusyAnimation::BusyAnimation()
 {
-    ActiveShowAvi(Application->MainForm(), saProcessando);
+    ActiveShowAvi(Application->MainForm(), saNenhum);
 }
 
 BusyAnimation::~BusyAnimation()

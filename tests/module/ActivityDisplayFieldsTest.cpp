@@ -60,6 +60,13 @@ TEST(ActivityDisplayFields, EachRowDerivesResponsibleAndEventTexts)
              r.concludedAt = march5;
          }),
          "", QStringLiteral("05/03/2004 14:07:09 - SUPERVISOR"), std::nullopt, std::nullopt},
+        {"names of blanks count as empty", row([march5](ActivityRow& r) {
+             r.operatorName = "   ";
+             r.groupName = "FISCAL";
+             r.concludedBy = "  ";
+             r.concludedAt = march5;
+         }),
+         "FISCAL", std::nullopt, std::nullopt, std::nullopt},
         {"a moment without a name shows nothing", row([march5](ActivityRow& r) {
              r.concludedAt = march5;
              r.validatedAt = march5;

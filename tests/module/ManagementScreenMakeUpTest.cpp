@@ -12,6 +12,7 @@
 #include "platform/widgets/TDataSource.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -168,6 +169,9 @@ TEST_F(ManagementScreenMakeUp, FormLayoutAndConnection)
     EXPECT_EQ(screen.Caption(), "Gerenciamento de Processos da Unidade");
     EXPECT_EQ(screen.FormStyle, fsMDIChild);
     EXPECT_EQ(screen.lblCodTela->text(), "KPU51200");
+    EXPECT_EQ(screen.lblCodTela->width(), 53);
+    EXPECT_LE(QFontMetrics(screen.lblCodTela->font()).horizontalAdvance(screen.lblCodTela->text()), 53)
+        << "the code fits its width";
     EXPECT_EQ(screen.netGerenciaProcessoUnidade->ServerName, "KPU51200.rdmGerenciaProcessoUnidade");
     EXPECT_FALSE(screen.netGerenciaProcessoUnidade->ThrowException);
     EXPECT_TRUE(screen.netGerenciaProcessoUnidade->Host.isEmpty()) << "host and port are set only when connecting";
@@ -192,6 +196,7 @@ TEST_F(ManagementScreenMakeUp, CommandsEnabledDisabledMovedAndAdded)
     ASSERT_NE(screen.sbtFiltrar, nullptr);
     EXPECT_EQ(screen.sbtFiltrar->parentWidget(), screen.panMenu);
     EXPECT_EQ(screen.sbtFiltrar->geometry(), QRect(176, 4, 20, 21));
+    EXPECT_TRUE(screen.sbtFiltrar->autoRaise()) << "flat";
     EXPECT_EQ(screen.sbtFiltrar->Hint(), "Filtrar");
     EXPECT_EQ(screen.sbtFiltrar->NormalGlyph().size(), QSize(18, 18));
     EXPECT_EQ(screen.sbtFiltrar->DisabledGlyph().size(), QSize(18, 18));

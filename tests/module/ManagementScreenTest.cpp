@@ -8,6 +8,8 @@
 #include "platform/widgets/HandlerBoundary.h"
 
 #include <QComboBox>
+#include <QScrollArea>
+#include <QSplitter>
 
 namespace {
 
@@ -402,6 +404,27 @@ TEST_F(ManagementScreen, CtrlLOpensTheFilterScreenModally)
         command();
         EXPECT_EQ(shown, frmFiltroAtividades);
     }
+}
+
+TEST_F(ManagementScreen, TheActivityListTakesTheHeightTheBranchListLeaves)
+{
+    ASSERT_TRUE(openScreen());
+    const auto expectLayout = [] {
+        TfrmGerenciaProcessoUnidade* s = screen();
+        EXPECT_EQ(s->panDbgPadrao->height(), 137);
+        EXPECT_EQ(s->panAtividades->y(), 138) << "under the 1-pixel splitter";
+        EXPECT_EQ(s->panAtividades->geometry().bottom(), s->splFilial->height() - 1) << "down to the bottom";
+        EXPECT_EQ(s->panAtividades->width(), s->panDbgPadrao->width());
+        EXPECT_EQ(s->scbAtividades->geometry(), s->panAtividades->rect().adjusted(3, 3, -3, -3));
+        EXPECT_EQ(s->dbgAtividades->size(), s->scbAtividades->size());
+        EXPECT_EQ(s->splFilial->handle(1)->cursor().shape(), Qt::SplitVCursor);
+    };
+    expectLayout();
+
+    const int before = screen()->panAtividades->height();
+    screen()->mdiSubWindow()->resize(859, 650);
+    QTRY_COMPARE(screen()->panAtividades->height(), before + 100);
+    expectLayout();
 }
 
 TEST_F(ManagementScreen, TheActivityGridAnswersKeysLikeTheBranchGrid)

@@ -66,6 +66,8 @@ TEST_F(ModuleLifecycle, FirstIniProcConnectsAndLoadsOnceBeforeTheScreenShows)
                           screen()->mnuConfirmar, screen()->mnuListagem, screen()->mnuConfigImpressora})
         EXPECT_FALSE(item->isEnabled()) << qPrintable(item->objectName());
     EXPECT_EQ(screen()->netGerenciaProcessoUnidade->Host, "127.0.0.1");
+    EXPECT_EQ(QStringLiteral("127.0.0.1:%1").arg(screen()->netGerenciaProcessoUnidade->Port), server.address());
+    EXPECT_EQ(cursorsAtAviStart, std::vector<TCursor>({crHourGlass, crHourGlass})) << "the start-up runs under the hourglass";
 
     ASSERT_NE(frmFiltroAtividades, nullptr);
     EXPECT_TRUE(boCriado);
@@ -135,7 +137,7 @@ TEST_F(ModuleLifecycle, ClosingFreesTheScreenAndTheNextIniProcStartsAfresh)
     EXPECT_EQ(managementWindows(), 1);
 }
 
-TEST_F(ModuleLifecycle, CloseDisconnectsAfterTheBaseClose)
+TEST_F(ModuleLifecycle, CloseKeepsTheBaseCloseActionAndDisconnects)
 {
     ASSERT_TRUE(openScreen());
     TNetConnection* connection = screen()->netGerenciaProcessoUnidade;
@@ -175,7 +177,14 @@ TEST_F(ModuleLifecycle, AScreenThatCannotBeBuiltIsForgottenAndTriedAgain)
 TEST_F(ModuleLifecycle, NoServerStillOpensTheScreenAndTheFilterComesLater)
 {
     HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("127.0.0.1:1")});
+    std::vector<TCursor> cursorsAtError;
+    Application->setErrorDisplay([this, &cursorsAtError](const QString& text) {
+        errors << text;
+        cursorsAtError.push_back(Screen->Cursor());
+    });
     ASSERT_TRUE(openScreen());
+    EXPECT_EQ(cursorsAtError, std::vector<TCursor>({crHourGlass})) << "the creation runs under the hourglass";
+    EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_TRUE(screen()->isVisible());
     ASSERT_EQ(errors.size(), 1) << "the failed connection is reported once";
     EXPECT_TRUE(errors[0].contains("127.0.0.1:1")) << qPrintable(errors[0]);
