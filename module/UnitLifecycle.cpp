@@ -21,3 +21,14 @@ void UnitLifecycle::requestShutDown()
     if (--m_requests == 0 && m_shutDown)
         m_shutDown();
 }
+
+UnitInitialization::UnitInitialization(std::function<void()> startUp, std::function<void()> shutDown)
+    : m_unit(std::move(startUp), std::move(shutDown))
+{
+    m_unit.requestStartUp();
+}
+
+UnitInitialization::~UnitInitialization()
+{
+    m_unit.requestShutDown();
+}

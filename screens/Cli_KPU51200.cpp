@@ -1,6 +1,7 @@
 #include "screens/Cli_KPU51200.h"
 
 #include "module/ModuleState.h"
+#include "module/UnitLifecycle.h"
 #include "screens/Cli_KPU51210.h"
 #include "screens/FunnelGlyph.h"
 
@@ -29,6 +30,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The unit's start-up at module load; it has nothing to release at unload.
+const UnitInitialization gerenciaProcessoUnidadeUnit([] { boIdCriado = false; }, {});
 
 const QString branchMask = QStringLiteral(">aaaa;0; ");
 const QString momentPattern = QStringLiteral("DD/MM/YYYY HH:MM:SS");

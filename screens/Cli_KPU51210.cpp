@@ -26,6 +26,7 @@
 #include "host/ScreenFont.h"
 #include "host/TdtmDBGeral.h"
 #include "module/ModuleState.h"
+#include "module/UnitLifecycle.h"
 #include "platform/core/TClientDataSet.h"
 #include "platform/core/TField.h"
 #include "platform/widgets/HandlerBoundary.h"
@@ -33,6 +34,15 @@
 #include "screens/Cli_KPU51200.h"
 
 TFiltroAtual FiltroAtual;
+
+namespace {
+
+// The unit's start-up at module load and its shutdown at unload, which
+// releases the filter's strings: the record is empty again until the next
+// load's filter screen saves its defaults.
+const UnitInitialization filtroAtividadesUnit([] { boCriado = false; }, [] { FiltroAtual = TFiltroAtual{}; });
+
+} // namespace
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 BusyAnimation::BusyAnimation()
 {
-    ActiveShowAvi(Application->MainForm(), saNenhum);
+    ActiveShowAvi(Application->MainForm(), saProcessando);
 }
 
 BusyAnimation::~BusyAnimation()

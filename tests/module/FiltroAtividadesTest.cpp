@@ -2,11 +2,13 @@
 // verification order, the normalisation of the criteria, save and restore,
 // cancel, a failing reload and the week-day boxes.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QRadioButton>
@@ -22,6 +24,7 @@
 #include "host/TMessages.h"
 #include "module/ModuleState.h"
 #include "platform/core/TClientDataSet.h"
+#include "platform/widgets/TApplication.h"
 #include "screens/Cli_KPU51200.h"
 #include "screens/Cli_KPU51210.h"
 #include "tests/module/FiltroEnvironment.h"
@@ -80,6 +83,7 @@ TEST(FiltroLayout, EveryControlSitsWhereTheScreenPutsIt) {
     EXPECT_EQ(form.Caption(), QStringLiteral("Filtro Gerenciamento de Processos da Unidade"));
     EXPECT_EQ(form.ClientWidth(), 631);
     EXPECT_EQ(form.ClientHeight(), 196);
+    EXPECT_EQ(QPoint(form.Left(), form.Top()), QPoint(206, 140));
     EXPECT_EQ(form.lblCodTela->text(), QStringLiteral("KPU51210"));
     EXPECT_EQ(form.lblCodTela->width(), 53);
     EXPECT_EQ(form.grbFiltroPadrao->size(), QSize(576, 196));
@@ -140,6 +144,10 @@ TEST(FiltroLayout, EveryControlSitsWhereTheScreenPutsIt) {
     EXPECT_EQ(form.lblDe->pos(), QPoint(8, 25));
     EXPECT_EQ(form.lblAte->text(), QStringLiteral("Até"));
     EXPECT_EQ(form.lblAte->pos(), QPoint(8, 48));
+    for (QLabel* l : {form.lblDe, form.lblAte}) {
+        EXPECT_EQ(l->font().pointSize(), 8) << l->objectName().toStdString();
+        EXPECT_FALSE(l->font().bold()) << l->objectName().toStdString() << " inherits the group's bold caption";
+    }
     for (QGroupBox* g : form.grbFiltroPadrao->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
         EXPECT_EQ(g->parentWidget(), form.grbFiltroPadrao) << g->objectName().toStdString();
 }
@@ -573,6 +581,40 @@ TEST_F(FiltroAtividades, CancelLeavesTheFilterAndTheNextOpeningShowsIt) {
     });
 }
 
+// The refusal shown as a real message box over the screen: coming back from it
+// re-activates the screen's window, which must not restore FiltroAtual over
+// the edits in progress.
+TEST_F(FiltroAtividades, ComingBackFromAnErrorMessageRestoresNothing) {
+    const TDateTime start = TDateTime(Date().Value - 2);
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        typeDate(f.depDataIni, ddmmyyyy(start));
+        click(f.chbConcluida);
+        click(f.rbtPLista);  // nothing picked: the confirmation is refused
+        int boxes = 0;
+        Application->setErrorDisplay([&](const QString& text) {
+            reportedErrors() << text;
+            QMessageBox box(QMessageBox::Critical, f.Caption(), text, QMessageBox::Ok, &f);
+            box.setObjectName(QStringLiteral("dlgErroFiltro"));
+            answerNextDialog(QStringLiteral("dlgErroFiltro"),
+                             [](QWidget& w) { static_cast<QMessageBox&>(w).button(QMessageBox::Ok)->click(); });
+            ++boxes;
+            box.exec();
+        });
+        clearReportedErrors();
+        confirmFilter();
+        Application->setErrorDisplay([](const QString& text) { reportedErrors() << text; });
+        ASSERT_EQ(boxes, 1);
+        EXPECT_EQ(reportedErrors(), QStringList{f.msgPadrao->Msg(QStringLiteral("ProcessoNInf"))});
+        f.activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return f.isActiveWindow(); })) << "the screen must be active again";
+        EXPECT_EQ(f.depDataIni->text(), ddmmyyyy(start));
+        EXPECT_EQ(f.chbConcluida->checkState(), Qt::Checked);
+        EXPECT_TRUE(f.rbtPLista->isChecked());
+        EXPECT_TRUE(f.btnProcesso->isEnabled());
+        EXPECT_TRUE(f.isVisible());
+    });
+}
+
 TEST_F(FiltroAtividades, ReloadFailureKeepsTheScreenOpenWithTheFilterSaved) {
     const TDateTime start = TDateTime(Date().Value - 3);
     withOpenFilter([&](TfrmFiltroAtividades& f) {
@@ -603,18 +645,42 @@ TEST_F(FiltroAtividades, WeekDayBoxesFollowTheirOwnDate) {
         {EncodeDate(2026, 12, 19), "Sáb"},
     };
     withOpenFilter([&](TfrmFiltroAtividades& f) {
-        for (auto [day, abbreviation] : week) {
-            typeDate(f.depDataIni, ddmmyyyy(day));
-            typeDate(f.depDataFin, ddmmyyyy(day));
-            EXPECT_EQ(f.edtDiaSemanaIni->text(), QString::fromUtf8(abbreviation))
-                << ddmmyyyy(day).toStdString();
-            EXPECT_EQ(f.edtDiaSemanaFin->text(), QString::fromUtf8(abbreviation))
-                << ddmmyyyy(day).toStdString();
+        // Different days in the two edits, so a box that followed the other
+        // edit's date would show.
+        for (size_t i = 0; i < std::size(week); ++i) {
+            const auto [start, startDay] = week[i];
+            const auto [end, endDay] = week[(i + 3) % std::size(week)];
+            typeDate(f.depDataIni, ddmmyyyy(start));
+            EXPECT_EQ(f.edtDiaSemanaIni->text(), QString::fromUtf8(startDay)) << ddmmyyyy(start).toStdString();
+            typeDate(f.depDataFin, ddmmyyyy(end));
+            EXPECT_EQ(f.edtDiaSemanaFin->text(), QString::fromUtf8(endDay)) << ddmmyyyy(end).toStdString();
+            EXPECT_EQ(f.edtDiaSemanaIni->text(), QString::fromUtf8(startDay)) << "the start box keeps its day";
         }
+        ASSERT_EQ(f.edtDiaSemanaIni->text(), QStringLiteral("Sáb"));
         typeDate(f.depDataFin, {});
         EXPECT_EQ(f.edtDiaSemanaFin->text(), QString());
         EXPECT_EQ(f.edtDiaSemanaIni->text(), QStringLiteral("Sáb")) << "the start box keeps its day";
     });
+}
+
+TEST(FiltroDiaSemana, TheAbbreviationComesFromTheEditsOwnNameList) {
+    TfrmFiltroAtividades form;  // constructed only: the date reactions are bound already
+    // Multi-byte letters within the first three characters: a cut by bytes
+    // would give fewer letters.
+    form.depDataFin->NomeSemana = {"Ñedjelja", "Ĺunedì", "Ŧorstai", "Ĉetvrtak", "Ẅeekday", "Ñyr", "Šeštadienis"};
+    const std::tuple<TDateTime, const char*, const char*> days[] = {
+        {EncodeDate(2026, 12, 13), "Dom", "Ñed"},
+        {EncodeDate(2026, 12, 16), "Qua", "Ĉet"},
+        {EncodeDate(2026, 12, 18), "Sex", "Ñyr"},
+        {EncodeDate(2026, 12, 19), "Sáb", "Šeš"},
+    };
+    for (auto [day, start, end] : days) {
+        SCOPED_TRACE(ddmmyyyy(day).toStdString());
+        form.depDataIni->SetDate(day);
+        form.depDataFin->SetDate(day);
+        EXPECT_EQ(form.edtDiaSemanaIni->text(), QString::fromUtf8(start));
+        EXPECT_EQ(form.edtDiaSemanaFin->text(), QString::fromUtf8(end));
+    }
 }
 
 // ---- Start-up after the management screen was freed ------------------------------

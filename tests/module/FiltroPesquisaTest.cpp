@@ -16,6 +16,7 @@
 #include "host/TADOIBQuery.h"
 #include "host/TBtnPesquisa.h"
 #include "host/TDateEditPlus.h"
+#include "host/TdtmDBGeral.h"
 #include "module/ModuleState.h"
 #include "platform/core/TClientDataSet.h"
 #include "platform/core/wire/SelectionString.h"
@@ -297,28 +298,62 @@ TEST_F(FiltroPesquisa, BothOperatorPickersShareOneQueryButKeepTheirOwnSelection)
     EXPECT_EQ(FiltroAtual.stOperValid, T);
 }
 
-TEST_F(FiltroPesquisa, AFailedRemoteCallOpensNoPickerAndKeepsTheMember) {
-    withOpenFilter([&](TfrmFiltroAtividades& f) {
-        pickWith(f.rbtPLista, f.btnProcesso, [&](TfrmPesquisaLista& p) { p.setAllShown(true); });
-        const QString picked = f.stProcesso;
-        ASSERT_NE(picked, T);
-        const QString pickedGroups = f.stGrupoFilial;
+// Points the general database at a file that does not exist until it goes out
+// of scope, so every query fails to open.
+class BrokenGeneralDatabase {
+public:
+    BrokenGeneralDatabase() {
+        dtmDBGeral->adcGeral->Close();
+        dtmDBGeral->adcGeral->setLocation(QStringLiteral("sqlite:/nao-existe/geral.db"));
+    }
+    ~BrokenGeneralDatabase() {
+        dtmDBGeral->adcGeral->Close();
+        dtmDBGeral->adcGeral->setLocation({});
+    }
+};
 
-        FiltroEnvironment::instance().stopServer();
-        for (TBtnPesquisa* button : {f.btnProcesso, f.btnGrupoFilial}) {
-            clearReportedErrors();
-            answerNextPicker([](TfrmPesquisaLista&) { ADD_FAILURE() << "no picker may open"; });
-            if (button == f.btnGrupoFilial)
-                click(f.rbtGFLista);
-            click(button);
-            EXPECT_EQ(reportedErrors().size(), 1) << button->objectName().toStdString();
-            EXPECT_FALSE(pickerAnswered());
+TEST_F(FiltroPesquisa, AFailedLoadOpensNoPickerAndKeepsTheMember) {
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        pickEverything(f);
+        QStringList picked;
+        for (const Criterion& c : kCriteria) {
+            picked << f.*c.member;
+            ASSERT_NE(f.*c.member, T);
+        }
+
+        int started = 0, stopped = 0;
+        host::setShowAviObserver([&](host::ShowAviEvent e, TShowAvi) {
+            started += e == host::ShowAviEvent::Started;
+            stopped += e == host::ShowAviEvent::Stopped;
+        });
+        {
+            FiltroEnvironment::instance().stopServer();  // the three remote lists
+            BrokenGeneralDatabase broken;                // the three lists of the general database
+            for (const Criterion& c : kCriteria) {
+                SCOPED_TRACE((f.*c.button)->objectName().toStdString());
+                clearReportedErrors();
+                answerNextPicker([](TfrmPesquisaLista&) { ADD_FAILURE() << "no picker may open"; });
+                click(f.*c.button);
+                EXPECT_EQ(reportedErrors().size(), 1) << reportedErrors().join('\n').toStdString();
+                EXPECT_FALSE(pickerAnswered());
+                cancelPendingAnswer();
+            }
         }
         FiltroEnvironment::instance().startServer();
-        EXPECT_EQ(f.stProcesso, picked);
-        EXPECT_EQ(f.stGrupoFilial, pickedGroups);
+        host::setShowAviObserver({});
+        EXPECT_EQ(started, 1) << "only the branch list loads under the busy animation";
+        EXPECT_EQ(stopped, started) << "a failed load stops its busy animation";
+        EXPECT_FALSE(host::showAviActive());
+
+        for (size_t i = 0; i < std::size(kCriteria); ++i)
+            EXPECT_EQ(f.*kCriteria[i].member, picked[i]) << (f.*kCriteria[i].button)->objectName().toStdString();
         EXPECT_TRUE(f.isVisible());
+
+        // With both sources back, the pickers work again.
+        pickWith(f.rbtRLista, f.btnResponsavel, [](TfrmPesquisaLista& p) { EXPECT_GT(p.visibleRowCount(), 0); });
+        pickWith(f.rbtFLista, f.btnFilial, [](TfrmPesquisaLista& p) { EXPECT_GT(p.visibleRowCount(), 0); });
     });
+    EXPECT_EQ(FiltroAtual.stProcesso, T) << "nothing was confirmed";
 }
 
 // ---- Presets -------------------------------------------------------------------
@@ -335,12 +370,13 @@ TEST_F(FiltroPesquisa, PresetsCarryTheEightMembers) {
         click(f.chbValidada);
         click(f.chbValidada);
         ASSERT_EQ(f.chbValidada->checkState(), Qt::Unchecked);
+        f.Opcoes.clear();  // as on a freshly created screen: the lines then stand in the order written
         savePreset(f, QStringLiteral("conclusões"));
-        const QStringList& lines = f.Opcoes.lines();
-        EXPECT_TRUE(lines.contains("stProcesso=" + process));
-        EXPECT_TRUE(lines.contains("stOperConcl=" + formatSelection({op})));
-        EXPECT_TRUE(lines.contains(QStringLiteral("stConcluida=T"))) << "the code from before the change";
-        EXPECT_TRUE(lines.contains(QStringLiteral("stValidada=T")));
+        // The situation codes are the ones from before the change of the boxes.
+        EXPECT_EQ(f.Opcoes.lines(),
+                  (QStringList{"stGrupoFilial=T", "stFilial=T", "stProcesso=" + process, "stResponsavel=T",
+                               "stOperConcl=" + formatSelection({op}), "stOperValid=T", "stConcluida=T",
+                               "stValidada=T"}));
         closeWithCloseBox();
     });
     const TFiltroAtual before = FiltroAtual;
