@@ -493,17 +493,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FiltroAtividades, AnInvalidDateTextIsRefusedByTheDateCheck) {
     const TFiltroAtual before = FiltroAtual;
-    withOpenFilter([](TfrmFiltroAtividades& f) {
-        typeDate(f.depDataFin, QStringLiteral("31/02/2026"));
-        clearReportedErrors();
-        confirmFilter();
-        ASSERT_FALSE(reportedErrors().isEmpty()) << "an invalid date must be reported";
-        EXPECT_TRUE(reportedErrors().first().contains(QStringLiteral("31/02/2026")))
-            << reportedErrors().first().toStdString();
-        EXPECT_EQ(reportedErrors().size(), 1) << "only the date check reports";
-        EXPECT_TRUE(f.isVisible());
-    });
-    expectFilterEq(FiltroAtual, before, "an invalid date saves nothing");
+    for (TDateEditPlus* TfrmFiltroAtividades::*edit :
+         {&TfrmFiltroAtividades::depDataIni, &TfrmFiltroAtividades::depDataFin}) {
+        withOpenFilter([&](TfrmFiltroAtividades& f) {
+            SCOPED_TRACE((f.*edit)->objectName().toStdString());
+            // Set while the focus is elsewhere, so only the verification sees it.
+            f.rbtGFTodos->setFocus();
+            (f.*edit)->setText(QStringLiteral("31/02/2026"));
+            clearReportedErrors();
+            confirmFilter();
+            ASSERT_EQ(reportedErrors().size(), 1) << reportedErrors().join('\n').toStdString();
+            EXPECT_TRUE(reportedErrors().first().contains(QStringLiteral("31/02/2026")))
+                << reportedErrors().first().toStdString();
+            EXPECT_EQ(f.ActiveControl(), f.*edit) << "the date check focuses the edit at fault";
+            EXPECT_TRUE(f.isVisible());
+        });
+        expectFilterEq(FiltroAtual, before, "an invalid date saves nothing");
+    }
 }
 
 // ---- Normalisation --------------------------------------------------------------
@@ -581,15 +587,49 @@ TEST_F(FiltroAtividades, CancelLeavesTheFilterAndTheNextOpeningShowsIt) {
     });
 }
 
-// The refusal shown as a real message box over the screen: coming back from it
-// re-activates the screen's window, which must not restore FiltroAtual over
-// the edits in progress.
-TEST_F(FiltroAtividades, ComingBackFromAnErrorMessageRestoresNothing) {
+TEST_F(FiltroAtividades, TheAcceptedPeriodStaysWhenTheCalendarDayChanges) {
+    const TDateTime accepted = FiltroAtual.dtDataIni;
+    ASSERT_EQ(FiltroAtual.dtDataFin.Value, accepted.Value);
+    struct ClockReset {
+        ~ClockReset() { platform::resetClock(); }
+    } clockReset;
+    platform::setClock([] { return QDateTime::currentDateTime().addDays(3); });
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        EXPECT_EQ(f.depDataIni->text(), ddmmyyyy(accepted));
+        EXPECT_EQ(f.depDataFin->text(), ddmmyyyy(accepted));
+    });
+    EXPECT_EQ(FiltroAtual.dtDataIni.Value, accepted.Value);
+}
+
+// A picker and a refusal shown as a real message box over the screen: coming
+// back from either re-activates the screen's window, which must not restore
+// FiltroAtual over the edits in progress.
+TEST_F(FiltroAtividades, ComingBackFromAPickerOrAnErrorMessageRestoresNothing) {
     const TDateTime start = TDateTime(Date().Value - 2);
     withOpenFilter([&](TfrmFiltroAtividades& f) {
+        const auto backOnTheScreen = [&] {
+            f.activateWindow();
+            return waitUntil([&] { return f.isActiveWindow(); });
+        };
+        const auto expectEditsKept = [&](const char* after) {
+            SCOPED_TRACE(after);
+            EXPECT_EQ(f.depDataIni->text(), ddmmyyyy(start));
+            EXPECT_EQ(f.chbConcluida->checkState(), Qt::Checked);
+            EXPECT_TRUE(f.rbtPLista->isChecked());
+            EXPECT_TRUE(f.btnProcesso->isEnabled());
+            EXPECT_NE(f.stProcesso, T);
+            EXPECT_TRUE(f.isVisible());
+        };
         typeDate(f.depDataIni, ddmmyyyy(start));
         click(f.chbConcluida);
-        click(f.rbtPLista);  // nothing picked: the confirmation is refused
+        click(f.rbtPLista);
+        answerNextPicker([](TfrmPesquisaLista& p) { p.setAllShown(true); });
+        click(f.btnProcesso);
+        ASSERT_TRUE(pickerAnswered());
+        ASSERT_TRUE(backOnTheScreen()) << "the screen must be active again after the picker";
+        expectEditsKept("after the picker");
+
+        click(f.rbtRLista);  // nothing picked: the confirmation is refused
         int boxes = 0;
         Application->setErrorDisplay([&](const QString& text) {
             reportedErrors() << text;
@@ -604,14 +644,10 @@ TEST_F(FiltroAtividades, ComingBackFromAnErrorMessageRestoresNothing) {
         confirmFilter();
         Application->setErrorDisplay([](const QString& text) { reportedErrors() << text; });
         ASSERT_EQ(boxes, 1);
-        EXPECT_EQ(reportedErrors(), QStringList{f.msgPadrao->Msg(QStringLiteral("ProcessoNInf"))});
-        f.activateWindow();
-        ASSERT_TRUE(waitUntil([&] { return f.isActiveWindow(); })) << "the screen must be active again";
-        EXPECT_EQ(f.depDataIni->text(), ddmmyyyy(start));
-        EXPECT_EQ(f.chbConcluida->checkState(), Qt::Checked);
-        EXPECT_TRUE(f.rbtPLista->isChecked());
-        EXPECT_TRUE(f.btnProcesso->isEnabled());
-        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(reportedErrors(), QStringList{f.msgPadrao->Msg(QStringLiteral("ResponsavelNInf"))});
+        ASSERT_TRUE(backOnTheScreen()) << "the screen must be active again after the message";
+        expectEditsKept("after the message");
+        EXPECT_TRUE(f.rbtRLista->isChecked());
     });
 }
 
@@ -667,7 +703,8 @@ TEST(FiltroDiaSemana, TheAbbreviationComesFromTheEditsOwnNameList) {
     TfrmFiltroAtividades form;  // constructed only: the date reactions are bound already
     // Multi-byte letters within the first three characters: a cut by bytes
     // would give fewer letters.
-    form.depDataFin->NomeSemana = {"Ñedjelja", "Ĺunedì", "Ŧorstai", "Ĉetvrtak", "Ẅeekday", "Ñyr", "Šeštadienis"};
+    form.depDataFin->NomeSemana = {"Ñedjelja", "Ĺunedì",  "Ŧorstai",    "Ĉetvrtak",
+                                   "Ẅeekday",  "Ñyr",     "Šeštadienis"};
     const std::tuple<TDateTime, const char*, const char*> days[] = {
         {EncodeDate(2026, 12, 13), "Dom", "Ñed"},
         {EncodeDate(2026, 12, 16), "Qua", "Ĉet"},
