@@ -18,6 +18,8 @@ static constexpr unsigned kHeaderLimit = 16 * 1024;
 HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
     : m_stream(std::move(socket)), m_server(server) {
     boost::system::error_code ec;
+    // Replies go out in one write; do not let a last partial segment wait for an ACK.
+    m_stream.socket().set_option(asio::ip::tcp::no_delay(true), ec);
     const auto remote = m_stream.socket().remote_endpoint(ec);
     m_peer = ec ? std::string("?") : remote.address().to_string() + ":" + std::to_string(remote.port());
     m_overLimit = ++m_server.connectionCount() > m_server.limits().maxConnections;

@@ -158,14 +158,18 @@ private:
         return params->get_array();
     }
 
-    static std::string success(const json::value& id, const MethodResult& returned, const DecodedArgs& args) {
+    // A packet's text becomes the response in its own buffer (a large reply is
+    // not copied again).
+    static std::string success(const json::value& id, MethodResult& returned, const DecodedArgs& args) {
         json::object refs;
         for (size_t i = 0; i < args.values.size(); ++i)
             if (args.byRef[i])
                 refs[std::to_string(i)] = wire::toJson(args.values[i]);
-        std::string response = "{\"jsonrpc\":\"2.0\",\"id\":" + json::serialize(id) + ",\"result\":{\"return\":";
-        response += returned.text ? *returned.text : json::serialize(returned.value);
-        response += ",\"refs\":" + json::serialize(refs) + "}}";
+        std::string response = returned.text ? std::move(*returned.text) : json::serialize(returned.value);
+        response.insert(0, "{\"jsonrpc\":\"2.0\",\"id\":" + json::serialize(id) + ",\"result\":{\"return\":");
+        response += ",\"refs\":";
+        response += json::serialize(refs);
+        response += "}}";
         return response;
     }
 

@@ -38,11 +38,17 @@ void writeSqliteRows(WorkerDatabase& db, const QString& sql, const QVariantList&
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         packet.beginRow();
         for (int c = 0; c < int(fields.size()); ++c) {
-            if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
-                packet.addNull();
-            } else if (fields[size_t(c)].kind == FieldKind::String) {
+            if (fields[size_t(c)].kind == FieldKind::String) {
+                // Text of NULL is a null pointer: one call less per cell than asking the type first.
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                packet.addString(std::string_view(text, size_t(sqlite3_column_bytes(statement, c))));
+                if (text)
+                    packet.addString(std::string_view(text, size_t(sqlite3_column_bytes(statement, c))));
+                else if (sqlite3_errcode(sqlite3_db_handle(statement)) == SQLITE_NOMEM)
+                    db.fail(QStringLiteral("falha na consulta"), QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)));
+                else
+                    packet.addNull();
+            } else if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+                packet.addNull();
             } else {
                 packet.addNumber(sqlite3_column_double(statement, c));
             }

@@ -110,9 +110,10 @@ void BM_DirectSQLite(benchmark::State& state) {
         while (sqlite3_step(statement) == SQLITE_ROW) {
             ++rows;
             for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                if (sqlite3_column_type(statement, c) == SQLITE_TEXT)
-                    bytes += std::strlen(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)));
-                else
+                if (sqlite3_column_type(statement, c) == SQLITE_TEXT) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+                    bytes += size_t(sqlite3_column_bytes(statement, c));
+                } else
                     benchmark::DoNotOptimize(sqlite3_column_double(statement, c));
             }
         }
@@ -154,8 +155,14 @@ void BM_ClientDecode(benchmark::State& state) {
     declareActivityFields(cdsAtividades);
     const bool withNetwork = state.range(0) != 0;
     for (auto _ : state) {
-        if (withNetwork)
+        if (withNetwork) {
+            // No event loop runs here, so nothing reads the server's log pipe;
+            // once full, the server would block writing its call log.
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
             fetch();
+        }
         const wire::RpcReply reply = wire::parseReply(response.body());
         cdsAtividades.SetData(CheckResultServ(reply.returnValue, true, 0));
         benchmark::DoNotOptimize(cdsAtividades.RecordCount());

@@ -31,6 +31,10 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::uint64_t kMaxResponseBytes = 256ull * 1024 * 1024;
+// Beast reads at most the buffer's free capacity (and 64 KiB) per read: a
+// small buffer would take a packet in hundreds of 512-byte reads, each a
+// syscall and a timer update.
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
 enum class Phase { Connecting, Exchanging };
@@ -122,6 +126,9 @@ struct RpcHttpClient::Impl {
                     st->error = connectError;
                     co_return;
                 }
+                // A request is one write; never hold its last segment back for an ACK.
+                boost::system::error_code ignored;
+                stream.socket().set_option(tcp::no_delay(true), ignored);
                 reused = false;
             }
             st->phase = Phase::Exchanging;
@@ -131,6 +138,7 @@ struct RpcHttpClient::Impl {
             if (!failure) {
                 http::response_parser<http::string_body> parser;
                 parser.body_limit(kMaxResponseBytes);
+                buffer.reserve(kReadBufferBytes);
                 auto [readError, read] = co_await http::async_read(stream, buffer, parser, kTuple);
                 if (!readError) {
                     http::response<http::string_body>& response = parser.get();

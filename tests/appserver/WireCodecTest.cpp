@@ -109,6 +109,19 @@ TEST(DataPacket, WriterOutputPassesTheReader) {
     EXPECT_THROW(writer.endRow(), std::logic_error) << "a row with a missing cell must not pass";
 }
 
+TEST(DataPacket, EmptyPacketHasItsDescriptorsAndTheWriterStartsOver) {
+    wire::PacketWriter writer;
+    writer.addField("CDFILIAL", wire::FieldKind::String, 4);
+    EXPECT_EQ(writer.takeText(), R"({"fields":[{"name":"CDFILIAL","type":"string","size":4}],"rows":[]})");
+
+    writer.addField("NR", wire::FieldKind::Float);
+    writer.beginRow();
+    writer.addNumber(0.1);
+    writer.endRow();
+    EXPECT_THROW(writer.addField("LATE", wire::FieldKind::Float), std::logic_error);
+    EXPECT_EQ(writer.takeText(), R"({"fields":[{"name":"NR","type":"float"}],"rows":[[0.1]]})");
+}
+
 TEST(DataPacket, StringCellsAreEscapedAndRoundTrip) {
     const std::string tricky = "aspas \" barra \\ nova\nlinha \x01 ação";
     wire::PacketWriter writer;

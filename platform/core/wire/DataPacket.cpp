@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -22,13 +23,26 @@ std::string_view fieldKindName(FieldKind kind) {
     return "string";
 }
 
+namespace {
+
+// The bytes a JSON string literal cannot hold as they are.
+constexpr std::array<bool, 256> kNeedsEscape = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[size_t(c)] = true;
+    table['"'] = table['\\'] = true;
+    return table;
+}();
+
+}  // namespace
+
 void appendJsonString(std::string& out, std::string_view utf8) {
     static constexpr char kHex[] = "0123456789abcdef";
     out.push_back('"');
     size_t plain = 0;
     for (size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
+        if (!kNeedsEscape[c])
             continue;
         out.append(utf8.data() + plain, i - plain);
         plain = i + 1;
@@ -56,75 +70,81 @@ void appendJsonNumber(std::string& out, double value) {
         result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value));
     else
         result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    out.append(buffer, size_t(result.ptr - buffer));  // (pointer, length): the plain append, not a range replace
 }
 
 void PacketWriter::addField(std::string name, FieldKind kind, int size) {
-    if (m_rowCount > 0 || m_inRow)
+    if (m_headerWritten)
         throw std::logic_error("packet fields must be declared before the rows");
     m_fields.push_back({std::move(name), kind, size});
 }
 
+void PacketWriter::writeHeader() {
+    m_text += "{\"fields\":[";
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const FieldDescriptor& field = m_fields[i];
+        if (i > 0)
+            m_text.push_back(',');
+        m_text += "{\"name\":";
+        appendJsonString(m_text, field.name);
+        m_text += ",\"type\":\"";
+        m_text += fieldKindName(field.kind);
+        m_text.push_back('"');
+        if (field.kind == FieldKind::String) {
+            m_text += ",\"size\":";
+            m_text += std::to_string(field.size);
+        }
+        m_text.push_back('}');
+    }
+    m_text += "],\"rows\":[";
+    m_headerWritten = true;
+}
+
 void PacketWriter::beginRow() {
+    if (!m_headerWritten)
+        writeHeader();
     if (m_rowCount > 0)
-        m_rows.push_back(',');
-    m_rows.push_back('[');
+        m_text.push_back(',');
+    m_text.push_back('[');
     m_cellsInRow = 0;
     m_inRow = true;
 }
 
-void PacketWriter::beginCell() {
-    if (m_cellsInRow++ > 0)
-        m_rows.push_back(',');
-}
-
 void PacketWriter::addString(std::string_view utf8) {
     beginCell();
-    appendJsonString(m_rows, utf8);
+    appendJsonString(m_text, utf8);
 }
 
 void PacketWriter::addNumber(double value) {
     beginCell();
     if (std::isfinite(value))
-        appendJsonNumber(m_rows, value);
+        appendJsonNumber(m_text, value);
     else
-        m_rows += "null";
+        m_text += "null";
 }
 
 void PacketWriter::addNull() {
     beginCell();
-    m_rows += "null";
+    m_text += "null";
 }
 
 void PacketWriter::endRow() {
     if (m_cellsInRow != m_fields.size())
         throw std::logic_error("packet row has " + std::to_string(m_cellsInRow) + " cells for " +
                                std::to_string(m_fields.size()) + " fields");
-    m_rows.push_back(']');
+    m_text.push_back(']');
     ++m_rowCount;
     m_inRow = false;
 }
 
 std::string PacketWriter::takeText() {
-    std::string text = "{\"fields\":[";
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        const FieldDescriptor& field = m_fields[i];
-        if (i > 0)
-            text.push_back(',');
-        text += "{\"name\":";
-        appendJsonString(text, field.name);
-        text += ",\"type\":\"";
-        text += fieldKindName(field.kind);
-        text.push_back('"');
-        if (field.kind == FieldKind::String)
-            text += ",\"size\":" + std::to_string(field.size);
-        text.push_back('}');
-    }
-    text += "],\"rows\":[";
-    text += m_rows;
-    text += "]}";
+    if (!m_headerWritten)
+        writeHeader();
+    m_text += "]}";
+    std::string text = std::move(m_text);
+    m_text.clear();
     m_fields.clear();
-    m_rows.clear();
+    m_headerWritten = false;
     m_rowCount = 0;
     m_inRow = false;
     return text;

@@ -33,7 +33,7 @@ public:
     void addField(std::string name, FieldKind kind, int size = 0);
     const std::vector<FieldDescriptor>& fields() const { return m_fields; }
 
-    void reserveBytes(size_t bytes) { m_rows.reserve(bytes); }
+    void reserveBytes(size_t bytes) { m_text.reserve(bytes); }
     void beginRow();
     void addString(std::string_view utf8);
     void addNumber(double value);  // float and datetime cells; non-finite becomes null
@@ -41,14 +41,23 @@ public:
     void endRow();  // throws std::logic_error when the row has another cell count
     size_t rowCount() const { return m_rowCount; }
 
-    std::string takeText();      // the packet's JSON text; the writer starts over empty
+    std::string takeText();      // the packet's JSON text (no copy); the writer starts over empty
     boost::json::object take();  // the same, parsed
 
 private:
-    void beginCell();
+    // Inline: a packet calls it for every cell, and an exported function of a
+    // shared library is not inlined into its callers.
+    void beginCell() {
+        if (m_cellsInRow++ > 0)
+            m_text.push_back(',');
+    }
+    void writeHeader();
 
     std::vector<FieldDescriptor> m_fields;
-    std::string m_rows;  // "[...],[...]"
+    // The packet's text so far: once the first row begins, the descriptors and
+    // the rows written; takeText closes it. One buffer, never copied.
+    std::string m_text;
+    bool m_headerWritten = false;
     size_t m_rowCount = 0;
     size_t m_cellsInRow = 0;
     bool m_inRow = false;

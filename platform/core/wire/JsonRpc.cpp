@@ -90,11 +90,13 @@ static QMap<int, QVariant> replyRefs(const json::object& result) {
 }
 
 RpcReply parseReply(std::string_view body) {
-    auto document = std::make_shared<json::value>();
+    // The reply is read, never edited, and freed as a whole: an arena (sized for
+    // a tree about twice the text) saves an allocation and a free per cell.
+    json::storage_ptr arena = json::make_shared_resource<json::monotonic_resource>(2 * body.size() + 1024);
     boost::system::error_code ec;
     json::parse_options options;
     options.max_depth = 64;
-    *document = json::parse(body, ec, {}, options);
+    auto document = std::make_shared<json::value>(json::parse(body, ec, arena, options));
     if (ec)
         protocolError(QStringLiteral("JSON inválido (%1)").arg(QString::fromStdString(ec.message())));
     const json::object* response = document->if_object();

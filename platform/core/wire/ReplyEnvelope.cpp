@@ -17,8 +17,10 @@ json::object okEnvelope(json::object packet) {
     return envelope;
 }
 
-std::string okEnvelopeText(const std::string& packetText) {
-    return "{\"ok\":true,\"data\":[" + packetText + "]}";
+std::string okEnvelopeText(std::string packetText) {
+    packetText.insert(0, "{\"ok\":true,\"data\":[");
+    packetText += "]}";
+    return packetText;
 }
 
 json::object errorEnvelope(const QString& message) {

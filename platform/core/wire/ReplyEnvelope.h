@@ -11,8 +11,9 @@
 namespace wire {
 
 boost::json::object okEnvelope(boost::json::object packet);
-// The same around a packet's JSON text (PacketWriter::takeText), without a parse.
-std::string okEnvelopeText(const std::string& packetText);
+// The same around a packet's JSON text (PacketWriter::takeText), without a
+// parse; written in the packet's own buffer.
+std::string okEnvelopeText(std::string packetText);
 boost::json::object errorEnvelope(const QString& message);
 
 }  // namespace wire
