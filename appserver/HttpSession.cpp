@@ -66,14 +66,19 @@ void HttpSession::readHeader() {
                             [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
 }
 
-void HttpSession::onHeader(beast::error_code ec) {
-    if (ec == http::error::body_limit) {
+// A body over the limit is answered before the connection closes; any other
+// read error (timeout, peer gone) just closes it.
+void HttpSession::endAfterReadError(beast::error_code ec) {
+    if (ec == http::error::body_limit)
         refuse(http::status::payload_too_large, "Requisição inválida: corpo maior que o limite de " +
                                                     std::to_string(m_server.limits().maxBody) + " bytes");
-        return;
-    }
-    if (ec) {
+    else
         close();
+}
+
+void HttpSession::onHeader(beast::error_code ec) {
+    if (ec) {
+        endAfterReadError(ec);
         return;
     }
     m_busy = true;
@@ -98,13 +103,8 @@ void HttpSession::readBody() {
 }
 
 void HttpSession::onBody(beast::error_code ec) {
-    if (ec == http::error::body_limit) {
-        refuse(http::status::payload_too_large, "Requisição inválida: corpo maior que o limite de " +
-                                                    std::to_string(m_server.limits().maxBody) + " bytes");
-        return;
-    }
     if (ec) {
-        close();
+        endAfterReadError(ec);
         return;
     }
     m_stream.expires_never();

@@ -29,6 +29,7 @@ public:
 private:
     void readHeader();
     void onHeader(boost::beast::error_code ec);
+    void endAfterReadError(boost::beast::error_code ec);
     void readBody();
     void onBody(boost::beast::error_code ec);
     void refuse(boost::beast::http::status status, const std::string& message);

@@ -52,18 +52,18 @@ DecodedArgs decodeArgs(const RemoteMethod& method, const json::array& params) {
                                           .arg(methodName).arg(method.args.size()).arg(params.size()));
     DecodedArgs decoded;
     for (size_t i = 0; i < params.size(); ++i) {
-        const ArgSpec& spec = method.args[i];
+        const ArgSpec& declared = method.args[i];
         const json::value* ref = wire::refTarget(params[i]);
         const json::value& written = ref ? *ref : params[i];
         const QString where = QStringLiteral("Parâmetros inválidos em %1: o argumento %2 (%3)")
-                                  .arg(methodName).arg(i + 1).arg(QString::fromStdString(spec.name));
+                                  .arg(methodName).arg(i + 1).arg(QString::fromStdString(declared.name));
         QString error;
         std::optional<QVariant> value = wire::fromJson(written, &error);
         if (!value)
             throw RpcFault(InvalidParams, QStringLiteral("%1 não é um valor válido: %2").arg(where, error));
-        if (!fits(*value, spec.kind))
+        if (!fits(*value, declared.kind))
             throw RpcFault(InvalidParams, QStringLiteral("%1 deve ser %2, veio %3")
-                                              .arg(where, kindName(spec.kind), wire::kindName(written)));
+                                              .arg(where, kindName(declared.kind), wire::kindName(written)));
         decoded.values.push_back(std::move(*value));
         decoded.byRef.push_back(ref != nullptr);
     }

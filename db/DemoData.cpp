@@ -389,7 +389,7 @@ DemoSummary fillDemoDatabase(QSqlDatabase& db, SqlDialect dialect, const DemoOpt
     if (!db.transaction())
         throw DatabaseError(QStringLiteral("falha ao iniciar a transação: %1").arg(db.lastError().text()).toStdString());
     try {
-        schema::create(db, dialect);
+        schema::create(db);
         DemoSummary summary = Generator(db, dialect, options).run();
         if (!db.commit())
             throw DatabaseError(QStringLiteral("falha ao gravar os dados: %1").arg(db.lastError().text()).toStdString());

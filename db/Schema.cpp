@@ -7,8 +7,8 @@
 
 namespace schema {
 
-QStringList statements(SqlDialect dialect) {
-    const QString text = QString::fromUtf8(dialect == SqlDialect::SQLite ? kSchemaSqlite : kSchemaPostgresql);
+QStringList statements() {
+    const QString text = QString::fromUtf8(kSchema);
     QString withoutComments;
     for (const QString& line : text.split('\n')) {
         if (!line.trimmed().startsWith(QLatin1String("--")))
@@ -22,9 +22,9 @@ QStringList statements(SqlDialect dialect) {
     return result;
 }
 
-void create(QSqlDatabase& db, SqlDialect dialect) {
+void create(QSqlDatabase& db) {
     QSqlQuery query(db);
-    for (const QString& statement : statements(dialect)) {
+    for (const QString& statement : statements()) {
         if (!query.exec(statement))
             throw DatabaseError(QStringLiteral("falha ao criar o esquema (%1): %2")
                                     .arg(statement.section('(', 0, 0).simplified(), query.lastError().text())

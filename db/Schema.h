@@ -13,11 +13,11 @@ struct DatabaseError : std::runtime_error {
 
 namespace schema {
 
-// The schema's statements for the dialect, in order.
-QStringList statements(SqlDialect dialect);
+// The schema's statements, in order (one text serves both engines).
+QStringList statements();
 
 // Creates every table and index; throws DatabaseError naming the statement.
-void create(QSqlDatabase& db, SqlDialect dialect);
+void create(QSqlDatabase& db);
 
 // The names of the tables the database already holds (ours or anyone's).
 QStringList existingTables(QSqlDatabase& db, SqlDialect dialect);

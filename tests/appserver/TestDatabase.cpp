@@ -100,7 +100,7 @@ void TestDatabase::createDemo() {
 
 void TestDatabase::createFixture() {
     QSqlDatabase db = open();
-    schema::create(db, config().dialect());
+    schema::create(db);
     const double d = kFixtureDay;
     const double second = 1.0 / 86400;
     exec(db, "INSERT INTO GRUPOFILIAL VALUES (?, ?), (?, ?), (?, ?)",
