@@ -118,11 +118,22 @@ void AppServer::run() {
         writePortFile(p.settings.portFile, endpoint.port());
 
     std::vector<std::thread> threads;
-    for (int i = 1; i < p.settings.ioThreads; ++i)
-        threads.emplace_back([&p] { p.ioc.run(); });
-    p.ioc.run();
-    for (std::thread& thread : threads)
-        thread.join();
-    p.pool.stop();
+    // A throw out of run() must not leave joinable threads behind (that would
+    // terminate the process): stop everything and join before passing it on.
+    const auto stopAndJoin = [&p, &threads] {
+        p.ioc.stop();
+        for (std::thread& thread : threads)
+            thread.join();
+        p.pool.stop();
+    };
+    try {
+        for (int i = 1; i < p.settings.ioThreads; ++i)
+            threads.emplace_back([&p] { p.ioc.run(); });
+        p.ioc.run();
+    } catch (...) {
+        stopAndJoin();
+        throw;
+    }
+    stopAndJoin();
     calllog::info(QStringLiteral("encerrado"));
 }

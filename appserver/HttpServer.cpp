@@ -8,10 +8,12 @@
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
+static constexpr std::chrono::milliseconds kAcceptRetryDelay{50};
+
 HttpServer::HttpServer(asio::io_context& ioc, const tcp::endpoint& endpoint, HttpLimits limits, Handler handler,
                        Refusal refusal)
-    : m_ioc(ioc), m_acceptor(asio::make_strand(ioc)), m_limits(limits), m_handler(std::move(handler)),
-      m_refusal(std::move(refusal)) {
+    : m_ioc(ioc), m_acceptor(asio::make_strand(ioc)), m_acceptRetry(m_acceptor.get_executor()), m_limits(limits),
+      m_handler(std::move(handler)), m_refusal(std::move(refusal)) {
     m_acceptor.open(endpoint.protocol());
     m_acceptor.set_option(asio::socket_base::reuse_address(true));
     m_acceptor.bind(endpoint);
@@ -34,8 +36,16 @@ void HttpServer::accept() {
                 m_sessions.push_back(session);
             }
             session->start();
+            accept();
+            return;
         }
-        accept();
+        // Out of descriptors or a similar passing fault: the pending connection
+        // stays queued, so retrying at once would only spin. Wait a little.
+        m_acceptRetry.expires_after(kAcceptRetryDelay);
+        m_acceptRetry.async_wait([this](boost::system::error_code waitError) {
+            if (!waitError && m_acceptor.is_open())
+                accept();
+        });
     });
 }
 
@@ -44,6 +54,7 @@ void HttpServer::shutdown() {
     asio::post(m_acceptor.get_executor(), [this] {
         boost::system::error_code ignored;
         m_acceptor.close(ignored);
+        m_acceptRetry.cancel();
     });
     std::lock_guard lock(m_sessionsMutex);
     for (const std::weak_ptr<HttpSession>& weak : m_sessions)

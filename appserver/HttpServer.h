@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http/status.hpp>
 
 #include <atomic>
@@ -49,6 +50,7 @@ private:
 
     boost::asio::io_context& m_ioc;
     boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::asio::steady_timer m_acceptRetry;  // on the acceptor's strand
     HttpLimits m_limits;
     Handler m_handler;
     Refusal m_refusal;

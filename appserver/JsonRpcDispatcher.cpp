@@ -6,8 +6,6 @@
 #include "platform/core/wire/JsonRpc.h"
 #include "platform/core/wire/RpcValue.h"
 
-#include <QDebug>
-
 #include <boost/json.hpp>
 
 #include <cmath>
@@ -18,17 +16,6 @@ using namespace wire::RpcErrorCode;
 namespace {
 
 QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
-json::object errorResponse(const json::value& id, int code, const QString& message) {
-    json::object error;
-    error["code"] = code;
-    error["message"] = wire::toJsonString(message);
-    json::object response;
-    response["jsonrpc"] = "2.0";
-    response["id"] = id;
-    response["error"] = std::move(error);
-    return response;
-}
 
 QString kindName(ArgKind kind) {
     return kind == ArgKind::String ? QStringLiteral("um texto") : QStringLiteral("uma data ({\"$date\": n})");
@@ -114,7 +101,7 @@ private:
     std::optional<std::string> invalid(CallRecord& record, const QString& message, const json::value& id = nullptr) {
         record.method = std::string(m_serverName) + ".?";
         record.outcome = "erro " + std::to_string(InvalidRequest) + ": " + message.toStdString();
-        return json::serialize(errorResponse(id, InvalidRequest, message));
+        return wire::buildErrorResponse(id, InvalidRequest, message);
     }
 
     std::string invoke(const json::object& request, std::string_view methodName, const json::value& id,
@@ -127,10 +114,10 @@ private:
             return success(id, returned, args);
         } catch (const RpcFault& fault) {
             record.outcome = "erro " + std::to_string(fault.code) + ": " + fault.message.toStdString();
-            return json::serialize(errorResponse(id, fault.code, fault.message));
+            return wire::buildErrorResponse(id, fault.code, fault.message);
         } catch (const std::exception& e) {
             record.outcome = "erro " + std::to_string(InternalError) + ": " + e.what();
-            return json::serialize(errorResponse(id, InternalError, QStringLiteral("Erro interno do servidor")));
+            return wire::buildErrorResponse(id, InternalError, QStringLiteral("Erro interno do servidor"));
         }
     }
 
@@ -190,7 +177,7 @@ JsonRpcDispatcher::Result JsonRpcDispatcher::dispatch(std::string_view serverNam
     if (ec) {
         const QString message = QStringLiteral("JSON inválido: %1").arg(QString::fromStdString(ec.message()));
         result.calls.push_back({std::string(serverName), "erro " + std::to_string(ParseError) + ": " + message.toStdString()});
-        result.body = json::serialize(errorResponse(nullptr, ParseError, message));
+        result.body = wire::buildErrorResponse(nullptr, ParseError, message);
         return result;
     }
 
@@ -207,7 +194,7 @@ JsonRpcDispatcher::Result JsonRpcDispatcher::dispatch(std::string_view serverNam
         const QString message = batch.empty() ? QStringLiteral("Requisição inválida: lote vazio")
                                               : QStringLiteral("Requisição inválida: lote com mais de %1 chamadas").arg(kMaxBatch);
         result.calls.push_back({std::string(serverName), "erro " + std::to_string(InvalidRequest) + ": " + message.toStdString()});
-        result.body = json::serialize(errorResponse(nullptr, InvalidRequest, message));
+        result.body = wire::buildErrorResponse(nullptr, InvalidRequest, message);
         return result;
     }
     std::string responses;

@@ -30,9 +30,25 @@ void bindSqlite(WorkerDatabase& db, sqlite3_stmt* statement, const QVariantList&
     }
 }
 
-void writeSqliteRows(WorkerDatabase& db, const QString& sql, const QVariantList& values, PacketWriter& packet) {
-    sqlite3_stmt* statement = db.sqlitePrepared(sql);
-    bindSqlite(db, statement, values);
+// Resets a cached statement however the reading ends (also on an exception
+// from the packet), so it holds no read snapshot nor bound copies until its
+// next use. Must end before WorkerDatabase::fail, which finalizes it.
+class StatementReset {
+public:
+    explicit StatementReset(sqlite3_stmt* statement) : m_statement(statement) {}
+    ~StatementReset() {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    StatementReset(const StatementReset&) = delete;
+    StatementReset& operator=(const StatementReset&) = delete;
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
+// SQLITE_DONE once every row is in the packet, else the error code.
+int readSqliteRows(sqlite3_stmt* statement, PacketWriter& packet) {
     const auto& fields = packet.fields();
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -44,7 +60,7 @@ void writeSqliteRows(WorkerDatabase& db, const QString& sql, const QVariantList&
                 if (text)
                     packet.addString(std::string_view(text, size_t(sqlite3_column_bytes(statement, c))));
                 else if (sqlite3_errcode(sqlite3_db_handle(statement)) == SQLITE_NOMEM)
-                    db.fail(QStringLiteral("falha na consulta"), QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)));
+                    return SQLITE_NOMEM;
                 else
                     packet.addNull();
             } else if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
@@ -55,10 +71,19 @@ void writeSqliteRows(WorkerDatabase& db, const QString& sql, const QVariantList&
         }
         packet.endRow();
     }
-    const QString error = QString::fromUtf8(sqlite3_errstr(rc));
-    sqlite3_reset(statement);
+    return rc;
+}
+
+void writeSqliteRows(WorkerDatabase& db, const QString& sql, const QVariantList& values, PacketWriter& packet) {
+    sqlite3_stmt* statement = db.sqlitePrepared(sql);
+    bindSqlite(db, statement, values);
+    int rc;
+    {
+        const StatementReset reset(statement);
+        rc = readSqliteRows(statement, packet);
+    }
     if (rc != SQLITE_DONE)
-        db.fail(QStringLiteral("falha na consulta"), error);
+        db.fail(QStringLiteral("falha na consulta"), QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
 void writeQtRows(WorkerDatabase& db, const QString& sql, const QVariantList& values, PacketWriter& packet) {

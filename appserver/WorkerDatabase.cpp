@@ -13,7 +13,6 @@ WorkerDatabase::WorkerDatabase(DatabaseConfig config, QString connectionName)
 
 WorkerDatabase::~WorkerDatabase() {
     reset();
-    QSqlDatabase::database(m_connectionName, false).close();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 

@@ -72,6 +72,19 @@ QString nonEmpty(const QString& source, const QString& what, const QString& text
     return text.trimmed();
 }
 
+// A settings file is read by anyone who can read its folder, and a command
+// line by anyone who lists the processes: the password goes to ~/.pgpass or
+// PGPASSWORD, which libpq reads by itself.
+QString locationWithoutPassword(const QString& source, const QString& name, const QString& value)
+{
+    const QString location = nonEmpty(source, name, value);
+    if (!QUrl(location).password().isEmpty())
+        reject(source, QStringLiteral("%1 não pode conter senha (use ~/.pgpass ou PGPASSWORD)").arg(name),
+               QStringLiteral("(omitido)"));
+    return location;
+}
+
+
 void applyFile(HostSettings& s, const QString& path)
 {
     if (!QFile::exists(path))
@@ -87,14 +100,8 @@ void applyFile(HostSettings& s, const QString& path)
     if (file.contains(QStringLiteral("server/callTimeoutMs")))
         s.callTimeoutMs = parseTimeout(source, file.value(QStringLiteral("server/callTimeoutMs")).toString());
     if (file.contains(QStringLiteral("database/location"))) {
-        const QString location = nonEmpty(source, QStringLiteral("database/location"),
-                                           file.value(QStringLiteral("database/location")).toString());
-        // A file is read by anyone who can read the directory: the password goes
-        // to ~/.pgpass or PGPASSWORD, which libpq reads by itself.
-        if (!QUrl(location).password().isEmpty())
-            reject(source, QStringLiteral("database/location não pode conter senha (use ~/.pgpass ou PGPASSWORD)"),
-                   QStringLiteral("(omitido)"));
-        s.database = location;
+        s.database = locationWithoutPassword(source, QStringLiteral("database/location"),
+                                             file.value(QStringLiteral("database/location")).toString());
     }
 }
 
@@ -183,7 +190,7 @@ QStringList HostSettings::setCommandLine(const QStringList& arguments)
         } else if (name == QLatin1String("--call-timeout-ms")) {
             parsed.callTimeoutMs = parseTimeout(source, *value);
         } else if (name == QLatin1String("--database")) {
-            parsed.database = nonEmpty(source, QStringLiteral("o banco de dados"), *value);
+            parsed.database = locationWithoutPassword(source, QStringLiteral("--database"), *value);
         } else {
             parsed.settingsFile = nonEmpty(source, QStringLiteral("o arquivo de configuração"), *value);
         }

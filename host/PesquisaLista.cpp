@@ -3,6 +3,7 @@
 #include "host/ScreenFont.h"
 #include "platform/core/TDataSet.h"
 #include "platform/core/wire/SelectionString.h"
+#include "platform/widgets/CellText.h"
 #include "platform/widgets/TDataSource.h"
 #include "platform/widgets/TScreen.h"
 
@@ -74,7 +75,7 @@ public:
             return role == Qt::CheckStateRole ? QVariant(m_checked[index.row()] ? Qt::Checked : Qt::Unchecked)
                                               : QVariant();
         if (role == Qt::DisplayRole)
-            return m_dataSet->displayTextAt(index.row(), field);
+            return cellText(m_dataSet, index.row(), field, m_calcFailureReported);
         return {};
     }
 
@@ -146,6 +147,7 @@ private:
     QString m_markLabel;
     std::vector<QString> m_keys;
     std::vector<bool> m_checked;
+    mutable bool m_calcFailureReported = false;
 };
 
 namespace {

@@ -1,6 +1,7 @@
 #include "host/ScreenFont.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QStringList>
 
 namespace {
@@ -31,6 +32,16 @@ QFont screenFont(bool bold)
     static const QString family = firstInstalled({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
                                                   QStringLiteral("Noto Sans"), QStringLiteral("Liberation Sans")});
     return sansSerif8(family, bold);
+}
+
+QFont fontFitting(QFont font, const QString& text, int width)
+{
+    const auto fits = [&font, &text, width] { return QFontMetrics(font).horizontalAdvance(text) <= width; };
+    if (!fits())
+        font.setStretch(QFont::Condensed);
+    while (!fits() && font.pointSizeF() > 6.0)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    return font;
 }
 
 QFont gridFont()

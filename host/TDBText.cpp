@@ -1,6 +1,7 @@
 #include "host/TDBText.h"
 
 #include "platform/core/TDataSet.h"
+#include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TDataSource.h"
 
 TDBText::TDBText(QWidget* parent)
@@ -22,7 +23,12 @@ void TDBText::setDataSource(TDataSource* source)
 
 void TDBText::refresh()
 {
-    TDataSet* dataSet = m_link->DataSet();
-    TField* field = dataSet && !m_dataField.isEmpty() ? dataSet->FindField(m_dataField) : nullptr;
-    setText(field ? field->DisplayText() : QString());
+    // Runs from the dataset's signals: a failing calculated field is reported,
+    // never thrown into Qt.
+    setText(QString());
+    runHandler([this] {
+        TDataSet* dataSet = m_link->DataSet();
+        TField* field = dataSet && !m_dataField.isEmpty() ? dataSet->FindField(m_dataField) : nullptr;
+        setText(field ? field->DisplayText() : QString());
+    });
 }

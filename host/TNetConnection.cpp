@@ -1,5 +1,7 @@
 #include "host/TNetConnection.h"
 
+#include "platform/widgets/EAbort.h"
+
 #include "host/HostSettings.h"
 #include "host/MensErro.h"
 
@@ -41,10 +43,12 @@ RemoteObject& TNetConnection::AppServer()
 
 void TNetConnection::open()
 {
-    if (BeforeConnect)
-        BeforeConnect(this);
     int deadlineMs = 0;
+    // The before-connect handler reads the settings too: its failure is an
+    // opening failure like any other.
     try {
+        if (BeforeConnect)
+            BeforeConnect(this);
         deadlineMs = HostSettings::load().callTimeoutMs;
         m_remote->open(Host, Port, ServerName, deadlineMs);
     } catch (const std::exception& e) {
@@ -59,4 +63,5 @@ void TNetConnection::failOpen(const QString& cause)
     if (ThrowException)
         throw ENetConnectionError(text.toStdString());
     MensErro(text, true);
+    Abort(); // not reached: MensErro with true ends the action itself
 }

@@ -47,8 +47,8 @@ class HOST_EXPORT TIBTransaction : public QObject {
     Q_OBJECT
 public:
     TIBTransaction(const QString& name, TIBDatabase* database, QObject* owner);
-    TIBDatabase* DefaultDatabase() const { return m_database; }
     bool ReadOnly() const { return true; }
+    TIBDatabase* DefaultDatabase() const { return m_database; }
 
 private:
     TIBDatabase* m_database;

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -85,10 +86,6 @@ TField* currentField(TDBGrid* grid)
     return nullptr;
 }
 
-QString htmlEscaped(const QString& text)
-{
-    return text.toHtmlEscaped();
-}
 
 // The grid's rows as an HTML table, columns as the grid shows them.
 QString listAsHtml(TDBGrid* grid, const QString& title)
@@ -107,14 +104,14 @@ QString listAsHtml(TDBGrid* grid, const QString& title)
         }
     }
     QString html = QStringLiteral("<h3>%1</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>")
-                       .arg(htmlEscaped(title));
+                       .arg(title.toHtmlEscaped());
     for (int f : fields)
-        html += QStringLiteral("<th>%1</th>").arg(htmlEscaped(dataSet->Fields()[f]->DisplayLabel()));
+        html += QStringLiteral("<th>%1</th>").arg(dataSet->Fields()[f]->DisplayLabel().toHtmlEscaped());
     html += QStringLiteral("</tr>");
     for (int row = 0; row < dataSet->RecordCount(); ++row) {
         html += QStringLiteral("<tr>");
         for (int f : fields)
-            html += QStringLiteral("<td>%1</td>").arg(htmlEscaped(dataSet->displayTextAt(row, f)));
+            html += QStringLiteral("<td>%1</td>").arg(dataSet->displayTextAt(row, f).toHtmlEscaped());
         html += QStringLiteral("</tr>");
     }
     return html + QStringLiteral("</table>");
@@ -324,6 +321,12 @@ void TfrmPadraoGrid::sbtImprimirClick(QObject*)
                                                       QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
+    // QPdfWriter gives no error of its own for a file it cannot write.
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly))
+        throw std::runtime_error(QStringLiteral("Não foi possível gravar a listagem em %1: %2")
+                                     .arg(path, probe.errorString()).toStdString());
+    probe.close();
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setTitle(windowTitle());

@@ -13,6 +13,9 @@
 #include "platform/widgets/TApplication.h"
 
 #include <QApplication>
+#include <QTranslator>
+#include <QLocale>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -36,6 +39,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("hostapp"));
     QApplication::setOrganizationName(QStringLiteral("GerenciaProcessosUnidade"));
     QApplication::setWindowIcon(appIcon());
+
+    // The users read Brazilian Portuguese: Qt's own dialogs and buttons too.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     HostOptions options;
     try {

@@ -12,7 +12,6 @@ public:
 
     void requestStartUp();
     void requestShutDown();
-    int pendingRequests() const { return m_requests; }
 
 private:
     std::function<void()> m_startUp;

@@ -45,18 +45,6 @@ Field* declareField(TDataSet* dataSet, const QString& fieldName, Args... args)
     return field;
 }
 
-// The installed faces are wider than the classic screen font: a text meant
-// for a fixed width gets a narrower face, or a smaller size, until it fits.
-QFont fontFitting(QFont font, const QString& text, int width)
-{
-    const auto fits = [&font, &text, width] { return QFontMetrics(font).horizontalAdvance(text) <= width; };
-    if (!fits())
-        font.setStretch(QFont::Condensed);
-    while (!fits() && font.pointSizeF() > 6.0)
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    return font;
-}
-
 void hideField(TField* field)
 {
     field->setVisible(false);
@@ -228,7 +216,7 @@ void TfrmGerenciaProcessoUnidade::setUpActivityGrid()
     dbgAtividades->setFont(gridFont());
     dbgAtividades->setFrameShape(QFrame::NoFrame);
 
-    // clInfoBk: the system's tooltip background.
+    // clInfoBk: the tooltip background of the palette.
     QPalette palette = dbgAtividades->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
     dbgAtividades->setPalette(palette);

@@ -75,15 +75,6 @@ const QColor clInfoBk(0xFF, 0xFF, 0xE1);
 const QColor clBtnFace(0xF0, 0xF0, 0xF0);
 const QColor clBlue(0x00, 0x00, 0xFF);
 
-// The stand-in sans-serif is wider than the original; a code that would not
-// fit its fixed width is drawn condensed instead of clipped.
-QFont fontThatFits(const QString& text, int width) {
-    QFont font = screenFont();
-    if (QFontMetrics(font).horizontalAdvance(text) > width)
-        font.setStretch(QFont::Condensed);
-    return font;
-}
-
 void setBackground(QWidget* control, const QColor& color) {
     QPalette palette = control->palette();
     palette.setColor(QPalette::Base, color);
@@ -272,7 +263,7 @@ TfrmFiltroAtividades::TfrmFiltroAtividades(QWidget* AOwner) : TfrmFiltroPadrao(A
 
     lblCodTela->setText(QStringLiteral("KPU51210"));
     lblCodTela->resize(53, lblCodTela->height());
-    lblCodTela->setFont(fontThatFits(lblCodTela->text(), lblCodTela->width()));
+    lblCodTela->setFont(fontFitting(screenFont(), lblCodTela->text(), lblCodTela->width()));
     grbFiltroPadrao->resize(576, 196);
     panMenu->setGeometry(576, panMenu->y(), panMenu->width(), 196);
     msgPadrao->Messages = kMessages;

@@ -1,6 +1,7 @@
 #include "platform/widgets/DBGridModel.h"
 
 #include "platform/core/TField.h"
+#include "platform/widgets/CellText.h"
 #include "platform/widgets/HandlerBoundary.h"
 
 DBGridModel::DBGridModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -34,6 +35,7 @@ void DBGridModel::setColumns(const QList<TColumn>& columns) {
 
 void DBGridModel::reset() {
     beginResetModel();
+    m_calcFailureReported = false;
     resolveFields();
     endResetModel();
     emit resetDone();
@@ -73,7 +75,7 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return m_dataSet->displayTextAt(index.row(), field->Index());
+        return cellText(m_dataSet, index.row(), field->Index(), m_calcFailureReported);
     case Qt::EditRole:
         return field->textOf(m_dataSet->valueAt(index.row(), field->Index()));
     case Qt::TextAlignmentRole:

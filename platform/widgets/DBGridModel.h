@@ -42,4 +42,5 @@ private:
     QList<QPointer<TField>> m_fields;  // per column; null when the dataset has no such field
     QList<QMetaObject::Connection> m_connections;
     bool m_editable = false;
+    mutable bool m_calcFailureReported = false;  // once per load of the dataset
 };

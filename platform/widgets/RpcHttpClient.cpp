@@ -174,7 +174,6 @@ void RpcHttpClient::setEndpoint(const std::string& host, std::uint16_t port) {
 
 std::string RpcHttpClient::endpoint() const { return d->host + ':' + std::to_string(d->port); }
 
-bool RpcHttpClient::busy() const { return d->busy; }
 
 void RpcHttpClient::disconnect() {
     std::promise<void> closed;

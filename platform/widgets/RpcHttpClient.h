@@ -29,7 +29,6 @@ public:
     Response post(const std::string& target, const std::string& body, int deadlineMs);
 
     void disconnect();
-    bool busy() const;
 
 private:
     struct Impl;

@@ -42,7 +42,6 @@ void TApplication::setErrorDisplay(std::function<void(const QString&)> display) 
     m_errorDisplay = std::move(display);
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TApplication::adoptForm(QWidget* form) {
     m_forms.removeAll(nullptr);

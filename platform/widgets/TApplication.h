@@ -50,8 +50,6 @@ public:
     // Replaces the message box, e.g. so that tests capture the texts. Empty = the box again.
     void setErrorDisplay(std::function<void(const QString&)> display);
 
-    void ProcessMessages();
-
 private:
     void adoptForm(QWidget* form);
     void showErrorBox(const QString& text);

@@ -241,6 +241,42 @@ TEST_F(AppServerFaultTest, InitDemoRefusesADatabaseThatHoldsData) {
     EXPECT_EQ(fileHash(server->sqlitePath()), before);
 }
 
+TEST_F(AppServerFaultTest, ControlCharactersInAMethodNameCannotForgeLogLines) {
+    startServer();
+    TestHttpClient client(server->port());
+    const json::value response = client.call(kTarget, request("GetNada\n2026-01-01T00:00:00.000Z forjada 0 ms ok\x01"));
+    EXPECT_EQ(errorCode(response), -32601) << json::serialize(response);
+    client.call(kTarget, request("GetGrupoFilial"));  // logged after the first: the first is complete
+    ASSERT_TRUE(eventually([&] { return server->log().contains(QStringLiteral("GetGrupoFilial")); }));
+    const QStringList lines = server->log().split('\n', Qt::SkipEmptyParts);
+    const QStringList forged = lines.filter(QStringLiteral("forjada"));
+    ASSERT_EQ(forged.size(), 1) << server->log().toStdString();
+    EXPECT_TRUE(forged.first().contains(QStringLiteral("GetNada\\n2026-01-01T00:00:00.000Z forjada 0 ms ok\\x01 ")))
+        << forged.first().toStdString();
+}
+
+TEST(AppServerOptionsTest, RefusesBadOptionsWithAClearMessage) {
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--database", "postgresql://postgres:s3nh4@127.0.0.1:1/banco"}, "PGPASSWORD"},
+        {{"--database", "postgres://postgres:s3nh4@127.0.0.1/banco"}, "~/.pgpass"},
+        {{"--database", "mysql://127.0.0.1/banco"}, "sqlite:CAMINHO ou postgresql://"},
+        {{"--listen", "localhost"}, "--listen deve ser"},
+    };
+    for (const Case& c : cases) {
+        QProcess process;
+        process.start(AppServerProcess::binaryPath(), c.args);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QString error = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), 2) << c.args.join(' ').toStdString() << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.message))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QLatin1String("s3nh4"))) << "a refused password is not echoed";
+    }
+}
+
 class AppServerDatabaseTest : public ::testing::TestWithParam<Backend> {};
 
 // Starts with a database that is not there, then makes it appear.
@@ -282,18 +318,24 @@ TEST_P(AppServerDatabaseTest, UnavailableDatabaseIsAnErrorReplyAndTheServerRecov
 
 TEST_P(AppServerDatabaseTest, LogNamesEveryCallAndNeverThePassword) {
     if (GetParam() != Backend::PostgreSQL)
-        GTEST_SKIP() << "only a PostgreSQL URL carries a password";
+        GTEST_SKIP() << "only PostgreSQL takes a password";
     if (!TestDatabase::available(GetParam()))
         GTEST_SKIP() << TestDatabase::skipReason().toStdString();
     TestDatabase database(GetParam());
     database.createFixture();
-    QUrl url(database.url());
-    url.setPassword(QStringLiteral("s3nh4-secreta"));  // trust authentication ignores it
+    // The server inherits it; libpq reads it (trust authentication ignores it).
+    const QByteArray previous = qgetenv("PGPASSWORD");
+    const bool hadPrevious = qEnvironmentVariableIsSet("PGPASSWORD");
+    qputenv("PGPASSWORD", "s3nh4-secreta");
     AppServerProcess::Options options;
     options.initDemo = false;
-    options.database = url.toString();
+    options.database = database.url();
     AppServerProcess server(options);
     server.start();
+    if (hadPrevious)
+        qputenv("PGPASSWORD", previous);
+    else
+        qunsetenv("PGPASSWORD");
     TestHttpClient client(server.port());
     EXPECT_EQ(envelopeOf(client.call(kTarget, request("GetGrupoFilial"))).at("ok"), true);
     client.call(kTarget, request("GetNada"));
@@ -301,7 +343,6 @@ TEST_P(AppServerDatabaseTest, LogNamesEveryCallAndNeverThePassword) {
     EXPECT_TRUE(log.contains(QStringLiteral("GetGrupoFilial"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral(" ms ok"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("GetNada"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral(":***@"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("s3nh4-secreta"))) << "the password must never be logged";
 }
 

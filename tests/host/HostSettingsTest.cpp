@@ -128,4 +128,10 @@ TEST_F(HostSettingsTest, MalformedValuesAreErrorsNamingTheSource)
     EXPECT_THROW(HostSettings::setCommandLine({QStringLiteral("--call-timeout-ms")}), std::invalid_argument);
     EXPECT_THROW(HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("h:x")}),
                  std::invalid_argument);
+    try {
+        HostSettings::setCommandLine({QStringLiteral("--database"), QStringLiteral("postgresql://u:segredo@h/db")});
+        ADD_FAILURE() << "a password on the command line, which anyone can list, must be refused";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()).find("segredo"), std::string::npos) << "the password must not be shown";
+    }
 }

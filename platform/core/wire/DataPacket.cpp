@@ -75,7 +75,7 @@ void appendJsonNumber(std::string& out, double value) {
 
 void PacketWriter::addField(std::string name, FieldKind kind, int size) {
     if (m_headerWritten)
-        throw std::logic_error("packet fields must be declared before the rows");
+        throw std::logic_error("os campos do pacote devem ser declarados antes das linhas");
     m_fields.push_back({std::move(name), kind, size});
 }
 
@@ -130,8 +130,8 @@ void PacketWriter::addNull() {
 
 void PacketWriter::endRow() {
     if (m_cellsInRow != m_fields.size())
-        throw std::logic_error("packet row has " + std::to_string(m_cellsInRow) + " cells for " +
-                               std::to_string(m_fields.size()) + " fields");
+        throw std::logic_error("linha do pacote com " + std::to_string(m_cellsInRow) + " células para " +
+                               std::to_string(m_fields.size()) + " campos");
     m_text.push_back(']');
     ++m_rowCount;
     m_inRow = false;

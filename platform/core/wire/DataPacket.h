@@ -33,7 +33,6 @@ public:
     void addField(std::string name, FieldKind kind, int size = 0);
     const std::vector<FieldDescriptor>& fields() const { return m_fields; }
 
-    void reserveBytes(size_t bytes) { m_text.reserve(bytes); }
     void beginRow();
     void addString(std::string_view utf8);
     void addNumber(double value);  // float and datetime cells; non-finite becomes null

@@ -202,6 +202,20 @@ TEST_F(GridTest, aFailingAfterScrollIsReportedAndTheGridStaysOnTheDataSetRow) {
     EXPECT_EQ(gridRow(), cds->RecNo() - 1);
 }
 
+TEST_F(GridTest, aFailingCalculatedFieldShowsAnEmptyCellAndIsReportedOnce) {
+    grid->Columns().add("RESUMO", 80);
+    cds->OnCalcFields = [](TDataSet*) { throw std::runtime_error("Falha ao calcular o resumo"); };
+    ErrorCapture errors;
+    load(5);
+    grid->viewport()->repaint();
+    EXPECT_EQ(grid->model()->index(1, 2).data().toString(), "") << "the failing cell stays empty";
+    EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "0001") << "data fields still show";
+    QTRY_COMPARE(errors.messages, QStringList{"Falha ao calcular o resumo"});
+    grid->viewport()->repaint();
+    QTest::qWait(10);
+    EXPECT_EQ(errors.messages.size(), 1) << "one report per load, not one per painted cell";
+}
+
 TEST_F(GridTest, editingWritesTheCellIntoTheDataSetOnlyWhenAllowed) {
     load(3);
     const QModelIndex name = grid->model()->index(1, 1);
