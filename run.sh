@@ -23,13 +23,13 @@ trap 'kill -TERM "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null || tr
 host="${server%:*}" port="${server##*:}"
 for _ in $(seq 1 100); do
   (exec 3<>"/dev/tcp/$host/$port") 2>/dev/null && break
-  kill -0 "$server_pid" 2>/dev/null || { echo "The application server did not start." >&2; exit 1; }
+  kill -0 "$server_pid" 2>/dev/null || { echo "O servidor de aplicação não iniciou." >&2; exit 1; }
   sleep 0.1
 done
 
 launcher=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display found; running under Xvfb." >&2
+  echo "Nenhuma tela encontrada; abrindo sob o Xvfb." >&2
   launcher=(xvfb-run -a)
 fi
 "${launcher[@]}" build/bin/hostapp --server "$server" --database "$database" --open KPU51200 "$@"

@@ -13,7 +13,7 @@ trap cleanup EXIT
 if pg_url=$(tests/support/postgres.sh start); then
   export APPSERVER_TEST_PG_URL="$pg_url"
 else
-  echo "PostgreSQL could not be started; its tests will be skipped." >&2
+  echo "Não foi possível iniciar o PostgreSQL; os testes dele serão pulados." >&2
   pg_url=""
 fi
 
