@@ -87,30 +87,37 @@ void writeSqliteRows(WorkerDatabase& db, const QString& sql, const QVariantList&
 }
 
 void writeQtRows(WorkerDatabase& db, const QString& sql, const QVariantList& values, PacketWriter& packet) {
-    QSqlQuery& query = db.prepared(sql);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    db.exec(query);
+    QSqlQuery& query = execBound(db, sql, values);
     const auto& fields = packet.fields();
     while (query.next()) {
         packet.beginRow();
-        for (int c = 0; c < int(fields.size()); ++c) {
-            const QVariant value = query.value(c);
-            if (value.isNull()) {
-                packet.addNull();
-            } else if (fields[size_t(c)].kind == FieldKind::String) {
-                const QByteArray utf8 = value.toString().toUtf8();
-                packet.addString(std::string_view(utf8.constData(), size_t(utf8.size())));
-            } else {
-                packet.addNumber(value.toDouble());
-            }
-        }
+        for (int c = 0; c < int(fields.size()); ++c)
+            addCell(packet, fields[size_t(c)].kind, query.value(c));
         packet.endRow();
     }
     query.finish();
 }
 
 }  // namespace
+
+QSqlQuery& execBound(WorkerDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery& query = db.prepared(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    db.exec(query);
+    return query;
+}
+
+void addCell(PacketWriter& packet, FieldKind kind, const QVariant& value) {
+    if (value.isNull()) {
+        packet.addNull();
+    } else if (kind == FieldKind::String) {
+        const QByteArray utf8 = value.toString().toUtf8();
+        packet.addString(std::string_view(utf8.constData(), size_t(utf8.size())));
+    } else {
+        packet.addNumber(value.toDouble());
+    }
+}
 
 void writeQueryRows(WorkerDatabase& db, const QString& sql, const QVariantList& values, PacketWriter& packet) {
     if (db.dialect() == SqlDialect::SQLite)

@@ -19,27 +19,11 @@ using wire::PacketWriter;
 namespace {
 
 void addString(PacketWriter& packet, const QVariant& value) {
-    if (value.isNull()) {
-        packet.addNull();
-        return;
-    }
-    const QByteArray utf8 = value.toString().toUtf8();
-    packet.addString(std::string_view(utf8.constData(), size_t(utf8.size())));
+    addCell(packet, FieldKind::String, value);
 }
 
 void addNumber(PacketWriter& packet, const QVariant& value) {
-    if (value.isNull())
-        packet.addNull();
-    else
-        packet.addNumber(value.toDouble());
-}
-
-QSqlQuery& run(WorkerDatabase& db, const QString& sql, const QVariantList& values) {
-    QSqlQuery& query = db.prepared(sql);
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    db.exec(query);
-    return query;
+    addCell(packet, FieldKind::Float, value);
 }
 
 // The envelope of a method's packet; an unreachable database becomes an
@@ -123,7 +107,7 @@ MethodResult rdmGerenciaProcessoUnidade::GetAtividades(std::vector<QVariant>& ar
 
 MethodResult rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, WorkerDatabase& db) {
     return replyWith([&](PacketWriter& packet) {
-        QSqlQuery& query = run(db,
+        QSqlQuery& query = execBound(db,
                                QStringLiteral("SELECT CDPROCESSOFILIAL, NMPROCESSOFILIAL, DTINIVIGENCIA, DTFINVIGENCIA,"
                                               " NRPROCESSOFILIAL FROM PROCESSOFILIAL ORDER BY NRPROCESSOFILIAL"),
                                {});

@@ -26,17 +26,8 @@ QString focusedColumnField(TDataSet* dataSet)
     auto* grid = qobject_cast<TDBGrid*>(QApplication::focusWidget());
     if (!grid || !grid->DataSource() || grid->DataSource()->DataSet() != dataSet)
         return QString();
-    const int column = grid->currentIndex().column();
-    if (column < 0)
-        return QString();
-    if (grid->Columns().count() > 0)
-        return column < grid->Columns().count() ? grid->Columns().at(column).FieldName : QString();
-    int visible = 0;
-    for (TField* field : dataSet->Fields()) {
-        if (field->Visible() && visible++ == column)
-            return field->FieldName();
-    }
-    return QString();
+    TField* field = grid->fieldAt(grid->currentIndex().column());
+    return field ? field->FieldName() : QString();
 }
 
 } // namespace

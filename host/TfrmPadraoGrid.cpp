@@ -72,18 +72,7 @@ private:
 // The field of a grid's current column.
 TField* currentField(TDBGrid* grid)
 {
-    TDataSet* dataSet = grid && grid->DataSource() ? grid->DataSource()->DataSet() : nullptr;
-    const int column = grid ? grid->currentIndex().column() : -1;
-    if (!dataSet || column < 0)
-        return nullptr;
-    if (grid->Columns().count() > 0)
-        return column < grid->Columns().count() ? dataSet->FindField(grid->Columns().at(column).FieldName) : nullptr;
-    int visible = 0;
-    for (TField* field : dataSet->Fields()) {
-        if (field->Visible() && visible++ == column)
-            return field;
-    }
-    return nullptr;
+    return grid ? grid->fieldAt(grid->currentIndex().column()) : nullptr;
 }
 
 
@@ -92,16 +81,9 @@ QString listAsHtml(TDBGrid* grid, const QString& title)
 {
     TDataSet* dataSet = grid->DataSource()->DataSet();
     QList<int> fields;
-    if (grid->Columns().count() > 0) {
-        for (const TColumn& column : grid->Columns().list()) {
-            if (TField* field = dataSet->FindField(column.FieldName))
-                fields << field->Index();
-        }
-    } else {
-        for (TField* field : dataSet->Fields()) {
-            if (field->Visible())
-                fields << field->Index();
-        }
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+        if (TField* field = grid->fieldAt(column))
+            fields << field->Index();
     }
     QString html = QStringLiteral("<h3>%1</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>")
                        .arg(title.toHtmlEscaped());

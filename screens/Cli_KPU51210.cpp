@@ -500,10 +500,10 @@ void TfrmFiltroAtividades::VerificaListas() {
 }
 
 QString TfrmFiltroAtividades::VdChk(QCheckBox* Check) {
-    switch (Check->checkState()) {
-        case Qt::PartiallyChecked: return kAll;
-        case Qt::Checked: return QStringLiteral("S");
-        case Qt::Unchecked: break;
+    switch (boxState(Check)) {
+        case cbGrayed: return kAll;
+        case cbChecked: return QStringLiteral("S");
+        case cbUnchecked: break;
     }
     return QStringLiteral("N");
 }

@@ -157,3 +157,8 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
     QTableView::keyPressEvent(&changed);
     e->setAccepted(changed.isAccepted());
 }
+
+TField* TDBGrid::fieldAt(int column) const
+{
+    return m_model->fieldOfColumn(column);
+}

@@ -37,6 +37,9 @@ public:
     ~TDBGrid() override;
 
     TDataSource* DataSource() const { return m_dataSource; }
+    // The field a column shows (by the persistent columns, or the visible
+    // fields when there are none); null for a column without a field.
+    TField* fieldAt(int column) const;
     void SetDataSource(TDataSource* dataSource);
 
     TDBGridColumns& Columns() { return m_columns; }

@@ -60,15 +60,7 @@ void expectFilterEq(const TFiltroAtual& a, const TFiltroAtual& b, const char* wh
     EXPECT_EQ(a.stOperValid, b.stOperValid);
 }
 
-class FiltroAtividades : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(FiltroEnvironment::instance().startFailure().isEmpty())
-            << FiltroEnvironment::instance().startFailure().toStdString();
-        ASSERT_TRUE(FiltroEnvironment::instance().serverRunning());
-        resetToDefaults();
-    }
-};
+class FiltroAtividades : public FiltroScreenTest {};
 
 // ---- Layout --------------------------------------------------------------------
 

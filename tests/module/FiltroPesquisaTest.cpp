@@ -41,15 +41,7 @@ QStringList sorted(QStringList list) {
 
 QStringList sql(const char* text) { return FiltroEnvironment::instance().column(QString::fromUtf8(text)); }
 
-class FiltroPesquisa : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(FiltroEnvironment::instance().startFailure().isEmpty())
-            << FiltroEnvironment::instance().startFailure().toStdString();
-        ASSERT_TRUE(FiltroEnvironment::instance().serverRunning());
-        resetToDefaults();
-    }
-};
+class FiltroPesquisa : public FiltroScreenTest {};
 
 // Opens a criterion's picker with "Lista" on; steps see the open picker.
 void pickWith(QRadioButton* lista, TBtnPesquisa* button,

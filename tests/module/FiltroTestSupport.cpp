@@ -1,5 +1,7 @@
 #include "tests/module/FiltroTestSupport.h"
 
+#include "tests/module/FiltroEnvironment.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -241,6 +243,13 @@ void resetToDefaults() {
         confirmFilter();
     });
     clearReportedErrors();
+}
+
+void FiltroScreenTest::SetUp() {
+    ASSERT_TRUE(FiltroEnvironment::instance().startFailure().isEmpty())
+        << FiltroEnvironment::instance().startFailure().toStdString();
+    ASSERT_TRUE(FiltroEnvironment::instance().serverRunning());
+    resetToDefaults();
 }
 
 }  // namespace filtro_test

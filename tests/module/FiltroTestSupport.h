@@ -8,6 +8,8 @@
 #include <functional>
 #include <ostream>
 
+#include <gtest/gtest.h>
+
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -68,5 +70,12 @@ TFiltroAtual defaultFilter();
 // Applies the defaults again through the screen (open, "Todos" everywhere,
 // both boxes grayed, today to today, confirm), so every test starts alike.
 void resetToDefaults();
+
+// Every filter-screen test needs the shared server and module, and starts
+// from the defaults.
+class FiltroScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
 
 }  // namespace filtro_test
