@@ -88,7 +88,9 @@ ActivityFilter ActivityFilter::fromArguments(const std::vector<QVariant>& args) 
     return filter;
 }
 
-static QString situationCondition(ActivityFilter::Situation situation, const char* column) {
+namespace {
+
+QString situationCondition(ActivityFilter::Situation situation, const char* column) {
     switch (situation) {
     case ActivityFilter::Situation::Any:
         return {};
@@ -99,6 +101,8 @@ static QString situationCondition(ActivityFilter::Situation situation, const cha
     }
     return {};
 }
+
+}  // namespace
 
 BoundSql activitySql(const ActivityFilter& filter, SqlDialect dialect) {
     BoundSql bound;

@@ -93,11 +93,15 @@ AppServer::AppServer(AppServerSettings settings) : m_parts(std::make_unique<Part
 
 AppServer::~AppServer() = default;
 
-static void writePortFile(const QString& path, unsigned short port) {
+namespace {
+
+void writePortFile(const QString& path, unsigned short port) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::number(port) + '\n') < 0 || !file.commit())
         throw std::runtime_error("não foi possível gravar o arquivo de porta " + path.toStdString());
 }
+
+}  // namespace
 
 void AppServer::run() {
     Parts& p = *m_parts;

@@ -7,11 +7,13 @@
 
 namespace calllog {
 
-static std::mutex g_mutex;
+namespace {
+
+std::mutex g_mutex;
 
 // Names and peers come from the request: control and line-separator
 // characters are written as escapes so that one entry stays one line.
-static QString escaped(const QString& text) {
+QString escaped(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
@@ -34,13 +36,15 @@ static QString escaped(const QString& text) {
     return out;
 }
 
-static void line(const QString& text) {
+void line(const QString& text) {
     const QByteArray out =
         (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + ' ' + escaped(text) + '\n').toUtf8();
     std::lock_guard lock(g_mutex);
     std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
     std::fflush(stderr);
 }
+
+}  // namespace
 
 void info(const QString& message) { line(message); }
 

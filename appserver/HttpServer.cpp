@@ -8,7 +8,11 @@
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-static constexpr std::chrono::milliseconds kAcceptRetryDelay{50};
+namespace {
+
+constexpr std::chrono::milliseconds kAcceptRetryDelay{50};
+
+}  // namespace
 
 HttpServer::HttpServer(asio::io_context& ioc, const tcp::endpoint& endpoint, HttpLimits limits, Handler handler,
                        Refusal refusal)

@@ -13,7 +13,11 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-static constexpr unsigned kHeaderLimit = 16 * 1024;
+namespace {
+
+constexpr unsigned kHeaderLimit = 16 * 1024;
+
+}  // namespace
 
 HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
     : m_stream(std::move(socket)), m_server(server) {

@@ -2,7 +2,11 @@
 
 #include <QUrl>
 
-static constexpr int kPostgresConnectTimeoutSeconds = 5;
+namespace {
+
+constexpr int kPostgresConnectTimeoutSeconds = 5;
+
+}  // namespace
 
 DatabaseConfig DatabaseConfig::parse(const QString& text) {
     DatabaseConfig config;

@@ -42,10 +42,6 @@ namespace {
 // load's filter screen saves its defaults.
 const UnitInitialization filtroAtividadesUnit([] { boCriado = false; }, [] { FiltroAtual = TFiltroAtual{}; });
 
-} // namespace
-
-namespace {
-
 const QString kAll = QStringLiteral("T");
 
 const QStringList kMessages = {

@@ -156,7 +156,9 @@ json::object PacketWriter::take() { return json::parse(takeText()).as_object(); 
     throw PacketError("Pacote de dados inválido: " + what);
 }
 
-static FieldDescriptor readDescriptor(const json::value& value, size_t index) {
+namespace {
+
+FieldDescriptor readDescriptor(const json::value& value, size_t index) {
     const std::string where = "campo " + std::to_string(index + 1);
     const json::object* object = value.if_object();
     if (!object)
@@ -185,6 +187,8 @@ static FieldDescriptor readDescriptor(const json::value& value, size_t index) {
     }
     return field;
 }
+
+}  // namespace
 
 PacketReader::PacketReader(const json::value& packet) {
     const json::object* object = packet.if_object();

@@ -46,7 +46,9 @@ std::string buildErrorResponse(const json::value& id, int code, const QString& m
     throw ProtocolError(QStringLiteral("Resposta inválida do servidor: %1").arg(what).toStdString());
 }
 
-static std::int64_t replyId(const json::object& response) {
+namespace {
+
+std::int64_t replyId(const json::object& response) {
     const json::value* id = response.if_contains("id");
     if (!id)
         protocolError(QStringLiteral("falta o membro \"id\""));
@@ -57,7 +59,7 @@ static std::int64_t replyId(const json::object& response) {
     return id->to_number<std::int64_t>();
 }
 
-static RpcError replyError(const json::value& error) {
+RpcError replyError(const json::value& error) {
     const json::object* object = error.if_object();
     const json::value* code = object ? object->if_contains("code") : nullptr;
     const json::value* message = object ? object->if_contains("message") : nullptr;
@@ -66,7 +68,7 @@ static RpcError replyError(const json::value& error) {
     return {static_cast<int>(code->get_int64()), toQString(message->get_string())};
 }
 
-static QMap<int, QVariant> replyRefs(const json::object& result) {
+QMap<int, QVariant> replyRefs(const json::object& result) {
     QMap<int, QVariant> refs;
     const json::value* member = result.if_contains("refs");
     if (!member)
@@ -88,6 +90,8 @@ static QMap<int, QVariant> replyRefs(const json::object& result) {
     }
     return refs;
 }
+
+}  // namespace
 
 RpcReply parseReply(std::string_view body) {
     // The reply is read, never edited, and freed as a whole: an arena (sized for

@@ -20,8 +20,10 @@ json::string toJsonString(const QString& text) {
     return json::string(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
+namespace {
+
 // Whole numbers go out as JSON integers (46009, not 4.6009E4); readers take any number.
-static json::value finiteNumber(double number) {
+json::value finiteNumber(double number) {
     constexpr double kExactLimit = 9007199254740992.0;  // 2^53
     if (!std::isfinite(number))
         throw ValueError("número não finito não pode ser enviado");
@@ -29,6 +31,8 @@ static json::value finiteNumber(double number) {
         return json::value(static_cast<std::int64_t>(number));
     return json::value(number);
 }
+
+}  // namespace
 
 json::value toJson(const QVariant& value) {
     if (!value.isValid() || value.isNull())
@@ -61,11 +65,15 @@ json::value toJson(const QVariant& value) {
     }
 }
 
-static std::optional<QVariant> fail(QString* error, const QString& text) {
+namespace {
+
+std::optional<QVariant> fail(QString* error, const QString& text) {
     if (error)
         *error = text;
     return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<QVariant> fromJson(const json::value& value, QString* error) {
     switch (value.kind()) {

@@ -18,11 +18,15 @@ QString formatSelection(const QStringList& keys) {
     return QString::fromStdString(json::serialize(array));
 }
 
-static std::optional<QStringList> invalid(QString* error, const QString& what) {
+namespace {
+
+std::optional<QStringList> invalid(QString* error, const QString& what) {
     if (error)
         *error = QStringLiteral("seleção inválida: %1").arg(what);
     return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<QStringList> parseSelection(const QString& text, QString* error) {
     if (error)
