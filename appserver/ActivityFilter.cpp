@@ -16,7 +16,9 @@ namespace {
 
 [[noreturn]] void invalidArgument(const QString& method, int position, const char* name, const QString& what) {
     throw RpcFault(InvalidParams, QStringLiteral("Parâmetros inválidos em %1: o argumento %2 (%3): %4")
-                                      .arg(method).arg(position).arg(QLatin1String(name), what));
+                                      .arg(method)
+                                      .arg(position)
+                                      .arg(QLatin1String(name), what));
 }
 
 const QString kMethod = QStringLiteral("GetAtividades");
@@ -39,7 +41,8 @@ std::vector<double> processNumbers(const QStringList& keys) {
         bool ok = false;
         const double number = QLocale::c().toDouble(key, &ok);
         if (!ok || !std::isfinite(number))
-            invalidArgument(kMethod, 4, "stProcesso", QStringLiteral("a chave \"%1\" não é um número de processo").arg(key));
+            invalidArgument(kMethod, 4, "stProcesso",
+                            QStringLiteral("a chave \"%1\" não é um número de processo").arg(key));
         numbers.push_back(number);
     }
     return numbers;
@@ -92,12 +95,9 @@ namespace {
 
 QString situationCondition(ActivityFilter::Situation situation, const char* column) {
     switch (situation) {
-    case ActivityFilter::Situation::Any:
-        return {};
-    case ActivityFilter::Situation::Yes:
-        return QStringLiteral(" AND L.%1 IS NOT NULL").arg(QLatin1String(column));
-    case ActivityFilter::Situation::No:
-        return QStringLiteral(" AND L.%1 IS NULL").arg(QLatin1String(column));
+        case ActivityFilter::Situation::Any: return {};
+        case ActivityFilter::Situation::Yes: return QStringLiteral(" AND L.%1 IS NOT NULL").arg(QLatin1String(column));
+        case ActivityFilter::Situation::No: return QStringLiteral(" AND L.%1 IS NULL").arg(QLatin1String(column));
     }
     return {};
 }
@@ -106,21 +106,21 @@ QString situationCondition(ActivityFilter::Situation situation, const char* colu
 
 BoundSql activitySql(const ActivityFilter& filter, SqlDialect dialect) {
     BoundSql bound;
-    QString sql = QStringLiteral(
-        "SELECT L.DTLOGATIVFILIAL, L.DTPROCESSA, A.NMATIVIDADEFILIAL, P.NMPROCESSOFILIAL,"
-        " OC.NMOPERADOR, OV.NMOPERADOR, L.DSLOGATIVFILIAL, OA.NMOPERADOR, RO.NMOPERADOR, RG.DSGRUPOPER,"
-        " L.DTCONCLUSAO, L.DTVALIDACAO, L.CDFILIAL, A.NRORDENAATIVIDADE, L.NRATIVIDADEFILIAL,"
-        " L.NRRESPATIVFILIAL, L.DTATUALIZACAO"
-        " FROM LOGATIVFILIAL L"
-        " JOIN ATIVIDADEFILIAL A ON A.NRATIVIDADEFILIAL = L.NRATIVIDADEFILIAL"
-        " JOIN PROCESSOFILIAL P ON P.NRPROCESSOFILIAL = A.NRPROCESSOFILIAL"
-        " JOIN RESPATIVFILIAL R ON R.NRRESPATIVFILIAL = L.NRRESPATIVFILIAL"
-        " LEFT JOIN OPERADOR RO ON RO.CDOPERADOR = R.CDOPERADOR"
-        " LEFT JOIN GRUPOPER RG ON RG.CDGRUPOPER = R.CDGRUPOPER"
-        " LEFT JOIN OPERADOR OC ON OC.CDOPERADOR = L.CDOPERCONCL"
-        " LEFT JOIN OPERADOR OV ON OV.CDOPERADOR = L.CDOPERVALID"
-        " LEFT JOIN OPERADOR OA ON OA.CDOPERADOR = L.CDOPERATU"
-        " WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?");
+    QString sql =
+        QStringLiteral("SELECT L.DTLOGATIVFILIAL, L.DTPROCESSA, A.NMATIVIDADEFILIAL, P.NMPROCESSOFILIAL,"
+                       " OC.NMOPERADOR, OV.NMOPERADOR, L.DSLOGATIVFILIAL, OA.NMOPERADOR, RO.NMOPERADOR, RG.DSGRUPOPER,"
+                       " L.DTCONCLUSAO, L.DTVALIDACAO, L.CDFILIAL, A.NRORDENAATIVIDADE, L.NRATIVIDADEFILIAL,"
+                       " L.NRRESPATIVFILIAL, L.DTATUALIZACAO"
+                       " FROM LOGATIVFILIAL L"
+                       " JOIN ATIVIDADEFILIAL A ON A.NRATIVIDADEFILIAL = L.NRATIVIDADEFILIAL"
+                       " JOIN PROCESSOFILIAL P ON P.NRPROCESSOFILIAL = A.NRPROCESSOFILIAL"
+                       " JOIN RESPATIVFILIAL R ON R.NRRESPATIVFILIAL = L.NRRESPATIVFILIAL"
+                       " LEFT JOIN OPERADOR RO ON RO.CDOPERADOR = R.CDOPERADOR"
+                       " LEFT JOIN GRUPOPER RG ON RG.CDGRUPOPER = R.CDGRUPOPER"
+                       " LEFT JOIN OPERADOR OC ON OC.CDOPERADOR = L.CDOPERCONCL"
+                       " LEFT JOIN OPERADOR OV ON OV.CDOPERADOR = L.CDOPERVALID"
+                       " LEFT JOIN OPERADOR OA ON OA.CDOPERADOR = L.CDOPERATU"
+                       " WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?");
     bound.values = {filter.branch, filter.firstDay, filter.endDay};
     if (filter.processes) {
         sql += QStringLiteral(" AND ") + sqllist::numberCondition(QStringLiteral("A.NRPROCESSOFILIAL"), dialect);

@@ -15,8 +15,8 @@ struct ActivityFilter {
     enum class Situation { Any, Yes, No };
 
     QString branch;
-    double firstDay = 0;    // period start, 00:00 of dtDataIni's day
-    double endDay = 0;      // period end, exclusive: 00:00 of the day after dtDataFin
+    double firstDay = 0;  // period start, 00:00 of dtDataIni's day
+    double endDay = 0;    // period end, exclusive: 00:00 of the day after dtDataFin
     std::optional<std::vector<double>> processes;
     Situation concluded = Situation::Any;
     Situation validated = Situation::Any;

@@ -44,7 +44,8 @@ void initDemoDatabase(const DatabaseConfig& config, int scale) {
     QSqlDatabase db = config.addConnection(cleanup.name, DatabaseConfig::Access::ReadWrite);
     if (!db.open())
         throw DatabaseError(QStringLiteral("não foi possível abrir %1: %2")
-                                .arg(config.redacted(), db.lastError().text()).toStdString());
+                                .arg(config.redacted(), db.lastError().text())
+                                .toStdString());
     const QStringList tables = schema::existingTables(db, config.dialect());
     if (!tables.isEmpty())
         throw DatabaseError(QStringLiteral("--init-demo recusado: o banco %1 já tem tabelas (%2); nada foi alterado")

@@ -8,5 +8,6 @@ struct HttpLimits {
     size_t maxBody = 1 << 20;                        // bytes of a request body
     int maxConnections = 1024;                       // open connections at once
     std::chrono::milliseconds idleTimeout{120'000};  // between requests on a keep-alive connection
-    std::chrono::milliseconds requestTimeout{30'000};  // from a request's header to its last byte; also the reply's write
+    std::chrono::milliseconds requestTimeout{
+        30'000};  // from a request's header to its last byte; also the reply's write
 };

@@ -26,7 +26,8 @@ public:
     // Runs on the connection's strand; must call reply exactly once, from any thread.
     // kDropConnection as the status closes the connection without an answer
     // (fault-injection servers in tests use it).
-    using Handler = std::function<void(const std::string& target, std::string body, const std::string& peer, Reply reply)>;
+    using Handler =
+        std::function<void(const std::string& target, std::string body, const std::string& peer, Reply reply)>;
     // Answer for a request the server refuses itself (limits, wrong verb).
     using Refusal = std::function<std::string(boost::beast::http::status status, const std::string& message)>;
 

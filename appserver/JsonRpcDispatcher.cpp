@@ -36,21 +36,26 @@ DecodedArgs decodeArgs(const RemoteMethod& method, const json::array& params) {
     const QString methodName = QString::fromStdString(method.name);
     if (params.size() != method.args.size())
         throw RpcFault(InvalidParams, QStringLiteral("Parâmetros inválidos em %1: espera %2 argumento(s), recebeu %3")
-                                          .arg(methodName).arg(method.args.size()).arg(params.size()));
+                                          .arg(methodName)
+                                          .arg(method.args.size())
+                                          .arg(params.size()));
     DecodedArgs decoded;
     for (size_t i = 0; i < params.size(); ++i) {
         const ArgSpec& declared = method.args[i];
         const json::value* ref = wire::refTarget(params[i]);
         const json::value& written = ref ? *ref : params[i];
         const QString where = QStringLiteral("Parâmetros inválidos em %1: o argumento %2 (%3)")
-                                  .arg(methodName).arg(i + 1).arg(QString::fromStdString(declared.name));
+                                  .arg(methodName)
+                                  .arg(i + 1)
+                                  .arg(QString::fromStdString(declared.name));
         QString error;
         std::optional<QVariant> value = wire::fromJson(written, &error);
         if (!value)
             throw RpcFault(InvalidParams, QStringLiteral("%1 não é um valor válido: %2").arg(where, error));
         if (!fits(*value, declared.kind))
-            throw RpcFault(InvalidParams, QStringLiteral("%1 deve ser %2, veio %3")
-                                              .arg(where, kindName(declared.kind), wire::kindName(written)));
+            throw RpcFault(
+                InvalidParams,
+                QStringLiteral("%1 deve ser %2, veio %3").arg(where, kindName(declared.kind), wire::kindName(written)));
         decoded.values.push_back(std::move(*value));
         decoded.byRef.push_back(ref != nullptr);
     }
@@ -85,7 +90,8 @@ public:
         const json::value replyId = id ? *id : json::value(nullptr);
         const json::value* version = object->if_contains("jsonrpc");
         if (!version || !version->is_string() || version->get_string() != "2.0")
-            return invalid(record, QStringLiteral("Requisição inválida: o membro \"jsonrpc\" deve ser \"2.0\""), replyId);
+            return invalid(record, QStringLiteral("Requisição inválida: o membro \"jsonrpc\" deve ser \"2.0\""),
+                           replyId);
         const json::value* method = object->if_contains("method");
         if (!method || !method->is_string())
             return invalid(record, QStringLiteral("Requisição inválida: falta \"method\" de texto"), replyId);
@@ -105,7 +111,7 @@ private:
     }
 
     std::string invoke(const json::object& request, std::string_view methodName, const json::value& id,
-                        CallRecord& record) {
+                       CallRecord& record) {
         try {
             const RemoteMethod& method = findMethod(methodName);
             DecodedArgs args = decodeArgs(method, params(request));
@@ -124,11 +130,13 @@ private:
     const RemoteMethod& findMethod(std::string_view methodName) const {
         const RemoteDataModule* module = m_registry.find(m_serverName);
         if (!module)
-            throw RpcFault(MethodNotFound, QStringLiteral("Objeto de servidor desconhecido: \"%1\"").arg(fromUtf8(m_serverName)));
+            throw RpcFault(MethodNotFound,
+                           QStringLiteral("Objeto de servidor desconhecido: \"%1\"").arg(fromUtf8(m_serverName)));
         const RemoteMethod* method = module->findMethod(methodName);
         if (!method)
-            throw RpcFault(MethodNotFound, QStringLiteral("Método desconhecido: \"%1\" em %2")
-                                               .arg(fromUtf8(methodName), fromUtf8(m_serverName)));
+            throw RpcFault(
+                MethodNotFound,
+                QStringLiteral("Método desconhecido: \"%1\" em %2").arg(fromUtf8(methodName), fromUtf8(m_serverName)));
         return *method;
     }
 
@@ -176,7 +184,8 @@ JsonRpcDispatcher::Result JsonRpcDispatcher::dispatch(std::string_view serverNam
     const json::value request = json::parse(body, ec, {}, options);
     if (ec) {
         const QString message = QStringLiteral("JSON inválido: %1").arg(QString::fromStdString(ec.message()));
-        result.calls.push_back({std::string(serverName), "erro " + std::to_string(ParseError) + ": " + message.toStdString()});
+        result.calls.push_back(
+            {std::string(serverName), "erro " + std::to_string(ParseError) + ": " + message.toStdString()});
         result.body = wire::buildErrorResponse(nullptr, ParseError, message);
         return result;
     }
@@ -191,9 +200,11 @@ JsonRpcDispatcher::Result JsonRpcDispatcher::dispatch(std::string_view serverNam
 
     const json::array& batch = request.get_array();
     if (batch.empty() || batch.size() > kMaxBatch) {
-        const QString message = batch.empty() ? QStringLiteral("Requisição inválida: lote vazio")
-                                              : QStringLiteral("Requisição inválida: lote com mais de %1 chamadas").arg(kMaxBatch);
-        result.calls.push_back({std::string(serverName), "erro " + std::to_string(InvalidRequest) + ": " + message.toStdString()});
+        const QString message =
+            batch.empty() ? QStringLiteral("Requisição inválida: lote vazio")
+                          : QStringLiteral("Requisição inválida: lote com mais de %1 chamadas").arg(kMaxBatch);
+        result.calls.push_back(
+            {std::string(serverName), "erro " + std::to_string(InvalidRequest) + ": " + message.toStdString()});
         result.body = wire::buildErrorResponse(nullptr, InvalidRequest, message);
         return result;
     }

@@ -1,7 +1,9 @@
 #include "appserver/RemoteDataModule.h"
 
 RemoteDataModule::RemoteDataModule(std::string name) : m_name(std::move(name)) {
-    addMethod({kPingMethod, {}, [](std::vector<QVariant>&, WorkerDatabase&) -> MethodResult { return boost::json::value(true); }});
+    addMethod({kPingMethod, {}, [](std::vector<QVariant>&, WorkerDatabase&) -> MethodResult {
+                   return boost::json::value(true);
+               }});
 }
 
 const RemoteMethod* RemoteDataModule::findMethod(std::string_view method) const {

@@ -14,7 +14,8 @@ long long number(const QCommandLineParser& parser, const QString& name, long lon
     bool ok = false;
     const long long value = parser.value(name).toLongLong(&ok);
     if (!ok || value < min || value > max)
-        throw OptionsError(QStringLiteral("--%1 deve ser um número entre %2 e %3").arg(name).arg(min).arg(max).toStdString());
+        throw OptionsError(
+            QStringLiteral("--%1 deve ser um número entre %2 e %3").arg(name).arg(min).arg(max).toStdString());
     return value;
 }
 
@@ -29,7 +30,8 @@ boost::asio::ip::tcp::endpoint endpointOf(const QString& text) {
     const auto address = boost::asio::ip::make_address(host.toStdString(), ec);
     if (colon < 0 || !ok || port < 0 || port > 65535 || ec)
         throw OptionsError(QStringLiteral("--listen deve ser ENDEREÇO:PORTA, por exemplo 127.0.0.1:8211 (veio \"%1\")")
-                               .arg(text).toStdString());
+                               .arg(text)
+                               .toStdString());
     return {address, static_cast<unsigned short>(port)};
 }
 
@@ -49,8 +51,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     parser.addHelpOption();
     parser.addOptions({
         {"listen", "Endereço e porta de escuta.", "ADDR:PORT", kDefaultListen},
-        {"database", "Banco: sqlite:CAMINHO ou postgresql://usuario@host[:porta]/banco "
-                     "(a senha vem de PGPASSWORD ou ~/.pgpass, nunca da URL).", "URL", kDefaultDatabase},
+        {"database",
+         "Banco: sqlite:CAMINHO ou postgresql://usuario@host[:porta]/banco "
+         "(a senha vem de PGPASSWORD ou ~/.pgpass, nunca da URL).",
+         "URL", kDefaultDatabase},
         {"init-demo", "Preenche um banco vazio com os dados de demonstração e segue servindo."},
         {"demo-scale", "Multiplica as linhas de atividade por dia dos dados de demonstração.", "N", "1"},
         {"workers", "Threads de banco de dados.", "N", "4"},

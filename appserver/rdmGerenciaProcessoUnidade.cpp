@@ -18,13 +18,9 @@ using wire::PacketWriter;
 
 namespace {
 
-void addString(PacketWriter& packet, const QVariant& value) {
-    addCell(packet, FieldKind::String, value);
-}
+void addString(PacketWriter& packet, const QVariant& value) { addCell(packet, FieldKind::String, value); }
 
-void addNumber(PacketWriter& packet, const QVariant& value) {
-    addCell(packet, FieldKind::Float, value);
-}
+void addNumber(PacketWriter& packet, const QVariant& value) { addCell(packet, FieldKind::Float, value); }
 
 // The envelope of a method's packet; an unreachable database becomes an
 // error envelope that the client shows to the user.
@@ -107,10 +103,11 @@ MethodResult rdmGerenciaProcessoUnidade::GetAtividades(std::vector<QVariant>& ar
 
 MethodResult rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, WorkerDatabase& db) {
     return replyWith([&](PacketWriter& packet) {
-        QSqlQuery& query = execBound(db,
-                               QStringLiteral("SELECT CDPROCESSOFILIAL, NMPROCESSOFILIAL, DTINIVIGENCIA, DTFINVIGENCIA,"
-                                              " NRPROCESSOFILIAL FROM PROCESSOFILIAL ORDER BY NRPROCESSOFILIAL"),
-                               {});
+        QSqlQuery& query =
+            execBound(db,
+                      QStringLiteral("SELECT CDPROCESSOFILIAL, NMPROCESSOFILIAL, DTINIVIGENCIA, DTFINVIGENCIA,"
+                                     " NRPROCESSOFILIAL FROM PROCESSOFILIAL ORDER BY NRPROCESSOFILIAL"),
+                      {});
         packet.addField("COD", FieldKind::String, 40);
         packet.addField("NMPROCESSOFILIAL", FieldKind::String, 100);
         packet.addField("INICIO", FieldKind::String, 10);

@@ -30,33 +30,33 @@ struct Column {
 
 // The activity packet's columns, in the dataset's order of its data fields.
 const Column kColumns[] = {
-    {"DTLOGATIVFILIAL", "datetime", 0}, {"DTPROCESSA", "datetime", 0},
-    {"NMATIVIDADEFILIAL", "string", 100}, {"NMPROCESSOFILIAL", "string", 100},
-    {"NMOPERCONCL", "string", 40},      {"NMOPERVALID", "string", 40},
-    {"DSLOGATIVFILIAL", "string", 4000}, {"NMOPERATU", "string", 40},
-    {"NMOPERADOR", "string", 40},       {"DSGRUPOPER", "string", 30},
-    {"DTCONCLUSAO", "datetime", 0},     {"DTVALIDACAO", "datetime", 0},
-    {"CDFILIAL", "string", 4},          {"NRORDENAATIVIDADE", "float", 0},
-    {"NRATIVIDADEFILIAL", "float", 0},  {"NRRESPATIVFILIAL", "float", 0},
-    {"DTATUALIZACAO", "datetime", 0},
+    {"DTLOGATIVFILIAL", "datetime", 0},  {"DTPROCESSA", "datetime", 0},     {"NMATIVIDADEFILIAL", "string", 100},
+    {"NMPROCESSOFILIAL", "string", 100}, {"NMOPERCONCL", "string", 40},     {"NMOPERVALID", "string", 40},
+    {"DSLOGATIVFILIAL", "string", 4000}, {"NMOPERATU", "string", 40},       {"NMOPERADOR", "string", 40},
+    {"DSGRUPOPER", "string", 30},        {"DTCONCLUSAO", "datetime", 0},    {"DTVALIDACAO", "datetime", 0},
+    {"CDFILIAL", "string", 4},           {"NRORDENAATIVIDADE", "float", 0}, {"NRATIVIDADEFILIAL", "float", 0},
+    {"NRRESPATIVFILIAL", "float", 0},    {"DTATUALIZACAO", "datetime", 0},
 };
 
 const char* const kTasks[] = {
-    "Conferência do caixa diário",     "Fechamento do estoque da loja",
-    "Envio do movimento fiscal",       "Conciliação de cartões de crédito",
-    "Inventário rotativo de perecíveis", "Baixa de títulos a receber",
-    "Atualização da tabela de preços", "Transmissão do SPED fiscal",
+    "Conferência do caixa diário",       "Fechamento do estoque da loja",     "Envio do movimento fiscal",
+    "Conciliação de cartões de crédito", "Inventário rotativo de perecíveis", "Baixa de títulos a receber",
+    "Atualização da tabela de preços",   "Transmissão do SPED fiscal",
 };
 const char* const kProcesses[] = {
-    "Fechamento diário", "Rotinas fiscais", "Controle de estoque", "Financeiro da filial",
+    "Fechamento diário",
+    "Rotinas fiscais",
+    "Controle de estoque",
+    "Financeiro da filial",
 };
 const char* const kOperators[] = {
-    "MARIA APARECIDA DE SOUZA", "JOÃO CARLOS PEREIRA", "ANA PAULA GONÇALVES",
-    "SUPERVISOR", "JOSÉ ANTÔNIO RIBEIRO", "FERNANDA LIMA",
+    "MARIA APARECIDA DE SOUZA", "JOÃO CARLOS PEREIRA", "ANA PAULA GONÇALVES", "SUPERVISOR",
+    "JOSÉ ANTÔNIO RIBEIRO",     "FERNANDA LIMA",
 };
 const char* const kGroups[] = {"GERÊNCIA", "FRENTE DE CAIXA", "ESTOQUE", "FISCAL"};
 const char* const kNotes[] = {
-    "", "Conferido sem divergências.",
+    "",
+    "Conferido sem divergências.",
     "Diferença de R$ 12,50 no caixa 3, justificada pelo operador no relatório do turno.",
     "Aguardando retorno da contabilidade sobre as notas de devolução emitidas na semana "
     "anterior; reprocessar após a confirmação do escritório regional.",
@@ -68,7 +68,8 @@ const char* pick(const char* const (&options)[N], std::mt19937& random) {
 }
 
 boost::json::value nameOrNull(const char* const* names, std::size_t count, std::mt19937& random) {
-    if (random() % 4 == 0) return nullptr;
+    if (random() % 4 == 0)
+        return nullptr;
     return boost::json::string(names[random() % count]);
 }
 
@@ -77,7 +78,8 @@ std::string makeActivityPacket() {
     boost::json::array fields;
     for (const Column& c : kColumns) {
         boost::json::object d{{"name", c.name}, {"type", c.type}};
-        if (c.size > 0) d["size"] = c.size;
+        if (c.size > 0)
+            d["size"] = c.size;
         fields.push_back(std::move(d));
     }
     boost::json::array rows;
@@ -89,11 +91,10 @@ std::string makeActivityPacket() {
         rows.push_back(boost::json::array{
             moment, moment + 0.25, pick(kTasks, random), pick(kProcesses, random),
             concluded ? boost::json::value(pick(kOperators, random)) : boost::json::value(nullptr),
-            nameOrNull(kOperators, std::size(kOperators), random), pick(kNotes, random),
-            pick(kOperators, random), nameOrNull(kOperators, std::size(kOperators), random),
-            pick(kGroups, random), concluded ? boost::json::value(moment + 0.5) : nullptr,
-            moment + 0.75, "0001", static_cast<double>(i % 40), 1000.0 + i,
-            static_cast<double>(random() % 500), moment + 1.0});
+            nameOrNull(kOperators, std::size(kOperators), random), pick(kNotes, random), pick(kOperators, random),
+            nameOrNull(kOperators, std::size(kOperators), random), pick(kGroups, random),
+            concluded ? boost::json::value(moment + 0.5) : nullptr, moment + 0.75, "0001", static_cast<double>(i % 40),
+            1000.0 + i, static_cast<double>(random() % 500), moment + 1.0});
     }
     return boost::json::serialize(boost::json::object{{"fields", fields}, {"rows", rows}});
 }
@@ -108,8 +109,8 @@ bool emptyText(const QString& text) { return text.trimmed().isEmpty(); }
 // The screen's display texts, computed as its OnCalcFields handler does.
 void calcActivityFields(TDataSet* ds) {
     const QString operador = ds->FieldByName("NMOPERADOR")->AsString();
-    ds->FieldByName("RESPONSAVEL")->SetAsString(
-        emptyText(operador) ? ds->FieldByName("DSGRUPOPER")->AsString() : operador);
+    ds->FieldByName("RESPONSAVEL")
+        ->SetAsString(emptyText(operador) ? ds->FieldByName("DSGRUPOPER")->AsString() : operador);
     const std::pair<const char*, const char*> events[] = {
         {"CONCLUSAO", "NMOPERCONCL"}, {"VALIDACAO", "NMOPERVALID"}, {"ATUALIZACAO", "NMOPERATU"}};
     const char* const moments[] = {"DTCONCLUSAO", "DTVALIDACAO", "DTATUALIZACAO"};
@@ -129,11 +130,12 @@ void calcActivityFields(TDataSet* ds) {
 std::unique_ptr<TClientDataSet> makeActivityDataSet() {
     auto cds = std::make_unique<TClientDataSet>();
     cds->setObjectName("cdsAtividades");
-    const char* const order[] = {
-        "DTLOGATIVFILIAL", "DTPROCESSA", "NMATIVIDADEFILIAL", "NMPROCESSOFILIAL", "RESPONSAVEL",
-        "CONCLUSAO", "NMOPERCONCL", "VALIDACAO", "NMOPERVALID", "DSLOGATIVFILIAL", "ATUALIZACAO",
-        "NMOPERATU", "NMOPERADOR", "DSGRUPOPER", "DTCONCLUSAO", "DTVALIDACAO", "CDFILIAL",
-        "NRORDENAATIVIDADE", "NRATIVIDADEFILIAL", "NRRESPATIVFILIAL", "DTATUALIZACAO"};
+    const char* const order[] = {"DTLOGATIVFILIAL", "DTPROCESSA",        "NMATIVIDADEFILIAL", "NMPROCESSOFILIAL",
+                                 "RESPONSAVEL",     "CONCLUSAO",         "NMOPERCONCL",       "VALIDACAO",
+                                 "NMOPERVALID",     "DSLOGATIVFILIAL",   "ATUALIZACAO",       "NMOPERATU",
+                                 "NMOPERADOR",      "DSGRUPOPER",        "DTCONCLUSAO",       "DTVALIDACAO",
+                                 "CDFILIAL",        "NRORDENAATIVIDADE", "NRATIVIDADEFILIAL", "NRRESPATIVFILIAL",
+                                 "DTATUALIZACAO"};
     for (const char* name : order) {
         const auto column = std::find_if(std::begin(kColumns), std::end(kColumns),
                                          [&](const Column& c) { return std::string(c.name) == name; });
@@ -161,7 +163,8 @@ void readVisibleRows(const TDataSet& cds) {
 }
 
 void BM_Parse(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(parsePacket());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parsePacket());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(packetBytes().size()));
 }
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);

@@ -76,8 +76,8 @@ void BM_EndToEnd(benchmark::State& state) {
     QString processes = "T", concluded = "T", validated = "T", concluders = "T", validators = "T", responsibles = "T";
     for (auto _ : state) {
         const QVariant reply = server.invoke(QStringLiteral("GetAtividades"),
-                                             {QStringLiteral("0001"), &first, &last, &processes, &concluded,
-                                              &validated, &concluders, &validators, &responsibles});
+                                             {QStringLiteral("0001"), &first, &last, &processes, &concluded, &validated,
+                                              &concluders, &validators, &responsibles});
         cdsAtividades.SetData(CheckResultServ(reply, true, 0));
         benchmark::DoNotOptimize(cdsAtividades.RecordCount());
     }
@@ -91,8 +91,8 @@ void BM_DirectSQLite(benchmark::State& state) {
         throw std::runtime_error("cannot open the benchmark database");
     const Period p = period();
     std::vector<QVariant> args{QStringLiteral("0001"), QVariant::fromValue(p.first), QVariant::fromValue(p.last),
-                               QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T"),
-                               QStringLiteral("T"), QStringLiteral("T")};
+                               QStringLiteral("T"),    QStringLiteral("T"),          QStringLiteral("T"),
+                               QStringLiteral("T"),    QStringLiteral("T"),          QStringLiteral("T")};
     const BoundSql bound = activitySql(ActivityFilter::fromArguments(args), SqlDialect::SQLite);
     const QByteArray sql = bound.sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
@@ -134,12 +134,17 @@ void BM_ClientDecode(benchmark::State& state) {
     boost::beast::tcp_stream stream(ioc);
     stream.connect({asio::ip::make_address("127.0.0.1"), g_server->port()});
     const Period p = period();
-    const std::string body = wire::buildRequest(
-        "GetAtividades",
-        {{QStringLiteral("0001"), false}, {QVariant::fromValue(p.first), true}, {QVariant::fromValue(p.last), true},
-         {QStringLiteral("T"), true}, {QStringLiteral("T"), true}, {QStringLiteral("T"), true},
-         {QStringLiteral("T"), true}, {QStringLiteral("T"), true}, {QStringLiteral("T"), true}},
-        1);
+    const std::string body = wire::buildRequest("GetAtividades",
+                                                {{QStringLiteral("0001"), false},
+                                                 {QVariant::fromValue(p.first), true},
+                                                 {QVariant::fromValue(p.last), true},
+                                                 {QStringLiteral("T"), true},
+                                                 {QStringLiteral("T"), true},
+                                                 {QStringLiteral("T"), true},
+                                                 {QStringLiteral("T"), true},
+                                                 {QStringLiteral("T"), true},
+                                                 {QStringLiteral("T"), true}},
+                                                1);
     http::request<http::string_body> request(http::verb::post, "/KPU51200.rdmGerenciaProcessoUnidade", 11, body);
     request.set(http::field::host, "127.0.0.1");
     request.prepare_payload();

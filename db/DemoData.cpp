@@ -17,19 +17,31 @@
 
 namespace {
 
-struct Group { const char* code; const char* name; };
-struct Branch { const char* code; const char* name; const char* group; };
-struct Activity { const char* name; };
+struct Group {
+    const char* code;
+    const char* name;
+};
+struct Branch {
+    const char* code;
+    const char* name;
+    const char* group;
+};
+struct Activity {
+    const char* name;
+};
 enum class Schedule { Daily, Weekdays, Sometimes, Monthly, Weekly, Rarely };
 struct Process {
     const char* code;
     const char* name;
     Schedule schedule;
-    double hour;            // usual time of day
-    int endedDaysAgo;       // 0 = still valid
+    double hour;       // usual time of day
+    int endedDaysAgo;  // 0 = still valid
     std::vector<Activity> activities;
 };
-struct Person { const char* code; const char* name; };
+struct Person {
+    const char* code;
+    const char* name;
+};
 
 const Group kBranchGroups[] = {
     {"CENTRO", "Regional Centro-Oeste"},
@@ -54,33 +66,43 @@ const Branch kBranches[] = {
 };
 
 const std::vector<Process> kProcesses = {
-    {"ABERTURA", "Abertura da loja", Schedule::Daily, 7.5, 0,
+    {"ABERTURA",
+     "Abertura da loja",
+     Schedule::Daily,
+     7.5,
+     0,
      {{"Conferir fundo de troco"}, {"Verificar sistemas de venda"}}},
-    {"FECH-DIA", "Fechamento diário", Schedule::Daily, 18.5, 0,
+    {"FECH-DIA",
+     "Fechamento diário",
+     Schedule::Daily,
+     18.5,
+     0,
      {{"Conferir caixa"}, {"Conciliar vendas com cartão"}, {"Enviar relatório de vendas"}}},
-    {"RECEB-MERC", "Recebimento de mercadorias", Schedule::Weekdays, 10.0, 0,
+    {"RECEB-MERC",
+     "Recebimento de mercadorias",
+     Schedule::Weekdays,
+     10.0,
+     0,
      {{"Conferir nota fiscal de entrada"}, {"Armazenar mercadorias"}}},
-    {"CTRL-EST", "Controle de estoque", Schedule::Sometimes, 14.0, 0,
+    {"CTRL-EST",
+     "Controle de estoque",
+     Schedule::Sometimes,
+     14.0,
+     0,
      {{"Contagem cíclica de estoque"}, {"Ajustar divergências de estoque"}}},
-    {"INV-MENSAL", "Inventário mensal", Schedule::Monthly, 9.0, 0,
-     {{"Inventário geral"}, {"Aprovar inventário"}}},
-    {"MANUT-PRED", "Manutenção predial", Schedule::Weekly, 11.0, 0,
-     {{"Vistoria das instalações"}}},
-    {"TREIN-EQP", "Treinamento de equipe", Schedule::Rarely, 15.0, 0,
-     {{"Treinamento de atendimento"}}},
-    {"AUDIT-INT", "Auditoria interna", Schedule::Monthly, 16.0, 365,
-     {{"Auditoria de caixa"}}},
+    {"INV-MENSAL", "Inventário mensal", Schedule::Monthly, 9.0, 0, {{"Inventário geral"}, {"Aprovar inventário"}}},
+    {"MANUT-PRED", "Manutenção predial", Schedule::Weekly, 11.0, 0, {{"Vistoria das instalações"}}},
+    {"TREIN-EQP", "Treinamento de equipe", Schedule::Rarely, 15.0, 0, {{"Treinamento de atendimento"}}},
+    {"AUDIT-INT", "Auditoria interna", Schedule::Monthly, 16.0, 365, {{"Auditoria de caixa"}}},
 };
 
 const Person kOperators[] = {
-    {"ana.souza", "Ana Souza"},         {"bruno.lima", "Bruno Lima"},
-    {"carla.mendes", "Carla Mendes"},   {"diego.rocha", "Diego Rocha"},
-    {"elisa.castro", "Elisa Castro"},   {"fabio.nunes", "Fábio Nunes"},
-    {"gabi.reis", "Gabriela Reis"},     {"heitor.alves", "Heitor Alves"},
-    {"isabel.dias", "Isabel Dias"},     {"joao.pereira", "João Pereira"},
-    {"karina.lopes", "Karina Lopes"},   {"lucas.melo", "Lucas Melo"},
-    {"marina.costa", "Marina Costa"},   {"otavio.ramos", "Otávio Ramos"},
-    {"paula.ferraz", "Paula Ferraz"},   {"renato.silva", "Renato Silva"},
+    {"ana.souza", "Ana Souza"},       {"bruno.lima", "Bruno Lima"},     {"carla.mendes", "Carla Mendes"},
+    {"diego.rocha", "Diego Rocha"},   {"elisa.castro", "Elisa Castro"}, {"fabio.nunes", "Fábio Nunes"},
+    {"gabi.reis", "Gabriela Reis"},   {"heitor.alves", "Heitor Alves"}, {"isabel.dias", "Isabel Dias"},
+    {"joao.pereira", "João Pereira"}, {"karina.lopes", "Karina Lopes"}, {"lucas.melo", "Lucas Melo"},
+    {"marina.costa", "Marina Costa"}, {"otavio.ramos", "Otávio Ramos"}, {"paula.ferraz", "Paula Ferraz"},
+    {"renato.silva", "Renato Silva"},
 };
 
 const Person kOperatorGroups[] = {
@@ -129,8 +151,8 @@ public:
                     query.addBindValue(value);
         }
         if (!query.exec())
-            throw DatabaseError(QStringLiteral("falha ao inserir em %1: %2")
-                                    .arg(m_table, query.lastError().text()).toStdString());
+            throw DatabaseError(
+                QStringLiteral("falha ao inserir em %1: %2").arg(m_table, query.lastError().text()).toStdString());
         m_rows += m_pending.size();
         m_pending.clear();
     }
@@ -153,8 +175,10 @@ private:
     QSqlQuery& statementFor(int rowCount) {
         if (m_dialect == SqlDialect::PostgreSQL) {
             if (!m_full)
-                m_full = prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, CAST(? AS json))")
-                                     .arg(m_table, m_columns.join(QStringLiteral(", "))));
+                m_full =
+                    prepare(QStringLiteral(
+                                "INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, CAST(? AS json))")
+                                .arg(m_table, m_columns.join(QStringLiteral(", "))));
             return *m_full;
         }
         if (rowCount == kRowsPerInsert) {
@@ -176,7 +200,8 @@ private:
         auto query = std::make_unique<QSqlQuery>(m_db);
         if (!query->prepare(sql))
             throw DatabaseError(QStringLiteral("falha ao preparar a inserção em %1: %2")
-                                    .arg(m_table, query->lastError().text()).toStdString());
+                                    .arg(m_table, query->lastError().text())
+                                    .toStdString());
         return query;
     }
 
@@ -219,8 +244,8 @@ private:
     int insertBranches() {
         BatchInserter insert(m_db, m_dialect, "FILIAL", {"CDFILIAL", "NMFILIAL", "CDGRUPFILI"});
         for (const Branch& branch : kBranches)
-            insert.add({QString::fromUtf8(branch.code), QString::fromUtf8(branch.name),
-                        QString::fromUtf8(branch.group)});
+            insert.add(
+                {QString::fromUtf8(branch.code), QString::fromUtf8(branch.name), QString::fromUtf8(branch.group)});
         insert.flush();
         return int(insert.rows());
     }
@@ -235,27 +260,26 @@ private:
     }
 
     void insertProcesses(DemoSummary& summary) {
-        BatchInserter processes(m_db, m_dialect, "PROCESSOFILIAL",
-                                {"NRPROCESSOFILIAL", "CDPROCESSOFILIAL", "NMPROCESSOFILIAL",
-                                 "DTINIVIGENCIA", "DTFINVIGENCIA"});
+        BatchInserter processes(
+            m_db, m_dialect, "PROCESSOFILIAL",
+            {"NRPROCESSOFILIAL", "CDPROCESSOFILIAL", "NMPROCESSOFILIAL", "DTINIVIGENCIA", "DTFINVIGENCIA"});
         BatchInserter activities(m_db, m_dialect, "ATIVIDADEFILIAL",
-                                 {"NRATIVIDADEFILIAL", "NRPROCESSOFILIAL", "NMATIVIDADEFILIAL",
-                                  "NRORDENAATIVIDADE"});
+                                 {"NRATIVIDADEFILIAL", "NRPROCESSOFILIAL", "NMATIVIDADEFILIAL", "NRORDENAATIVIDADE"});
         const double today = std::floor(m_options.today.Value);
         const double start = today - m_options.days - 30;
         int activityNumber = 0;
         for (size_t p = 0; p < kProcesses.size(); ++p) {
             const Process& process = kProcesses[p];
             const int processNumber = int(p) + 1;
-            const QVariant end = process.endedDaysAgo ? QVariant(today - process.endedDaysAgo)
-                                                      : QVariant(QMetaType::fromType<double>());
-            processes.add({processNumber, QString::fromUtf8(process.code), QString::fromUtf8(process.name),
-                           start, end});
+            const QVariant end =
+                process.endedDaysAgo ? QVariant(today - process.endedDaysAgo) : QVariant(QMetaType::fromType<double>());
+            processes.add(
+                {processNumber, QString::fromUtf8(process.code), QString::fromUtf8(process.name), start, end});
             for (size_t a = 0; a < process.activities.size(); ++a) {
                 ++activityNumber;
                 m_activities.push_back({processNumber, activityNumber, int(a) + 1});
-                activities.add({activityNumber, processNumber, QString::fromUtf8(process.activities[a].name),
-                                int(a) + 1});
+                activities.add(
+                    {activityNumber, processNumber, QString::fromUtf8(process.activities[a].name), int(a) + 1});
             }
         }
         processes.flush();
@@ -264,7 +288,9 @@ private:
         summary.activities = int(activities.rows());
     }
 
-    static int responsibleNumber(int branchIndex, int activityNumber) { return (branchIndex + 1) * 100 + activityNumber; }
+    static int responsibleNumber(int branchIndex, int activityNumber) {
+        return (branchIndex + 1) * 100 + activityNumber;
+    }
     static int staffOperator(int branchIndex, int slot) { return (branchIndex * 3 + slot) % kOperatorCount; }
 
     int insertResponsibles() {
@@ -274,12 +300,14 @@ private:
         for (int b = 0; b < int(std::size(kBranches)); ++b) {
             for (const auto& activity : m_activities) {
                 const bool byGroup = activity.number % 2 == 0;
-                const QVariant op = byGroup ? none
-                                            : QVariant(QString::fromUtf8(
-                                                  kOperators[staffOperator(b, activity.number % kStaffPerBranch)].code));
-                const QVariant group = byGroup ? QVariant(QString::fromUtf8(
-                                                     kOperatorGroups[activity.number / 2 % std::size(kOperatorGroups)].code))
-                                               : none;
+                const QVariant op = byGroup
+                                        ? none
+                                        : QVariant(QString::fromUtf8(
+                                              kOperators[staffOperator(b, activity.number % kStaffPerBranch)].code));
+                const QVariant group =
+                    byGroup ? QVariant(QString::fromUtf8(
+                                  kOperatorGroups[activity.number / 2 % std::size(kOperatorGroups)].code))
+                            : none;
                 insert.add({responsibleNumber(b, activity.number), QString::fromUtf8(kBranches[b].code),
                             activity.number, op, group});
             }
@@ -294,27 +322,21 @@ private:
         if (process.endedDaysAgo && day > today - process.endedDaysAgo)
             return false;
         switch (process.schedule) {
-        case Schedule::Daily:
-            return true;
-        case Schedule::Weekdays:
-            return date.dayOfWeek() <= 5 && chance(0.7);
-        case Schedule::Sometimes:
-            return chance(0.3);
-        case Schedule::Monthly:
-            return date.day() == 1;
-        case Schedule::Weekly:
-            return date.dayOfWeek() == 1;
-        case Schedule::Rarely:
-            return chance(0.04);
+            case Schedule::Daily: return true;
+            case Schedule::Weekdays: return date.dayOfWeek() <= 5 && chance(0.7);
+            case Schedule::Sometimes: return chance(0.3);
+            case Schedule::Monthly: return date.day() == 1;
+            case Schedule::Weekly: return date.dayOfWeek() == 1;
+            case Schedule::Rarely: return chance(0.04);
         }
         return false;
     }
 
     long long insertLog() {
         BatchInserter insert(m_db, m_dialect, "LOGATIVFILIAL",
-                             {"NRLOGATIVFILIAL", "CDFILIAL", "NRATIVIDADEFILIAL", "NRRESPATIVFILIAL",
-                              "DTLOGATIVFILIAL", "DTPROCESSA", "DSLOGATIVFILIAL", "CDOPERCONCL", "DTCONCLUSAO",
-                              "CDOPERVALID", "DTVALIDACAO", "CDOPERATU", "DTATUALIZACAO"});
+                             {"NRLOGATIVFILIAL", "CDFILIAL", "NRATIVIDADEFILIAL", "NRRESPATIVFILIAL", "DTLOGATIVFILIAL",
+                              "DTPROCESSA", "DSLOGATIVFILIAL", "CDOPERCONCL", "DTCONCLUSAO", "CDOPERVALID",
+                              "DTVALIDACAO", "CDOPERATU", "DTATUALIZACAO"});
         const double today = std::floor(m_options.today.Value);
         long long number = 0;
         for (int b = 0; b < int(std::size(kBranches)); ++b) {
@@ -338,7 +360,11 @@ private:
         return insert.rows();
     }
 
-    struct ActivityRef { int process; int number; int order; };
+    struct ActivityRef {
+        int process;
+        int number;
+        int order;
+    };
 
     QVariantList logRow(long long number, int b, const ActivityRef& activity, const Process& process, double day,
                         int repeat, bool isToday) {
@@ -366,12 +392,15 @@ private:
                 updated = validatedAt;
             }
         }
-        const QVariant observation = chance(0.5) ? QVariant(QString::fromUtf8(
-                                                       kObservations[m_random() % std::size(kObservations)]))
-                                                 : noText;
-        return {number, QString::fromUtf8(kBranches[b].code), activity.number, responsibleNumber(b, activity.number),
-                logged, logged + int(m_random() % 5) * minute, observation, concluder, concluded, validator,
-                validated, updater, updated};
+        const QVariant observation =
+            chance(0.5) ? QVariant(QString::fromUtf8(kObservations[m_random() % std::size(kObservations)])) : noText;
+        return {number,          QString::fromUtf8(kBranches[b].code),
+                activity.number, responsibleNumber(b, activity.number),
+                logged,          logged + int(m_random() % 5) * minute,
+                observation,     concluder,
+                concluded,       validator,
+                validated,       updater,
+                updated};
     }
 
     bool chance(double p) { return double(m_random() % 10000) < p * 10000; }
@@ -387,12 +416,14 @@ private:
 
 DemoSummary fillDemoDatabase(QSqlDatabase& db, SqlDialect dialect, const DemoOptions& options) {
     if (!db.transaction())
-        throw DatabaseError(QStringLiteral("falha ao iniciar a transação: %1").arg(db.lastError().text()).toStdString());
+        throw DatabaseError(
+            QStringLiteral("falha ao iniciar a transação: %1").arg(db.lastError().text()).toStdString());
     try {
         schema::create(db);
         DemoSummary summary = Generator(db, dialect, options).run();
         if (!db.commit())
-            throw DatabaseError(QStringLiteral("falha ao gravar os dados: %1").arg(db.lastError().text()).toStdString());
+            throw DatabaseError(
+                QStringLiteral("falha ao gravar os dados: %1").arg(db.lastError().text()).toStdString());
         return summary;
     } catch (...) {
         db.rollback();

@@ -40,7 +40,8 @@ QStringList existingTables(QSqlDatabase& db, SqlDialect dialect) {
                             : QStringLiteral("SELECT table_name FROM information_schema.tables "
                                              "WHERE table_schema = current_schema() ORDER BY table_name");
     if (!query.exec(sql))
-        throw DatabaseError(QStringLiteral("falha ao listar as tabelas: %1").arg(query.lastError().text()).toStdString());
+        throw DatabaseError(
+            QStringLiteral("falha ao listar as tabelas: %1").arg(query.lastError().text()).toStdString());
     QStringList tables;
     while (query.next())
         tables.append(query.value(0).toString());

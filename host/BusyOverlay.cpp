@@ -3,10 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 
-BusyOverlay::BusyOverlay(QWidget* covered, const QString& caption)
-    : QWidget(covered)
-    , m_caption(caption)
-{
+BusyOverlay::BusyOverlay(QWidget* covered, const QString& caption) : QWidget(covered), m_caption(caption) {
     setObjectName(QStringLiteral("busyOverlay"));
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(covered->rect());
@@ -26,15 +23,13 @@ BusyOverlay::BusyOverlay(QWidget* covered, const QString& caption)
     show();
 }
 
-bool BusyOverlay::eventFilter(QObject* watched, QEvent* event)
-{
+bool BusyOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
 }
 
-void BusyOverlay::paintEvent(QPaintEvent*)
-{
+void BusyOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(0, 0, 0, 70));

@@ -6,15 +6,13 @@
 
 namespace {
 
-[[noreturn]] void invalid(const QString& why)
-{
+[[noreturn]] void invalid(const QString& why) {
     throw EServerReplyError(QStringLiteral("Resposta inválida do servidor: %1").arg(why).toStdString());
 }
 
 // The reply as a parsed document: a JsonDocumentRef as the call gives it, or
 // JSON text.
-JsonDocumentRef documentOf(const OleVariant& reply)
-{
+JsonDocumentRef documentOf(const OleVariant& reply) {
     if (const JsonDocumentRef* ref = jsonRefOf(reply)) {
         if (ref->isNull())
             invalid(QStringLiteral("a resposta está vazia."));
@@ -33,15 +31,11 @@ JsonDocumentRef documentOf(const OleVariant& reply)
                 .arg(reply.isValid() ? QString::fromLatin1(reply.typeName()) : QStringLiteral("um valor vazio")));
 }
 
-QString textOf(const boost::json::string& s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString textOf(const boost::json::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-} // namespace
+}  // namespace
 
-OleVariant CheckResultServ(const OleVariant& reply, bool raiseOnError, int tableIndex)
-{
+OleVariant CheckResultServ(const OleVariant& reply, bool raiseOnError, int tableIndex) {
     const JsonDocumentRef doc = documentOf(reply);
     const boost::json::object* envelope = doc.value().if_object();
     if (!envelope)

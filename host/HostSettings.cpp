@@ -19,20 +19,17 @@ struct Overrides {
     std::optional<QString> settingsFile;
 };
 
-Overrides& commandLine()
-{
+Overrides& commandLine() {
     static Overrides overrides;
     return overrides;
 }
 
-[[noreturn]] void reject(const QString& source, const QString& what, const QString& value)
-{
+[[noreturn]] void reject(const QString& source, const QString& what, const QString& value) {
     throw std::invalid_argument(
         QStringLiteral("Configuração inválida em %1: %2 (valor \"%3\").").arg(source, what, value).toStdString());
 }
 
-int parsePort(const QString& source, const QString& text)
-{
+int parsePort(const QString& source, const QString& text) {
     bool ok = false;
     const int port = text.trimmed().toInt(&ok);
     if (!ok || port < 1 || port > 65535)
@@ -40,8 +37,7 @@ int parsePort(const QString& source, const QString& text)
     return port;
 }
 
-int parseTimeout(const QString& source, const QString& text)
-{
+int parseTimeout(const QString& source, const QString& text) {
     bool ok = false;
     const int ms = text.trimmed().toInt(&ok);
     if (!ok || ms <= 0)
@@ -51,8 +47,7 @@ int parseTimeout(const QString& source, const QString& text)
 
 // "host:port"; the port is after the last colon so that a bracketed IPv6
 // address ("[::1]:8211") also works.
-std::pair<QString, int> parseServer(const QString& source, const QString& text)
-{
+std::pair<QString, int> parseServer(const QString& source, const QString& text) {
     const QString trimmed = text.trimmed();
     const qsizetype colon = trimmed.lastIndexOf(QLatin1Char(':'));
     if (colon <= 0)
@@ -65,8 +60,7 @@ std::pair<QString, int> parseServer(const QString& source, const QString& text)
     return {host, parsePort(source, trimmed.mid(colon + 1))};
 }
 
-QString nonEmpty(const QString& source, const QString& what, const QString& text)
-{
+QString nonEmpty(const QString& source, const QString& what, const QString& text) {
     if (text.trimmed().isEmpty())
         reject(source, what + QStringLiteral(" não pode ser vazio"), text);
     return text.trimmed();
@@ -75,8 +69,7 @@ QString nonEmpty(const QString& source, const QString& what, const QString& text
 // A settings file is read by anyone who can read its folder, and a command
 // line by anyone who lists the processes: the password goes to ~/.pgpass or
 // PGPASSWORD, which libpq reads by itself.
-QString locationWithoutPassword(const QString& source, const QString& name, const QString& value)
-{
+QString locationWithoutPassword(const QString& source, const QString& name, const QString& value) {
     const QString location = nonEmpty(source, name, value);
     if (!QUrl(location).password().isEmpty())
         reject(source, QStringLiteral("%1 não pode conter senha (use ~/.pgpass ou PGPASSWORD)").arg(name),
@@ -84,9 +77,7 @@ QString locationWithoutPassword(const QString& source, const QString& name, cons
     return location;
 }
 
-
-void applyFile(HostSettings& s, const QString& path)
-{
+void applyFile(HostSettings& s, const QString& path) {
     if (!QFile::exists(path))
         return;
     QSettings file(path, QSettings::IniFormat);
@@ -94,7 +85,8 @@ void applyFile(HostSettings& s, const QString& path)
         reject(path, QStringLiteral("o arquivo de configuração não pôde ser lido"), path);
     const QString source = QStringLiteral("\"%1\"").arg(path);
     if (file.contains(QStringLiteral("server/host")))
-        s.serverHost = nonEmpty(source, QStringLiteral("server/host"), file.value(QStringLiteral("server/host")).toString());
+        s.serverHost =
+            nonEmpty(source, QStringLiteral("server/host"), file.value(QStringLiteral("server/host")).toString());
     if (file.contains(QStringLiteral("server/port")))
         s.serverPort = parsePort(source, file.value(QStringLiteral("server/port")).toString());
     if (file.contains(QStringLiteral("server/callTimeoutMs")))
@@ -105,21 +97,21 @@ void applyFile(HostSettings& s, const QString& path)
     }
 }
 
-void applyEnvironment(HostSettings& s)
-{
+void applyEnvironment(HostSettings& s) {
     if (qEnvironmentVariableIsSet("HOSTAPP_SERVER")) {
         auto [host, port] = parseServer(QStringLiteral("HOSTAPP_SERVER"), qEnvironmentVariable("HOSTAPP_SERVER"));
         s.serverHost = host;
         s.serverPort = port;
     }
     if (qEnvironmentVariableIsSet("HOSTAPP_CALL_TIMEOUT_MS"))
-        s.callTimeoutMs = parseTimeout(QStringLiteral("HOSTAPP_CALL_TIMEOUT_MS"), qEnvironmentVariable("HOSTAPP_CALL_TIMEOUT_MS"));
+        s.callTimeoutMs =
+            parseTimeout(QStringLiteral("HOSTAPP_CALL_TIMEOUT_MS"), qEnvironmentVariable("HOSTAPP_CALL_TIMEOUT_MS"));
     if (qEnvironmentVariableIsSet("HOSTAPP_DATABASE"))
-        s.database = nonEmpty(QStringLiteral("HOSTAPP_DATABASE"), QStringLiteral("o banco de dados"), qEnvironmentVariable("HOSTAPP_DATABASE"));
+        s.database = nonEmpty(QStringLiteral("HOSTAPP_DATABASE"), QStringLiteral("o banco de dados"),
+                              qEnvironmentVariable("HOSTAPP_DATABASE"));
 }
 
-void applyCommandLine(HostSettings& s)
-{
+void applyCommandLine(HostSettings& s) {
     const Overrides& o = commandLine();
     if (o.serverHost)
         s.serverHost = *o.serverHost;
@@ -131,17 +123,15 @@ void applyCommandLine(HostSettings& s)
         s.database = *o.database;
 }
 
-} // namespace
+}  // namespace
 
-QString HostSettings::configDirectory()
-{
+QString HostSettings::configDirectory() {
     if (qEnvironmentVariableIsSet("HOSTAPP_CONFIG_DIR"))
         return qEnvironmentVariable("HOSTAPP_CONFIG_DIR");
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
 
-QString HostSettings::settingsFilePath()
-{
+QString HostSettings::settingsFilePath() {
     if (commandLine().settingsFile)
         return *commandLine().settingsFile;
     if (qEnvironmentVariableIsSet("HOSTAPP_SETTINGS"))
@@ -149,8 +139,7 @@ QString HostSettings::settingsFilePath()
     return QDir(configDirectory()).filePath(QStringLiteral("hostapp.ini"));
 }
 
-HostSettings HostSettings::load()
-{
+HostSettings HostSettings::load() {
     HostSettings s;
     applyFile(s, settingsFilePath());
     applyEnvironment(s);
@@ -158,8 +147,7 @@ HostSettings HostSettings::load()
     return s;
 }
 
-QStringList HostSettings::setCommandLine(const QStringList& arguments)
-{
+QStringList HostSettings::setCommandLine(const QStringList& arguments) {
     const QString source = QStringLiteral("linha de comando");
     Overrides parsed;
     QStringList rest;
@@ -199,7 +187,4 @@ QStringList HostSettings::setCommandLine(const QStringList& arguments)
     return rest;
 }
 
-void HostSettings::clearCommandLine()
-{
-    commandLine() = Overrides{};
-}
+void HostSettings::clearCommandLine() { commandLine() = Overrides{}; }

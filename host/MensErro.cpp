@@ -6,8 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-void MensErro(const QString& text, bool stop)
-{
+void MensErro(const QString& text, bool stop) {
     if (Application)
         Application->showError(text);
     else

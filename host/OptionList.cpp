@@ -4,15 +4,11 @@
 
 namespace {
 
-bool hasLineBreak(const QString& s)
-{
-    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
-}
+bool hasLineBreak(const QString& s) { return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')); }
 
-} // namespace
+}  // namespace
 
-qsizetype OptionList::indexOf(const QString& name) const
-{
+qsizetype OptionList::indexOf(const QString& name) const {
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const QString& line = m_lines[i];
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -22,8 +18,7 @@ qsizetype OptionList::indexOf(const QString& name) const
     return -1;
 }
 
-QString OptionList::value(const QString& name) const
-{
+QString OptionList::value(const QString& name) const {
     const qsizetype i = indexOf(name);
     if (i < 0)
         return QString();
@@ -31,12 +26,12 @@ QString OptionList::value(const QString& name) const
     return line.mid(line.indexOf(QLatin1Char('=')) + 1);
 }
 
-void OptionList::setValue(const QString& name, const QString& value)
-{
+void OptionList::setValue(const QString& name, const QString& value) {
     if (name.isEmpty() || name.contains(QLatin1Char('=')) || hasLineBreak(name))
         throw std::invalid_argument(
             QStringLiteral("Nome de opção inválido: \"%1\" (não pode ser vazio nem conter \"=\" ou quebra de linha).")
-                .arg(name).toStdString());
+                .arg(name)
+                .toStdString());
     if (hasLineBreak(value))
         throw std::invalid_argument(
             QStringLiteral("O valor da opção \"%1\" não pode conter quebra de linha.").arg(name).toStdString());

@@ -8,7 +8,6 @@
 #include "platform/widgets/TScreen.h"
 
 #include <QAbstractTableModel>
-#include <QSet>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -27,16 +27,14 @@ namespace {
 
 const QString kMarkField = QStringLiteral("IDMARCADO");
 
-} // namespace
+}  // namespace
 
 // The rows of the dataset as they were when the picker opened, with a tick
 // per row. Column -1 in m_fieldOf is the mark column.
 class PesquisaListaModel : public QAbstractTableModel {
 public:
     PesquisaListaModel(TDataSet* dataSet, TField* keyField, QObject* parent)
-        : QAbstractTableModel(parent)
-        , m_dataSet(dataSet)
-    {
+        : QAbstractTableModel(parent), m_dataSet(dataSet) {
         for (TField* field : dataSet->Fields()) {
             if (field->FieldName().compare(kMarkField, Qt::CaseInsensitive) == 0 && m_markColumn < 0) {
                 m_markColumn = m_fieldOf.size();
@@ -57,17 +55,14 @@ public:
         m_checked.assign(rows, false);
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
+    int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(m_keys.size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
+    int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(m_fieldOf.size());
     }
 
-    QVariant data(const QModelIndex& index, int role) const override
-    {
+    QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid())
             return {};
         const int field = m_fieldOf[index.column()];
@@ -79,24 +74,21 @@ public:
         return {};
     }
 
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (!index.isValid() || role != Qt::CheckStateRole || m_fieldOf[index.column()] >= 0)
             return false;
         setChecked(index.row(), value.toInt() == Qt::Checked);
         return true;
     }
 
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (index.isValid() && m_fieldOf[index.column()] < 0)
             f |= Qt::ItemIsUserCheckable;
         return f;
     }
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return QAbstractTableModel::headerData(section, orientation, role);
         const int field = m_fieldOf[section];
@@ -104,16 +96,14 @@ public:
     }
 
     // Display width in characters of a column (the mark column: 0).
-    int displayWidth(int column) const
-    {
+    int displayWidth(int column) const {
         const int field = m_fieldOf[column];
         return field < 0 ? 0 : m_dataSet->Fields()[field]->DisplayWidth();
     }
 
     int markColumn() const { return m_markColumn; }
     bool isChecked(int row) const { return m_checked[row]; }
-    void setChecked(int row, bool checked)
-    {
+    void setChecked(int row, bool checked) {
         if (m_checked[row] == checked)
             return;
         m_checked[row] = checked;
@@ -121,14 +111,12 @@ public:
         emit dataChanged(mark, mark, {Qt::CheckStateRole});
     }
 
-    void checkKeys(const QSet<QString>& keys)
-    {
+    void checkKeys(const QSet<QString>& keys) {
         for (size_t row = 0; row < m_keys.size(); ++row)
             setChecked(static_cast<int>(row), keys.contains(m_keys[row]));
     }
 
-    QStringList checkedKeys() const
-    {
+    QStringList checkedKeys() const {
         QStringList keys;
         QSet<QString> seen;
         for (size_t row = 0; row < m_keys.size(); ++row) {
@@ -152,27 +140,26 @@ private:
 
 namespace {
 
-TDataSet* openDataSetOf(TDataSource* source, const QString& title)
-{
+TDataSet* openDataSetOf(TDataSource* source, const QString& title) {
     TDataSet* dataSet = source ? source->DataSet() : nullptr;
     if (!dataSet || !dataSet->Active())
         throw std::invalid_argument(
-            QStringLiteral("A lista \"%1\" não pode ser mostrada: não há dados abertos para ela.").arg(title).toStdString());
+            QStringLiteral("A lista \"%1\" não pode ser mostrada: não há dados abertos para ela.")
+                .arg(title)
+                .toStdString());
     return dataSet;
 }
 
-} // namespace
+}  // namespace
 
-TfrmPesquisaLista::TfrmPesquisaLista(TDataSource* source, const QString& keyField, const QString& title,
-                                     bool required, const QString& selection, QWidget* parent)
-    : QDialog(parent)
-    , m_required(required)
-{
+TfrmPesquisaLista::TfrmPesquisaLista(TDataSource* source, const QString& keyField, const QString& title, bool required,
+                                     const QString& selection, QWidget* parent)
+    : QDialog(parent), m_required(required) {
     TDataSet* dataSet = openDataSetOf(source, title);
     TField* key = dataSet->FindField(keyField);
     if (!key)
-        throw std::invalid_argument(QStringLiteral("A lista \"%1\" não tem o campo chave \"%2\".")
-                                        .arg(title, keyField).toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("A lista \"%1\" não tem o campo chave \"%2\".").arg(title, keyField).toStdString());
 
     setObjectName(QStringLiteral("frmPesquisaLista"));
     setWindowTitle(title);
@@ -246,7 +233,8 @@ TfrmPesquisaLista::TfrmPesquisaLista(TDataSource* source, const QString& keyFiel
     if (keys)
         m_model->checkKeys(QSet<QString>(keys->begin(), keys->end()));
     else if (!error.isEmpty() && !selection.isEmpty())
-        lblAviso->setText(QStringLiteral("A seleção anterior não pôde ser lida (%1); nenhum item veio marcado.").arg(error));
+        lblAviso->setText(
+            QStringLiteral("A seleção anterior não pôde ser lida (%1); nenhum item veio marcado.").arg(error));
 
     if (m_proxy->rowCount() > 0)
         grdLista->setCurrentIndex(m_proxy->index(0, m_model->markColumn()));
@@ -255,29 +243,18 @@ TfrmPesquisaLista::TfrmPesquisaLista(TDataSource* source, const QString& keyFiel
 
 TfrmPesquisaLista::~TfrmPesquisaLista() = default;
 
-QString TfrmPesquisaLista::selection() const
-{
-    return wire::formatSelection(m_model->checkedKeys());
-}
+QString TfrmPesquisaLista::selection() const { return wire::formatSelection(m_model->checkedKeys()); }
 
-QStringList TfrmPesquisaLista::checkedKeys() const
-{
-    return m_model->checkedKeys();
-}
+QStringList TfrmPesquisaLista::checkedKeys() const { return m_model->checkedKeys(); }
 
-int TfrmPesquisaLista::visibleRowCount() const
-{
-    return m_proxy->rowCount();
-}
+int TfrmPesquisaLista::visibleRowCount() const { return m_proxy->rowCount(); }
 
-void TfrmPesquisaLista::setAllShown(bool checked)
-{
+void TfrmPesquisaLista::setAllShown(bool checked) {
     for (int row = 0; row < m_proxy->rowCount(); ++row)
         m_model->setChecked(m_proxy->mapToSource(m_proxy->index(row, 0)).row(), checked);
 }
 
-void TfrmPesquisaLista::toggleCurrent()
-{
+void TfrmPesquisaLista::toggleCurrent() {
     const QModelIndex current = grdLista->currentIndex();
     if (!current.isValid())
         return;
@@ -285,8 +262,7 @@ void TfrmPesquisaLista::toggleCurrent()
     m_model->setChecked(row, !m_model->isChecked(row));
 }
 
-void TfrmPesquisaLista::accept()
-{
+void TfrmPesquisaLista::accept() {
     if (m_required && m_model->checkedKeys().isEmpty()) {
         lblAviso->setText(QStringLiteral("Marque ao menos um item."));
         return;
@@ -294,8 +270,7 @@ void TfrmPesquisaLista::accept()
     QDialog::accept();
 }
 
-bool TfrmPesquisaLista::eventFilter(QObject* watched, QEvent* event)
-{
+bool TfrmPesquisaLista::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -321,8 +296,7 @@ bool TfrmPesquisaLista::eventFilter(QObject* watched, QEvent* event)
 }
 
 void PesquisaLista(TDataSource* source, const QString& keyField, const QString& title, bool required,
-                   QString& selection)
-{
+                   QString& selection) {
     TfrmPesquisaLista dialog(source, keyField, title, required, selection, QApplication::activeWindow());
     ModalCursorScope defaultCursor;
     if (dialog.exec() == QDialog::Accepted)

@@ -30,8 +30,8 @@ class HOST_EXPORT TfrmPesquisaLista : public QDialog {
 public:
     // Throws std::invalid_argument when the source has no open dataset or the
     // key field does not exist.
-    TfrmPesquisaLista(TDataSource* source, const QString& keyField, const QString& title,
-                      bool required, const QString& selection, QWidget* parent = nullptr);
+    TfrmPesquisaLista(TDataSource* source, const QString& keyField, const QString& title, bool required,
+                      const QString& selection, QWidget* parent = nullptr);
     ~TfrmPesquisaLista() override;
 
     QLineEdit* edtFiltro;
@@ -65,5 +65,5 @@ private:
 // Opens the picker modally. Confirm writes the new selection string into
 // selection; cancel leaves it unchanged. With required true, confirming with
 // nothing ticked is refused with a message.
-HOST_EXPORT void PesquisaLista(TDataSource* source, const QString& keyField, const QString& title,
-                               bool required, QString& selection);
+HOST_EXPORT void PesquisaLista(TDataSource* source, const QString& keyField, const QString& title, bool required,
+                               QString& selection);

@@ -21,8 +21,7 @@ const QString kScreensKey = QStringLiteral("telas");
 const QString kOptionsKey = QStringLiteral("opcoes");
 const QString kControlsKey = QStringLiteral("controles");
 
-std::optional<Preset> decode(const QJsonValue& value)
-{
+std::optional<Preset> decode(const QJsonValue& value) {
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject entry = value.toObject();
@@ -40,47 +39,38 @@ std::optional<Preset> decode(const QJsonValue& value)
     return preset;
 }
 
-QJsonObject encode(const Preset& preset)
-{
+QJsonObject encode(const Preset& preset) {
     QJsonObject entry;
     entry.insert(kOptionsKey, QJsonArray::fromStringList(preset.options));
     entry.insert(kControlsKey, preset.controls);
     return entry;
 }
 
-[[noreturn]] void fail(const QString& text)
-{
-    throw std::runtime_error(text.toStdString());
-}
+[[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
-} // namespace
+}  // namespace
 
 PresetStore::PresetStore(const QString& screenKey, const QString& filePath)
-    : m_screenKey(screenKey)
-    , m_filePath(filePath)
-{
-}
+    : m_screenKey(screenKey), m_filePath(filePath) {}
 
-QString PresetStore::defaultFilePath()
-{
+QString PresetStore::defaultFilePath() {
     return QDir(HostSettings::configDirectory()).filePath(QStringLiteral("filtros-salvos.json"));
 }
 
-void PresetStore::setAside(const QString& why)
-{
+void PresetStore::setAside(const QString& why) {
     QString target = m_filePath + QStringLiteral(".damaged");
     for (int n = 2; QFile::exists(target); ++n)
         target = m_filePath + QStringLiteral(".damaged-%1").arg(n);
     if (!QFile::rename(m_filePath, target))
         fail(QStringLiteral("O arquivo de filtros salvos \"%1\" %2 e não pôde ser guardado à parte; "
-                            "nada foi gravado nele.").arg(m_filePath, why));
+                            "nada foi gravado nele.")
+                 .arg(m_filePath, why));
     m_problems << QStringLiteral("O arquivo de filtros salvos \"%1\" %2. Ele foi guardado como \"%3\" "
                                  "e os filtros salvos nele não estão disponíveis.")
                       .arg(m_filePath, why, target);
 }
 
-QJsonObject PresetStore::readFile()
-{
+QJsonObject PresetStore::readFile() {
     QFile file(m_filePath);
     if (!file.exists())
         return QJsonObject();
@@ -96,16 +86,15 @@ QJsonObject PresetStore::readFile()
         return QJsonObject();
     }
     const QJsonObject root = doc.object();
-    if (!doc.isObject() || root.value(kFormatKey).toString() != kFormat
-        || !(root.value(kScreensKey).isObject() || root.value(kScreensKey).isUndefined())) {
+    if (!doc.isObject() || root.value(kFormatKey).toString() != kFormat ||
+        !(root.value(kScreensKey).isObject() || root.value(kScreensKey).isUndefined())) {
         setAside(QStringLiteral("não é um arquivo de filtros salvos deste sistema"));
         return QJsonObject();
     }
     return root;
 }
 
-void PresetStore::writeFile(const QJsonObject& root)
-{
+void PresetStore::writeFile(const QJsonObject& root) {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly))
@@ -117,8 +106,7 @@ void PresetStore::writeFile(const QJsonObject& root)
                  .arg(m_filePath, file.errorString()));
 }
 
-QStringList PresetStore::names()
-{
+QStringList PresetStore::names() {
     m_problems.clear();
     const QJsonObject screen = readFile().value(kScreensKey).toObject().value(m_screenKey).toObject();
     QStringList result;
@@ -134,14 +122,12 @@ QStringList PresetStore::names()
     return result;
 }
 
-bool PresetStore::contains(const QString& name)
-{
+bool PresetStore::contains(const QString& name) {
     m_problems.clear();
     return readFile().value(kScreensKey).toObject().value(m_screenKey).toObject().contains(name);
 }
 
-Preset PresetStore::preset(const QString& name)
-{
+Preset PresetStore::preset(const QString& name) {
     m_problems.clear();
     const QJsonObject screen = readFile().value(kScreensKey).toObject().value(m_screenKey).toObject();
     if (!screen.contains(name))
@@ -152,8 +138,7 @@ Preset PresetStore::preset(const QString& name)
     return *preset;
 }
 
-void PresetStore::save(const QString& name, const Preset& preset)
-{
+void PresetStore::save(const QString& name, const Preset& preset) {
     if (name.trimmed().isEmpty())
         fail(QStringLiteral("Informe um nome para o filtro."));
     m_problems.clear();
@@ -167,8 +152,7 @@ void PresetStore::save(const QString& name, const Preset& preset)
     writeFile(root);
 }
 
-void PresetStore::remove(const QString& name)
-{
+void PresetStore::remove(const QString& name) {
     m_problems.clear();
     QJsonObject root = readFile();
     QJsonObject screens = root.value(kScreensKey).toObject();

@@ -21,8 +21,7 @@ namespace {
 
 // The field shown in the focused grid's current column, when that grid shows
 // this dataset.
-QString focusedColumnField(TDataSet* dataSet)
-{
+QString focusedColumnField(TDataSet* dataSet) {
     auto* grid = qobject_cast<TDBGrid*>(QApplication::focusWidget());
     if (!grid || !grid->DataSource() || grid->DataSource()->DataSet() != dataSet)
         return QString();
@@ -30,12 +29,10 @@ QString focusedColumnField(TDataSet* dataSet)
     return field ? field->FieldName() : QString();
 }
 
-} // namespace
+}  // namespace
 
 TfrmProcura::TfrmProcura(TDataSet* dataSet, const QString& initialField, QWidget* parent)
-    : QDialog(parent)
-    , m_dataSet(dataSet)
-{
+    : QDialog(parent), m_dataSet(dataSet) {
     setObjectName(QStringLiteral("frmProcura"));
     setWindowTitle(QStringLiteral("Procurar"));
     setFont(screenFont());
@@ -89,39 +86,33 @@ TfrmProcura::TfrmProcura(TDataSet* dataSet, const QString& initialField, QWidget
     connect(edtTexto, &QLineEdit::textChanged, lblResultado, &QLabel::clear);
 }
 
-RecordSearch TfrmProcura::search() const
-{
+RecordSearch TfrmProcura::search() const {
     return RecordSearch(m_dataSet.data(), cbxCampo->currentData().toInt(), edtTexto->text(),
                         rbtInicio->isChecked() ? RecordSearch::AtStart : RecordSearch::Anywhere);
 }
 
-void TfrmProcura::report(bool found)
-{
+void TfrmProcura::report(bool found) {
     if (found) {
         lblResultado->clear();
         return;
     }
-    lblResultado->setText(edtTexto->text().isEmpty()
-                              ? QStringLiteral("Digite o texto a procurar.")
-                              : QStringLiteral("\"%1\" não encontrado.").arg(edtTexto->text()));
+    lblResultado->setText(edtTexto->text().isEmpty() ? QStringLiteral("Digite o texto a procurar.")
+                                                     : QStringLiteral("\"%1\" não encontrado.").arg(edtTexto->text()));
 }
 
-void TfrmProcura::findFirst()
-{
+void TfrmProcura::findFirst() {
     if (!m_dataSet || cbxCampo->currentIndex() < 0)
         return;
     report(search().findFirst());
 }
 
-void TfrmProcura::findNext()
-{
+void TfrmProcura::findNext() {
     if (!m_dataSet || cbxCampo->currentIndex() < 0)
         return;
     report(search().findNext());
 }
 
-void Procura(TDataSet* dataSet)
-{
+void Procura(TDataSet* dataSet) {
     if (!dataSet || !dataSet->Active())
         return;
     TfrmProcura dialog(dataSet, focusedColumnField(dataSet), QApplication::activeWindow());

@@ -3,22 +3,15 @@
 #include "platform/core/TDataSet.h"
 
 RecordSearch::RecordSearch(TDataSet* dataSet, int fieldIndex, const QString& text, Match match)
-    : m_dataSet(dataSet)
-    , m_fieldIndex(fieldIndex)
-    , m_text(text)
-    , m_match(match)
-{
-}
+    : m_dataSet(dataSet), m_fieldIndex(fieldIndex), m_text(text), m_match(match) {}
 
-bool RecordSearch::matches(int row) const
-{
+bool RecordSearch::matches(int row) const {
     const QString cell = m_dataSet->displayTextAt(row, m_fieldIndex);
     return m_match == AtStart ? cell.startsWith(m_text, Qt::CaseInsensitive)
                               : cell.contains(m_text, Qt::CaseInsensitive);
 }
 
-int RecordSearch::findFrom(int from) const
-{
+int RecordSearch::findFrom(int from) const {
     if (!m_dataSet || !m_dataSet->Active() || m_text.isEmpty())
         return -1;
     const int count = m_dataSet->RecordCount();
@@ -29,8 +22,7 @@ int RecordSearch::findFrom(int from) const
     return -1;
 }
 
-bool RecordSearch::findFirst()
-{
+bool RecordSearch::findFirst() {
     const int row = findFrom(0);
     if (row < 0)
         return false;
@@ -38,8 +30,7 @@ bool RecordSearch::findFirst()
     return true;
 }
 
-bool RecordSearch::findNext()
-{
+bool RecordSearch::findNext() {
     const int row = findFrom(m_dataSet ? m_dataSet->RecNo() : 0);  // RecNo is the row after the current
     if (row < 0)
         return false;

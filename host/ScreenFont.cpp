@@ -6,8 +6,7 @@
 
 namespace {
 
-QString firstInstalled(std::initializer_list<QString> wanted)
-{
+QString firstInstalled(std::initializer_list<QString> wanted) {
     const QStringList families = QFontDatabase::families();
     for (const QString& family : wanted) {
         if (families.contains(family))
@@ -16,8 +15,7 @@ QString firstInstalled(std::initializer_list<QString> wanted)
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
-QFont sansSerif8(const QString& family, bool bold)
-{
+QFont sansSerif8(const QString& family, bool bold) {
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
@@ -25,17 +23,15 @@ QFont sansSerif8(const QString& family, bool bold)
     return font;
 }
 
-} // namespace
+}  // namespace
 
-QFont screenFont(bool bold)
-{
+QFont screenFont(bool bold) {
     static const QString family = firstInstalled({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"),
                                                   QStringLiteral("Noto Sans"), QStringLiteral("Liberation Sans")});
     return sansSerif8(family, bold);
 }
 
-QFont fontFitting(QFont font, const QString& text, int width)
-{
+QFont fontFitting(QFont font, const QString& text, int width) {
     const auto fits = [&font, &text, width] { return QFontMetrics(font).horizontalAdvance(text) <= width; };
     if (!fits())
         font.setStretch(QFont::Condensed);
@@ -44,9 +40,9 @@ QFont fontFitting(QFont font, const QString& text, int width)
     return font;
 }
 
-QFont gridFont()
-{
-    static const QString family = firstInstalled({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans Narrow"),
-                                                  QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+QFont gridFont() {
+    static const QString family =
+        firstInstalled({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans Narrow"),
+                        QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     return sansSerif8(family, false);
 }

@@ -14,22 +14,19 @@ struct State {
     std::function<void(host::ShowAviEvent, TShowAvi)> observer;
 };
 
-State& state()
-{
+State& state() {
     static State s;
     return s;
 }
 
-void notify(host::ShowAviEvent event, TShowAvi kind)
-{
+void notify(host::ShowAviEvent event, TShowAvi kind) {
     if (state().observer)
         state().observer(event, kind);
 }
 
-} // namespace
+}  // namespace
 
-void ActiveShowAvi(QWidget* form, TShowAvi kind)
-{
+void ActiveShowAvi(QWidget* form, TShowAvi kind) {
     State& s = state();
     if (s.active) {
         notify(host::ShowAviEvent::StartRefused, kind);
@@ -43,8 +40,7 @@ void ActiveShowAvi(QWidget* form, TShowAvi kind)
     notify(host::ShowAviEvent::Started, kind);
 }
 
-void DeactiveShowAvi()
-{
+void DeactiveShowAvi() {
     State& s = state();
     if (!s.active) {
         notify(host::ShowAviEvent::StopIgnored, saNenhum);
@@ -57,24 +53,14 @@ void DeactiveShowAvi()
 
 namespace host {
 
-void setShowAviObserver(std::function<void(ShowAviEvent, TShowAvi)> observer)
-{
+void setShowAviObserver(std::function<void(ShowAviEvent, TShowAvi)> observer) {
     state().observer = std::move(observer);
 }
 
-bool showAviActive()
-{
-    return state().active;
-}
+bool showAviActive() { return state().active; }
 
-BusyOverlay* showAviOverlay()
-{
-    return state().overlay.data();
-}
+BusyOverlay* showAviOverlay() { return state().overlay.data(); }
 
-QString showAviCaption(TShowAvi kind)
-{
-    return kind == saProcessando ? QStringLiteral("Processando...") : QString();
-}
+QString showAviCaption(TShowAvi kind) { return kind == saProcessando ? QStringLiteral("Processando...") : QString(); }
 
 }  // namespace host

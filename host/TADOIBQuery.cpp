@@ -12,25 +12,18 @@
 #include <stdexcept>
 
 TADOIBStringField::TADOIBStringField(TADOIBQuery* query, const QString& fieldName, int size)
-    : TStringField(query->Query(), fieldName, size)
-{
+    : TStringField(query->Query(), fieldName, size) {
     setObjectName(query->objectName() + fieldName);
 }
 
-TADOIBQuery::TADOIBQuery(QObject* owner)
-    : QObject(owner)
-{
-}
+TADOIBQuery::TADOIBQuery(QObject* owner) : QObject(owner) {}
 
-TADOIBQuery::TADOIBQuery(const QString& name, QObject* owner)
-    : QObject(owner)
-{
+TADOIBQuery::TADOIBQuery(const QString& name, QObject* owner) : QObject(owner) {
     setObjectName(name);
     m_data.setObjectName(name);
 }
 
-TADOConnection* TADOIBQuery::connection() const
-{
+TADOConnection* TADOIBQuery::connection() const {
     if (ADOConnection)
         return ADOConnection;
     if (DataBase && DataBase->Connection())
@@ -38,13 +31,9 @@ TADOConnection* TADOIBQuery::connection() const
     return dtmDBGeral->adcGeral;
 }
 
-void TADOIBQuery::Close()
-{
-    m_data.Close();
-}
+void TADOIBQuery::Close() { m_data.Close(); }
 
-void TADOIBQuery::Open()
-{
+void TADOIBQuery::Open() {
     if (m_data.Active())
         return;
     const QString sql = SQL.join(QLatin1Char('\n'));

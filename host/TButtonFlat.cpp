@@ -6,29 +6,21 @@
 
 #include <stdexcept>
 
-TButtonFlat::TButtonFlat(QWidget* parent)
-    : QToolButton(parent)
-{
+TButtonFlat::TButtonFlat(QWidget* parent) : QToolButton(parent) {
     setAutoRaise(true);
     setFocusPolicy(Qt::TabFocus);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(this, &QToolButton::clicked, this, [this] { runOnClick(); });
 }
 
-TButtonFlat::TButtonFlat(const QString& name, QWidget* parent)
-    : TButtonFlat(parent)
-{
-    setObjectName(name);
-}
+TButtonFlat::TButtonFlat(const QString& name, QWidget* parent) : TButtonFlat(parent) { setObjectName(name); }
 
-void TButtonFlat::runOnClick()
-{
+void TButtonFlat::runOnClick() {
     if (OnClick)
         runHandler([this] { OnClick(this); });
 }
 
-void TButtonFlat::SetGlyph(const QPixmap& strip, int NumGlyphs)
-{
+void TButtonFlat::SetGlyph(const QPixmap& strip, int NumGlyphs) {
     if (NumGlyphs != 1 && NumGlyphs != 2)
         throw std::invalid_argument("TButtonFlat: NumGlyphs deve ser 1 ou 2.");
     if (strip.isNull())

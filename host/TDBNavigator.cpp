@@ -10,8 +10,7 @@
 
 namespace {
 
-QToolButton* navButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon, const QString& hint)
-{
+QToolButton* navButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon, const QString& hint) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setIcon(parent->style()->standardIcon(icon));
@@ -20,11 +19,9 @@ QToolButton* navButton(QWidget* parent, const QString& name, QStyle::StandardPix
     return button;
 }
 
-} // namespace
+}  // namespace
 
-TDBNavigator::TDBNavigator(QWidget* parent)
-    : QWidget(parent)
-{
+TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent) {
     btnFirst = navButton(this, QStringLiteral("btnFirst"), QStyle::SP_MediaSkipBackward, QStringLiteral("Primeiro"));
     btnPrior = navButton(this, QStringLiteral("btnPrior"), QStyle::SP_MediaSeekBackward, QStringLiteral("Anterior"));
     btnNext = navButton(this, QStringLiteral("btnNext"), QStyle::SP_MediaSeekForward, QStringLiteral("Próximo"));
@@ -42,13 +39,9 @@ TDBNavigator::TDBNavigator(QWidget* parent)
     updateButtons();
 }
 
-void TDBNavigator::setDataSource(TDataSource* source)
-{
-    m_link->setDataSource(source);
-}
+void TDBNavigator::setDataSource(TDataSource* source) { m_link->setDataSource(source); }
 
-void TDBNavigator::updateButtons()
-{
+void TDBNavigator::updateButtons() {
     TDataSet* dataSet = m_link->DataSet();
     const bool browsing = dataSet && dataSet->State() == dsBrowse && !dataSet->IsEmpty();
     const int recNo = browsing ? dataSet->RecNo() : 0;
@@ -59,8 +52,7 @@ void TDBNavigator::updateButtons()
     btnLast->setEnabled(browsing && recNo < count);
 }
 
-void TDBNavigator::move(void (TDataSet::*step)())
-{
+void TDBNavigator::move(void (TDataSet::*step)()) {
     TDataSet* dataSet = m_link->DataSet();
     if (!dataSet)
         return;

@@ -4,25 +4,16 @@
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TDataSource.h"
 
-TDBText::TDBText(QWidget* parent)
-    : QLabel(parent)
-    , m_link(new TDataLink(this, [this] { refresh(); }))
-{
-}
+TDBText::TDBText(QWidget* parent) : QLabel(parent), m_link(new TDataLink(this, [this] { refresh(); })) {}
 
-void TDBText::setDataField(const QString& field)
-{
+void TDBText::setDataField(const QString& field) {
     m_dataField = field;
     refresh();
 }
 
-void TDBText::setDataSource(TDataSource* source)
-{
-    m_link->setDataSource(source);
-}
+void TDBText::setDataSource(TDataSource* source) { m_link->setDataSource(source); }
 
-void TDBText::refresh()
-{
+void TDBText::refresh() {
     // Runs from the dataset's signals: a failing calculated field is reported,
     // never thrown into Qt.
     setText(QString());

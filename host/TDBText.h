@@ -5,7 +5,6 @@
 #include "host/HostExport.h"
 #include "platform/widgets/TDataLink.h"
 
-
 // A label showing one field of the current row of a data source; empty when
 // there is no row or no such field.
 class HOST_EXPORT TDBText : public QLabel {

@@ -10,22 +10,15 @@
 #include <cmath>
 #include <stdexcept>
 
-TDateEditPlus::TDateEditPlus(QWidget* parent)
-    : QLineEdit(parent)
-{
+TDateEditPlus::TDateEditPlus(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(10);
     setPlaceholderText(QStringLiteral("DD/MM/AAAA"));
     connect(this, &QLineEdit::textChanged, this, [this] { onTextChanged(); });
 }
 
-TDateEditPlus::TDateEditPlus(const QString& name, QWidget* parent)
-    : TDateEditPlus(parent)
-{
-    setObjectName(name);
-}
+TDateEditPlus::TDateEditPlus(const QString& name, QWidget* parent) : TDateEditPlus(parent) { setObjectName(name); }
 
-std::optional<QDate> TDateEditPlus::parseDate(const QString& text)
-{
+std::optional<QDate> TDateEditPlus::parseDate(const QString& text) {
     static const QRegularExpression form(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
     const QRegularExpressionMatch m = form.match(text.trimmed());
     if (!m.hasMatch())
@@ -36,14 +29,12 @@ std::optional<QDate> TDateEditPlus::parseDate(const QString& text)
     return date;
 }
 
-void TDateEditPlus::setValidDateColor(const QColor& color)
-{
+void TDateEditPlus::setValidDateColor(const QColor& color) {
     m_validColor = color;
     updateColor();
 }
 
-TDateTime TDateEditPlus::GetDate() const
-{
+TDateTime TDateEditPlus::GetDate() const {
     if (EmptyString(text()))
         return TDateTime();
     const auto date = parseDate(text());
@@ -56,15 +47,13 @@ TDateTime TDateEditPlus::GetDate() const
     return value;
 }
 
-void TDateEditPlus::SetDate(TDateTime value)
-{
+void TDateEditPlus::SetDate(TDateTime value) {
     const double whole = std::trunc(value.Value);
     m_timeOfDay = std::fabs(value.Value - whole);
     setText(DateOf(value).toString(QStringLiteral("dd/MM/yyyy")));
 }
 
-QString TDateEditPlus::NomeDia() const
-{
+QString TDateEditPlus::NomeDia() const {
     if (EmptyString(text()))
         return QString();
     const auto date = parseDate(text());
@@ -74,18 +63,15 @@ QString TDateEditPlus::NomeDia() const
     return index < NomeSemana.size() ? NomeSemana[index] : QString();
 }
 
-void TDateEditPlus::CheckValidDate()
-{
+void TDateEditPlus::CheckValidDate() {
     if (EmptyString(text()) || parseDate(text()))
         return;
     setFocus(Qt::OtherFocusReason);
     selectAll();
-    MensErro(QStringLiteral("\"%1\" não é uma data válida. Informe a data no formato DD/MM/AAAA.").arg(text()),
-             true);
+    MensErro(QStringLiteral("\"%1\" não é uma data válida. Informe a data no formato DD/MM/AAAA.").arg(text()), true);
 }
 
-void TDateEditPlus::onTextChanged()
-{
+void TDateEditPlus::onTextChanged() {
     updateColor();
     std::optional<QDate> meaning;
     if (!EmptyString(text())) {
@@ -100,8 +86,7 @@ void TDateEditPlus::onTextChanged()
         runHandler([this] { OnDateChange(this); });
 }
 
-void TDateEditPlus::updateColor()
-{
+void TDateEditPlus::updateColor() {
     QPalette p = palette();
     const bool empty = EmptyString(text());
     const bool valid = !empty && parseDate(text()).has_value();
@@ -114,13 +99,11 @@ void TDateEditPlus::updateColor()
     setPalette(p);
 }
 
-void TDateEditPlus::focusOutEvent(QFocusEvent* event)
-{
+void TDateEditPlus::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // Only a move to another control is an exit; a message box or popup
     // taking the focus is not, or a report would trigger itself again.
-    const bool leftControl = event->reason() != Qt::ActiveWindowFocusReason
-        && event->reason() != Qt::PopupFocusReason;
+    const bool leftControl = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
     if (!OnExit || !leftControl || m_inExit)
         return;
     m_inExit = true;

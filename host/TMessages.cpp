@@ -5,8 +5,7 @@
 
 namespace {
 
-std::optional<QString> findText(const QStringList& lines, const QString& key)
-{
+std::optional<QString> findText(const QStringList& lines, const QString& key) {
     for (const QString& line : lines) {
         const qsizetype bar = line.indexOf(QLatin1Char('|'));
         if (bar < 0)
@@ -17,24 +16,16 @@ std::optional<QString> findText(const QStringList& lines, const QString& key)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
-TMessages::TMessages(QObject* parent)
-    : QObject(parent)
-{
-}
+TMessages::TMessages(QObject* parent) : QObject(parent) {}
 
-QString TMessages::Msg(const QString& key) const
-{
+QString TMessages::Msg(const QString& key) const {
     if (auto text = findText(Messages, key))
         return *text;
-    throw std::invalid_argument(
-        QStringLiteral("Mensagem \"%1\" não encontrada na tabela de mensagens \"%2\".")
-            .arg(key, objectName())
-            .toStdString());
+    throw std::invalid_argument(QStringLiteral("Mensagem \"%1\" não encontrada na tabela de mensagens \"%2\".")
+                                    .arg(key, objectName())
+                                    .toStdString());
 }
 
-bool TMessages::HasKey(const QString& key) const
-{
-    return findText(Messages, key).has_value();
-}
+bool TMessages::HasKey(const QString& key) const { return findText(Messages, key).has_value(); }

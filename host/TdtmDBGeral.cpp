@@ -13,16 +13,14 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString& location, const QString& why)
-{
+[[noreturn]] void fail(const QString& location, const QString& why) {
     throw std::runtime_error(
         QStringLiteral("Não foi possível abrir o banco de dados geral \"%1\": %2").arg(location, why).toStdString());
 }
 
 // Configures a connection for the location, read-only. Gives the text for
 // messages (without a password).
-QString configure(QSqlDatabase& db, const QString& location)
-{
+QString configure(QSqlDatabase& db, const QString& location) {
     if (location.startsWith(QLatin1String("sqlite:"))) {
         const QString path = location.mid(7);
         if (path.isEmpty())
@@ -55,31 +53,21 @@ QString configure(QSqlDatabase& db, const QString& location)
     fail(location, QStringLiteral("use \"sqlite:<arquivo>\" ou \"postgresql://...\"."));
 }
 
-QString driverOf(const QString& location)
-{
+QString driverOf(const QString& location) {
     return location.startsWith(QLatin1String("sqlite:")) ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
 }
 
-} // namespace
+}  // namespace
 
-TADOConnection::TADOConnection(const QString& name, QObject* owner)
-    : QObject(owner)
-{
-    setObjectName(name);
-}
+TADOConnection::TADOConnection(const QString& name, QObject* owner) : QObject(owner) { setObjectName(name); }
 
-TADOConnection::~TADOConnection()
-{
-    Close();
-}
+TADOConnection::~TADOConnection() { Close(); }
 
-QString TADOConnection::connectionName() const
-{
+QString TADOConnection::connectionName() const {
     return QStringLiteral("host.%1.%2").arg(objectName()).arg(quintptr(this), 0, 16);
 }
 
-QSqlDatabase TADOConnection::database()
-{
+QSqlDatabase TADOConnection::database() {
     if (m_added) {
         QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
         if (db.isOpen())
@@ -110,13 +98,9 @@ QSqlDatabase TADOConnection::database()
     return db;
 }
 
-bool TADOConnection::Connected() const
-{
-    return m_added && QSqlDatabase::database(connectionName(), false).isOpen();
-}
+bool TADOConnection::Connected() const { return m_added && QSqlDatabase::database(connectionName(), false).isOpen(); }
 
-void TADOConnection::Close()
-{
+void TADOConnection::Close() {
     if (!m_added)
         return;
     {
@@ -128,43 +112,33 @@ void TADOConnection::Close()
 }
 
 TIBDatabase::TIBDatabase(const QString& name, TADOConnection* connection, QObject* owner)
-    : QObject(owner)
-    , m_connection(connection)
-{
+    : QObject(owner), m_connection(connection) {
     setObjectName(name);
 }
 
 TIBTransaction::TIBTransaction(const QString& name, TIBDatabase* database, QObject* owner)
-    : QObject(owner)
-    , m_database(database)
-{
+    : QObject(owner), m_database(database) {
     setObjectName(name);
 }
 
 TdtmDBGeral::TdtmDBGeral(QObject* owner)
-    : QObject(owner)
-    , adcGeral(new TADOConnection(QStringLiteral("adcGeral"), this))
-    , dtbGeral(new TIBDatabase(QStringLiteral("dtbGeral"), adcGeral, this))
-    , ibtGeral(new TIBTransaction(QStringLiteral("ibtGeral"), dtbGeral, this))
-{
+    : QObject(owner), adcGeral(new TADOConnection(QStringLiteral("adcGeral"), this)),
+      dtbGeral(new TIBDatabase(QStringLiteral("dtbGeral"), adcGeral, this)),
+      ibtGeral(new TIBTransaction(QStringLiteral("ibtGeral"), dtbGeral, this)) {
     setObjectName(QStringLiteral("dtmDBGeral"));
 }
 
 namespace {
 
-TdtmDBGeral& generalModule()
-{
+TdtmDBGeral& generalModule() {
     static TdtmDBGeral module;
     return module;
 }
 
 // The SQL drivers belong to the application object: close before it goes.
-void closeGeneralDatabase()
-{
-    generalModule().adcGeral->Close();
-}
+void closeGeneralDatabase() { generalModule().adcGeral->Close(); }
 
-} // namespace
+}  // namespace
 
 TdtmDBGeral* dtmDBGeral = [] {
     qAddPostRoutine(closeGeneralDatabase);

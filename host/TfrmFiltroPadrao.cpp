@@ -27,8 +27,7 @@ namespace {
 const QString kPresetNameField = QStringLiteral("NMOPCAO");
 
 TButtonFlat* sideButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon, const QString& hint,
-                        int top)
-{
+                        int top) {
     auto* button = new TButtonFlat(name, parent);
     button->setIcon(parent->style()->standardIcon(icon));
     button->setIconSize(QSize(20, 20));
@@ -37,21 +36,16 @@ TButtonFlat* sideButton(QWidget* parent, const QString& name, QStyle::StandardPi
     return button;
 }
 
-QString checkStateName(Qt::CheckState state)
-{
+QString checkStateName(Qt::CheckState state) {
     switch (state) {
-    case Qt::Unchecked:
-        return QStringLiteral("desmarcado");
-    case Qt::PartiallyChecked:
-        return QStringLiteral("indefinido");
-    case Qt::Checked:
-        break;
+        case Qt::Unchecked: return QStringLiteral("desmarcado");
+        case Qt::PartiallyChecked: return QStringLiteral("indefinido");
+        case Qt::Checked: break;
     }
     return QStringLiteral("marcado");
 }
 
-std::optional<Qt::CheckState> checkStateOf(const QString& name)
-{
+std::optional<Qt::CheckState> checkStateOf(const QString& name) {
     if (name == QLatin1String("desmarcado"))
         return Qt::Unchecked;
     if (name == QLatin1String("indefinido"))
@@ -61,11 +55,9 @@ std::optional<Qt::CheckState> checkStateOf(const QString& name)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
-TfrmFiltroPadrao::TfrmFiltroPadrao(QWidget* AOwner)
-    : TForm(AOwner)
-{
+TfrmFiltroPadrao::TfrmFiltroPadrao(QWidget* AOwner) : TForm(AOwner) {
     setObjectName(QStringLiteral("frmFiltroPadrao"));
     setFont(screenFont());
     setClientSize(631, 196);
@@ -89,8 +81,7 @@ TfrmFiltroPadrao::TfrmFiltroPadrao(QWidget* AOwner)
 
 TfrmFiltroPadrao::~TfrmFiltroPadrao() = default;
 
-void TfrmFiltroPadrao::buildPanel()
-{
+void TfrmFiltroPadrao::buildPanel() {
     panMenu = new QFrame(this);
     panMenu->setObjectName(QStringLiteral("panMenu"));
     panMenu->setFrameShape(QFrame::StyledPanel);
@@ -116,8 +107,7 @@ void TfrmFiltroPadrao::buildPanel()
     lblCodTela->setGeometry(1, 174, 53, 16);
 }
 
-void TfrmFiltroPadrao::buildMenus()
-{
+void TfrmFiltroPadrao::buildMenus() {
     ppmOpcoes = new QMenu(this);
     ppmOpcoes->setObjectName(QStringLiteral("ppmOpcoes"));
     QAction* save = ppmOpcoes->addAction(QStringLiteral("&Salvar filtro..."));
@@ -141,8 +131,7 @@ void TfrmFiltroPadrao::buildMenus()
             [this](const QPoint& at) { PopupMenu1->popup(panMenu->mapToGlobal(at)); });
 }
 
-void TfrmFiltroPadrao::bindHandlers()
-{
+void TfrmFiltroPadrao::bindHandlers() {
     sbtConfirma->OnClick = [this](QObject* s) { sbtConfirmaClick(s); };
     sbtCancela->OnClick = [this](QObject* s) { sbtCancelaClick(s); };
     btfSaveOpc->OnClick = [this](QObject* s) { btfSaveOpcClick(s); };
@@ -153,52 +142,37 @@ void TfrmFiltroPadrao::bindHandlers()
     connectHandler(escape, &QShortcut::activated, this, [this] { sbtCancelaClick(sbtCancela); });
 }
 
-void TfrmFiltroPadrao::FormCreate(QObject*)
-{
-    Opcoes.clear();
-}
+void TfrmFiltroPadrao::FormCreate(QObject*) { Opcoes.clear(); }
 
-void TfrmFiltroPadrao::FormClose(QObject*, TCloseAction& Action)
-{
-    Action = caHide;
-}
+void TfrmFiltroPadrao::FormClose(QObject*, TCloseAction& Action) { Action = caHide; }
 
-void TfrmFiltroPadrao::sbtConfirmaClick(QObject*)
-{
+void TfrmFiltroPadrao::sbtConfirmaClick(QObject*) {
     setModalResult(mrOk);
     Close();
 }
 
-void TfrmFiltroPadrao::sbtCancelaClick(QObject*)
-{
+void TfrmFiltroPadrao::sbtCancelaClick(QObject*) {
     setModalResult(mrCancel);
     Close();
 }
 
-QString TfrmFiltroPadrao::presetScreenKey() const
-{
+QString TfrmFiltroPadrao::presetScreenKey() const {
     const QString code = lblCodTela->text().trimmed();
     return code.isEmpty() ? QString::fromLatin1(metaObject()->className()) : code;
 }
 
-QString TfrmFiltroPadrao::presetFilePath() const
-{
+QString TfrmFiltroPadrao::presetFilePath() const {
     return m_presetFile.isEmpty() ? PresetStore::defaultFilePath() : m_presetFile;
 }
 
-PresetStore TfrmFiltroPadrao::presetStore() const
-{
-    return PresetStore(presetScreenKey(), presetFilePath());
-}
+PresetStore TfrmFiltroPadrao::presetStore() const { return PresetStore(presetScreenKey(), presetFilePath()); }
 
-void TfrmFiltroPadrao::reportProblems(const PresetStore& store)
-{
+void TfrmFiltroPadrao::reportProblems(const PresetStore& store) {
     if (!store.problems().isEmpty())
         MensErro(store.problems().join(QLatin1Char('\n')), false);
 }
 
-QJsonObject TfrmFiltroPadrao::controlStates() const
-{
+QJsonObject TfrmFiltroPadrao::controlStates() const {
     QJsonObject states;
     for (QRadioButton* radio : grbFiltroPadrao->findChildren<QRadioButton*>()) {
         if (!radio->objectName().isEmpty())
@@ -215,8 +189,7 @@ QJsonObject TfrmFiltroPadrao::controlStates() const
     return states;
 }
 
-void TfrmFiltroPadrao::restoreControlStates(const QJsonObject& states)
-{
+void TfrmFiltroPadrao::restoreControlStates(const QJsonObject& states) {
     // Radios are clicked rather than set, so the screen's click reactions
     // (enabling the search buttons) follow as if the user had chosen them.
     for (QRadioButton* radio : grbFiltroPadrao->findChildren<QRadioButton*>()) {
@@ -239,8 +212,7 @@ void TfrmFiltroPadrao::restoreControlStates(const QJsonObject& states)
     }
 }
 
-QString TfrmFiltroPadrao::choosePreset(PresetStore& store, const QString& caption)
-{
+QString TfrmFiltroPadrao::choosePreset(PresetStore& store, const QString& caption) {
     const QStringList names = store.names();
     reportProblems(store);
     cdsCarregaOpcoes->Close();
@@ -266,8 +238,7 @@ QString TfrmFiltroPadrao::choosePreset(PresetStore& store, const QString& captio
     return dialog.textValue();
 }
 
-void TfrmFiltroPadrao::btfSaveOpcClick(QObject*)
-{
+void TfrmFiltroPadrao::btfSaveOpcClick(QObject*) {
     ModalCursorScope defaultCursor;
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("dlgNomeFiltro"));
@@ -296,8 +267,7 @@ void TfrmFiltroPadrao::btfSaveOpcClick(QObject*)
     reportProblems(store);
 }
 
-void TfrmFiltroPadrao::btfLoadOpcClick(QObject*)
-{
+void TfrmFiltroPadrao::btfLoadOpcClick(QObject*) {
     PresetStore store = presetStore();
     const QString name = choosePreset(store, QStringLiteral("Carregar filtro"));
     if (name.isEmpty())
@@ -308,8 +278,7 @@ void TfrmFiltroPadrao::btfLoadOpcClick(QObject*)
     restoreControlStates(preset.controls);
 }
 
-void TfrmFiltroPadrao::btfDeleteOpcClick(QObject*)
-{
+void TfrmFiltroPadrao::btfDeleteOpcClick(QObject*) {
     PresetStore store = presetStore();
     const QString name = choosePreset(store, QStringLiteral("Excluir filtro"));
     if (name.isEmpty())

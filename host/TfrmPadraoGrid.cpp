@@ -37,8 +37,7 @@ constexpr int kButtonWidth = 34;
 constexpr int kButtonHeight = 28;
 
 TButtonFlat* toolButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon, const QString& hint,
-                        int left)
-{
+                        int left) {
     auto* button = new TButtonFlat(name, parent);
     button->setIcon(parent->style()->standardIcon(icon));
     button->setIconSize(QSize(20, 20));
@@ -50,14 +49,8 @@ TButtonFlat* toolButton(QWidget* parent, const QString& name, QStyle::StandardPi
 // Keeps the screen code at the right end of the toolbar.
 class RightAligner : public QObject {
 public:
-    RightAligner(QWidget* panel, QWidget* label)
-        : QObject(panel)
-        , m_label(label)
-    {
-        panel->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    RightAligner(QWidget* panel, QWidget* label) : QObject(panel), m_label(label) { panel->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
             auto* panel = static_cast<QWidget*>(watched);
             m_label->move(panel->width() - m_label->width() - 6, (panel->height() - m_label->height()) / 2);
@@ -70,15 +63,10 @@ private:
 };
 
 // The field of a grid's current column.
-TField* currentField(TDBGrid* grid)
-{
-    return grid ? grid->fieldAt(grid->currentIndex().column()) : nullptr;
-}
-
+TField* currentField(TDBGrid* grid) { return grid ? grid->fieldAt(grid->currentIndex().column()) : nullptr; }
 
 // The grid's rows as an HTML table, columns as the grid shows them.
-QString listAsHtml(TDBGrid* grid, const QString& title)
-{
+QString listAsHtml(TDBGrid* grid, const QString& title) {
     TDataSet* dataSet = grid->DataSource()->DataSet();
     QList<int> fields;
     for (int column = 0; column < grid->model()->columnCount(); ++column) {
@@ -99,11 +87,9 @@ QString listAsHtml(TDBGrid* grid, const QString& title)
     return html + QStringLiteral("</table>");
 }
 
-} // namespace
+}  // namespace
 
-TfrmPadraoGrid::TfrmPadraoGrid(QWidget* AOwner)
-    : TForm(AOwner)
-{
+TfrmPadraoGrid::TfrmPadraoGrid(QWidget* AOwner) : TForm(AOwner) {
     setObjectName(QStringLiteral("frmPadraoGrid"));
     setFont(screenFont());
     resize(640, 480);
@@ -125,8 +111,7 @@ TfrmPadraoGrid::TfrmPadraoGrid(QWidget* AOwner)
 
 TfrmPadraoGrid::~TfrmPadraoGrid() = default;
 
-void TfrmPadraoGrid::buildMenu()
-{
+void TfrmPadraoGrid::buildMenu() {
     mnuMenu = new QMenuBar(this);
     mnuMenu->setObjectName(QStringLiteral("mnuMenu"));
     mnuMenu->setNativeMenuBar(false);
@@ -155,8 +140,7 @@ void TfrmPadraoGrid::buildMenu()
     mnuExcluir->setEnabled(false);
 }
 
-void TfrmPadraoGrid::buildToolbar()
-{
+void TfrmPadraoGrid::buildToolbar() {
     panMenu = new QFrame(this);
     panMenu->setObjectName(QStringLiteral("panMenu"));
     panMenu->setFrameShape(QFrame::StyledPanel);
@@ -167,10 +151,10 @@ void TfrmPadraoGrid::buildToolbar()
                               QStringLiteral("Atualizar (F5)"), 41);
     sbtImprimir = toolButton(panMenu, QStringLiteral("sbtImprimir"), QStyle::SP_DialogSaveButton,
                              QStringLiteral("Imprimir a lista em PDF"), 77);
-    sbtAjuda = toolButton(panMenu, QStringLiteral("sbtAjuda"), QStyle::SP_DialogHelpButton, QStringLiteral("Ajuda"),
-                          113);
-    sbtFechar = toolButton(panMenu, QStringLiteral("sbtFechar"), QStyle::SP_DialogCloseButton,
-                           QStringLiteral("Fechar"), 149);
+    sbtAjuda =
+        toolButton(panMenu, QStringLiteral("sbtAjuda"), QStyle::SP_DialogHelpButton, QStringLiteral("Ajuda"), 113);
+    sbtFechar =
+        toolButton(panMenu, QStringLiteral("sbtFechar"), QStyle::SP_DialogCloseButton, QStringLiteral("Fechar"), 149);
     sbtProcurar->setEnabled(false);
     sbtVerificar->setEnabled(false);
 
@@ -181,8 +165,7 @@ void TfrmPadraoGrid::buildToolbar()
     new RightAligner(panMenu, lblCodTela);
 }
 
-void TfrmPadraoGrid::buildPage()
-{
+void TfrmPadraoGrid::buildPage() {
     pgcPadrao = new QTabWidget(this);
     pgcPadrao->setObjectName(QStringLiteral("pgcPadrao"));
     tshPadrao = new QWidget;
@@ -215,8 +198,7 @@ void TfrmPadraoGrid::buildPage()
     dbgPadrao->SetDataSource(dtsPadrao);
 }
 
-void TfrmPadraoGrid::buildNavigator()
-{
+void TfrmPadraoGrid::buildNavigator() {
     panNavigator = new QFrame(this);
     panNavigator->setObjectName(QStringLiteral("panNavigator"));
     panNavigator->setFrameShape(QFrame::StyledPanel);
@@ -232,15 +214,16 @@ void TfrmPadraoGrid::buildNavigator()
     layout->addWidget(dbnPadrao);
 }
 
-void TfrmPadraoGrid::bindHandlers()
-{
+void TfrmPadraoGrid::bindHandlers() {
     sbtProcurar->OnClick = [this](QObject* s) { sbtProcurarClick(s); };
     sbtVerificar->OnClick = [this](QObject* s) { sbtVerificarClick(s); };
     sbtAjuda->OnClick = [this](QObject* s) { sbtAjudaClick(s); };
     sbtImprimir->OnClick = [this](QObject* s) { sbtImprimirClick(s); };
     sbtFechar->OnClick = [this](QObject* s) { sbtFecharClick(s); };
     dtsPadrao->OnStateChange = [this](QObject* s) { dtsPadraoStateChange(s); };
-    dbgPadrao->OnKeyDown = [this](QObject* s, int& key, Qt::KeyboardModifiers shift) { dbgPadraoKeyDown(s, key, shift); };
+    dbgPadrao->OnKeyDown = [this](QObject* s, int& key, Qt::KeyboardModifiers shift) {
+        dbgPadraoKeyDown(s, key, shift);
+    };
     dbgPadrao->OnKeyPress = [this](QObject* s, QChar& key) { dbgPadraoKeyPress(s, key); };
     connectHandler(mnuListagem, &QAction::triggered, this, [this] { sbtImprimirClick(mnuListagem); });
     connectHandler(mnuIncluir, &QAction::triggered, this, [this] { mnuIncluirClick(mnuIncluir); });
@@ -249,25 +232,17 @@ void TfrmPadraoGrid::bindHandlers()
     connectHandler(mnuConfirmar, &QAction::triggered, this, [this] { mnuConfirmarClick(mnuConfirmar); });
 }
 
-void TfrmPadraoGrid::FormCreate(QObject*)
-{
-    dtsPadraoStateChange(dtsPadrao);
-}
+void TfrmPadraoGrid::FormCreate(QObject*) { dtsPadraoStateChange(dtsPadrao); }
 
-void TfrmPadraoGrid::FormClose(QObject*, TCloseAction& Action)
-{
-    Action = caFree;
-}
+void TfrmPadraoGrid::FormClose(QObject*, TCloseAction& Action) { Action = caFree; }
 
-TDBGrid* TfrmPadraoGrid::gridOf(QObject* Sender) const
-{
+TDBGrid* TfrmPadraoGrid::gridOf(QObject* Sender) const {
     if (auto* grid = qobject_cast<TDBGrid*>(Sender))
         return grid;
     return dbgPadrao;
 }
 
-void TfrmPadraoGrid::sbtProcurarClick(QObject*)
-{
+void TfrmPadraoGrid::sbtProcurarClick(QObject*) {
     auto* grid = qobject_cast<TDBGrid*>(ActiveControl());
     if (!grid)
         grid = dbgPadrao;
@@ -276,8 +251,7 @@ void TfrmPadraoGrid::sbtProcurarClick(QObject*)
         Procura(dataSet);
 }
 
-void TfrmPadraoGrid::sbtVerificarClick(QObject*)
-{
+void TfrmPadraoGrid::sbtVerificarClick(QObject*) {
     // The base list has no source to read again; what it can refresh is what
     // hangs on the current row.
     TDataSet* dataSet = dtsPadrao->DataSet();
@@ -285,29 +259,28 @@ void TfrmPadraoGrid::sbtVerificarClick(QObject*)
         dataSet->AfterScroll(dataSet);
 }
 
-void TfrmPadraoGrid::sbtAjudaClick(QObject*)
-{
+void TfrmPadraoGrid::sbtAjudaClick(QObject*) {
     QMessageBox::information(this, QStringLiteral("Ajuda"),
                              QStringLiteral("%1 — %2\n\nF5: atualizar\nCtrl+F: procurar na lista\n"
                                             "Digitar uma letra na lista: ir à próxima linha que começa com ela")
                                  .arg(lblCodTela->text(), windowTitle()));
 }
 
-void TfrmPadraoGrid::sbtImprimirClick(QObject*)
-{
+void TfrmPadraoGrid::sbtImprimirClick(QObject*) {
     TDataSet* dataSet = dtsPadrao->DataSet();
     if (!dataSet || !dataSet->Active())
         throw std::runtime_error("Não há lista aberta para imprimir.");
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar listagem"),
-                                                      lblCodTela->text() + QStringLiteral(".pdf"),
-                                                      QStringLiteral("PDF (*.pdf)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Salvar listagem"),
+                                     lblCodTela->text() + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     // QPdfWriter gives no error of its own for a file it cannot write.
     QFile probe(path);
     if (!probe.open(QIODevice::WriteOnly))
         throw std::runtime_error(QStringLiteral("Não foi possível gravar a listagem em %1: %2")
-                                     .arg(path, probe.errorString()).toStdString());
+                                     .arg(path, probe.errorString())
+                                     .toStdString());
     probe.close();
     QPdfWriter writer(path);
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -318,13 +291,9 @@ void TfrmPadraoGrid::sbtImprimirClick(QObject*)
     document.print(&writer);
 }
 
-void TfrmPadraoGrid::sbtFecharClick(QObject*)
-{
-    Close();
-}
+void TfrmPadraoGrid::sbtFecharClick(QObject*) { Close(); }
 
-void TfrmPadraoGrid::dtsPadraoStateChange(QObject*)
-{
+void TfrmPadraoGrid::dtsPadraoStateChange(QObject*) {
     TDataSet* dataSet = dtsPadrao->DataSet();
     const TDataSetState state = dataSet ? dataSet->State() : dsInactive;
     const bool editing = state == dsInsert || state == dsEdit;
@@ -334,8 +303,7 @@ void TfrmPadraoGrid::dtsPadraoStateChange(QObject*)
     mnuConfirmar->setEnabled(editing);
 }
 
-void TfrmPadraoGrid::dbgPadraoKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)
-{
+void TfrmPadraoGrid::dbgPadraoKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift) {
     if (Key == Qt::Key_F && Shift == Qt::ControlModifier && sbtProcurar->isEnabled()) {
         Key = 0;
         gridOf(Sender)->setFocus();
@@ -346,8 +314,7 @@ void TfrmPadraoGrid::dbgPadraoKeyDown(QObject* Sender, int& Key, Qt::KeyboardMod
     }
 }
 
-void TfrmPadraoGrid::dbgPadraoKeyPress(QObject* Sender, QChar& Key)
-{
+void TfrmPadraoGrid::dbgPadraoKeyPress(QObject* Sender, QChar& Key) {
     // A letter typed in a list goes to the next row whose current column
     // starts with it, wrapping round at the end.
     TDBGrid* grid = gridOf(Sender);
@@ -364,26 +331,22 @@ void TfrmPadraoGrid::dbgPadraoKeyPress(QObject* Sender, QChar& Key)
         dataSet->SetRecNo(row + 1);
 }
 
-void TfrmPadraoGrid::mnuIncluirClick(QObject*)
-{
+void TfrmPadraoGrid::mnuIncluirClick(QObject*) {
     if (TDataSet* dataSet = dtsPadrao->DataSet())
         dataSet->Insert();
 }
 
-void TfrmPadraoGrid::mnuAlterarClick(QObject*)
-{
+void TfrmPadraoGrid::mnuAlterarClick(QObject*) {
     if (TDataSet* dataSet = dtsPadrao->DataSet())
         dataSet->Edit();
 }
 
-void TfrmPadraoGrid::mnuCancelarClick(QObject*)
-{
+void TfrmPadraoGrid::mnuCancelarClick(QObject*) {
     if (TDataSet* dataSet = dtsPadrao->DataSet())
         dataSet->Cancel();
 }
 
-void TfrmPadraoGrid::mnuConfirmarClick(QObject*)
-{
+void TfrmPadraoGrid::mnuConfirmarClick(QObject*) {
     if (TDataSet* dataSet = dtsPadrao->DataSet())
         dataSet->Post();
 }

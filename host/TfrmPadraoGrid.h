@@ -55,7 +55,7 @@ public:
     TButtonFlat* sbtFechar;
 
     QTabWidget* pgcPadrao;
-    QWidget* tshPadrao;       // has a QVBoxLayout holding panDbgPadrao
+    QWidget* tshPadrao;  // has a QVBoxLayout holding panDbgPadrao
     QFrame* panDbgPadrao;
     QScrollArea* scbFolhaDados;
     TDBGrid* dbgPadrao;

@@ -2,12 +2,6 @@
 
 #include "host/HostSettings.h"
 
-QString WebURL()
-{
-    return HostSettings::load().serverHost;
-}
+QString WebURL() { return HostSettings::load().serverHost; }
 
-int WebPort()
-{
-    return HostSettings::load().serverPort;
-}
+int WebPort() { return HostSettings::load().serverPort; }

@@ -6,8 +6,7 @@
 namespace {
 
 // A blue ledger page with three lines, legible at 16 pixels.
-QPixmap drawIcon(int size)
-{
+QPixmap drawIcon(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -24,10 +23,9 @@ QPixmap drawIcon(int size)
     return pixmap;
 }
 
-} // namespace
+}  // namespace
 
-QIcon appIcon()
-{
+QIcon appIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48})
         icon.addPixmap(drawIcon(size));

@@ -20,8 +20,7 @@ constexpr int titleBarHeight = 24;
 
 // A grab holds a window's client area only; a plain title bar over each
 // window keeps the picture readable as a desktop.
-void paintTitleBar(QPainter& painter, const QRect& bar, const QString& title, bool active)
-{
+void paintTitleBar(QPainter& painter, const QRect& bar, const QString& title, bool active) {
     QLinearGradient gradient(bar.topLeft(), bar.topRight());
     gradient.setColorAt(0, active ? QColor(10, 36, 106) : QColor(128, 128, 128));
     gradient.setColorAt(1, active ? QColor(166, 202, 240) : QColor(192, 192, 192));
@@ -33,8 +32,7 @@ void paintTitleBar(QPainter& painter, const QRect& bar, const QString& title, bo
     painter.drawText(bar.adjusted(6, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
 }
 
-QList<QWidget*> windowsOver(QWidget* frame)
-{
+QList<QWidget*> windowsOver(QWidget* frame) {
     QList<QWidget*> windows;
     const QWidgetList topLevels = QApplication::topLevelWidgets();
     for (QWidget* window : topLevels) {
@@ -53,31 +51,24 @@ QList<QWidget*> windowsOver(QWidget* frame)
     return windows;
 }
 
-} // namespace
+}  // namespace
 
-FrameScreenshot::FrameScreenshot(QWidget* frame, QString fileName, std::function<bool()> startUpDone,
-                                 QObject* parent)
-    : QObject(parent), m_frame(frame), m_fileName(std::move(fileName)), m_startUpDone(std::move(startUpDone))
-{
+FrameScreenshot::FrameScreenshot(QWidget* frame, QString fileName, std::function<bool()> startUpDone, QObject* parent)
+    : QObject(parent), m_frame(frame), m_fileName(std::move(fileName)), m_startUpDone(std::move(startUpDone)) {
     m_timer.setInterval(pollIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &FrameScreenshot::poll);
 }
 
-void FrameScreenshot::start()
-{
-    m_timer.start();
-}
+void FrameScreenshot::start() { m_timer.start(); }
 
-void FrameScreenshot::poll()
-{
+void FrameScreenshot::poll() {
     const bool ready = m_startUpDone() || QApplication::activeModalWidget() != nullptr;
     m_quietTicks = ready ? m_quietTicks + 1 : 0;
     if (m_quietTicks >= quietTicksNeeded)
         takeAndQuit();
 }
 
-void FrameScreenshot::takeAndQuit()
-{
+void FrameScreenshot::takeAndQuit() {
     m_timer.stop();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -90,8 +81,7 @@ void FrameScreenshot::takeAndQuit()
     QCoreApplication::exit(ok ? 0 : 1);
 }
 
-QImage FrameScreenshot::compose(QWidget* frame)
-{
+QImage FrameScreenshot::compose(QWidget* frame) {
     const QList<QWidget*> windows = windowsOver(frame);
     const int bar = titleBarHeight;
 

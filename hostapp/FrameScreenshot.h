@@ -13,14 +13,12 @@
 
 class QWidget;
 
-class FrameScreenshot : public QObject
-{
+class FrameScreenshot : public QObject {
     Q_OBJECT
 
 public:
     // startUpDone: true once every module asked for has been opened.
-    FrameScreenshot(QWidget* frame, QString fileName, std::function<bool()> startUpDone,
-                    QObject* parent = nullptr);
+    FrameScreenshot(QWidget* frame, QString fileName, std::function<bool()> startUpDone, QObject* parent = nullptr);
 
     void start();
 

@@ -4,18 +4,16 @@
 
 namespace {
 
-QString valueOf(const QStringList& arguments, int& i)
-{
+QString valueOf(const QStringList& arguments, int& i) {
     const QString option = arguments.at(i);
     if (i + 1 >= arguments.size() || arguments.at(i + 1).startsWith(QLatin1String("--")))
         throw std::invalid_argument(QStringLiteral("A opção %1 exige um valor.").arg(option).toStdString());
     return arguments.at(++i);
 }
 
-} // namespace
+}  // namespace
 
-HostOptions HostOptions::parse(const QStringList& arguments)
-{
+HostOptions HostOptions::parse(const QStringList& arguments) {
     HostOptions options;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);

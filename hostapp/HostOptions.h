@@ -5,11 +5,10 @@
 #include <QString>
 #include <QStringList>
 
-struct HostOptions
-{
-    QStringList modulesToOpen; // --open MODULE, in the order given
-    QString screenshotFile;    // --screenshot FILE
-    QStringList modulePath;    // --module-path DIR (repeatable)
+struct HostOptions {
+    QStringList modulesToOpen;  // --open MODULE, in the order given
+    QString screenshotFile;     // --screenshot FILE
+    QStringList modulePath;     // --module-path DIR (repeatable)
 
     // arguments: without the program's name. Throws std::invalid_argument (Portuguese text) for an unknown option or
     // an option without its value.

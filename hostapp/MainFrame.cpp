@@ -12,10 +12,9 @@ namespace {
 
 const QString managementModule = QStringLiteral("KPU51200");
 
-} // namespace
+}  // namespace
 
-MainFrame::MainFrame(ModuleHost& modules, QWidget* parent) : QMainWindow(parent), m_modules(modules)
-{
+MainFrame::MainFrame(ModuleHost& modules, QWidget* parent) : QMainWindow(parent), m_modules(modules) {
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Sistema de Gestão da Unidade"));
     m_mdiArea = new QMdiArea(this);
@@ -27,8 +26,7 @@ MainFrame::MainFrame(ModuleHost& modules, QWidget* parent) : QMainWindow(parent)
     resize(1200, 780);
 }
 
-void MainFrame::buildMenus()
-{
+void MainFrame::buildMenus() {
     QMenu* modulesMenu = menuBar()->addMenu(QStringLiteral("&Módulos"));
     modulesMenu->setObjectName(QStringLiteral("mnuModulos"));
 

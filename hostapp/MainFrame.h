@@ -7,8 +7,7 @@
 class ModuleHost;
 class QMdiArea;
 
-class MainFrame : public QMainWindow
-{
+class MainFrame : public QMainWindow {
     Q_OBJECT
 
 public:

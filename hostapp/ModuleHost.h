@@ -10,8 +10,7 @@
 #include <map>
 #include <memory>
 
-class ModuleHost
-{
+class ModuleHost {
 public:
     explicit ModuleHost(QStringList searchPath);
 

@@ -19,8 +19,7 @@
 namespace {
 
 // The base address of the loaded image that holds the given address.
-const void* imageOf(const void* address)
-{
+const void* imageOf(const void* address) {
 #if defined(Q_OS_WIN)
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -35,15 +34,12 @@ const void* imageOf(const void* address)
 #endif
 }
 
-} // namespace
+}  // namespace
 
 ModuleLibrary::ModuleLibrary(QString name, QStringList searchPath)
-    : m_name(std::move(name)), m_searchPath(std::move(searchPath))
-{
-}
+    : m_name(std::move(name)), m_searchPath(std::move(searchPath)) {}
 
-void ModuleLibrary::load()
-{
+void ModuleLibrary::load() {
     if (m_library.isLoaded())
         return;
     QStringList directories = m_searchPath;
@@ -67,30 +63,26 @@ void ModuleLibrary::load()
                                  .toStdString());
 }
 
-void ModuleLibrary::callIniProc()
-{
+void ModuleLibrary::callIniProc() {
     load();
     m_iniProc();
 }
 
-void* ModuleLibrary::symbol(const char* name) const
-{
+void* ModuleLibrary::symbol(const char* name) const {
     if (!m_library.isLoaded())
         return nullptr;
     // QLibrary::resolve is not const, though it changes nothing visible.
     return reinterpret_cast<void*>(const_cast<QLibrary&>(m_library).resolve(name));
 }
 
-bool ModuleLibrary::ownsClassOf(const QObject* object) const
-{
+bool ModuleLibrary::ownsClassOf(const QObject* object) const {
     if (!m_iniProc)
         return false;
     const void* moduleImage = imageOf(reinterpret_cast<const void*>(m_iniProc));
     return moduleImage && imageOf(object->metaObject()) == moduleImage;
 }
 
-void ModuleLibrary::destroyWindows()
-{
+void ModuleLibrary::destroyWindows() {
     // Every widget whose class the module defines goes, outermost first; an
     // MDI child goes with the subwindow that frames it.
     QList<QPointer<QWidget>> doomed;
@@ -115,8 +107,7 @@ void ModuleLibrary::destroyWindows()
         delete widget.data();
 }
 
-void ModuleLibrary::unload()
-{
+void ModuleLibrary::unload() {
     if (!m_library.isLoaded())
         return;
     destroyWindows();

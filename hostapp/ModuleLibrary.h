@@ -6,8 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-class ModuleLibrary
-{
+class ModuleLibrary {
 public:
     // name: the module's name without platform prefix or suffix ("KPU51200").
     // searchPath: directories tried in order before the executable's own.

@@ -5,8 +5,7 @@
 #include <QDir>
 #include <QSettings>
 
-QStringList modulePath(const QStringList& fromCommandLine)
-{
+QStringList modulePath(const QStringList& fromCommandLine) {
     if (!fromCommandLine.isEmpty())
         return fromCommandLine;
     const QString fromEnvironment = qEnvironmentVariable("HOSTAPP_MODULE_PATH");

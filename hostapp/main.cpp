@@ -5,19 +5,19 @@
 #include "hostapp/FrameScreenshot.h"
 #include "hostapp/HostOptions.h"
 #include "hostapp/MainFrame.h"
-#include "hostapp/ModulePath.h"
 #include "hostapp/ModuleHost.h"
+#include "hostapp/ModulePath.h"
 
 #include "host/HostSettings.h"
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TApplication.h"
 
 #include <QApplication>
-#include <QTranslator>
-#include <QLocale>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <exception>
@@ -25,16 +25,14 @@
 
 namespace {
 
-HostOptions readOptions(const QStringList& arguments)
-{
+HostOptions readOptions(const QStringList& arguments) {
     const QStringList rest = HostSettings::setCommandLine(arguments.mid(1));
     return HostOptions::parse(rest);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("hostapp"));
     QApplication::setOrganizationName(QStringLiteral("GerenciaProcessosUnidade"));
@@ -50,7 +48,7 @@ int main(int argc, char* argv[])
     HostOptions options;
     try {
         options = readOptions(QApplication::arguments());
-        HostSettings::load(); // a malformed setting stops the host before any window opens
+        HostSettings::load();  // a malformed setting stops the host before any window opens
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
@@ -65,8 +63,8 @@ int main(int argc, char* argv[])
     bool startUpDone = false;
     std::unique_ptr<FrameScreenshot> screenshot;
     if (!options.screenshotFile.isEmpty()) {
-        screenshot = std::make_unique<FrameScreenshot>(&frame, options.screenshotFile,
-                                                       [&startUpDone] { return startUpDone; });
+        screenshot =
+            std::make_unique<FrameScreenshot>(&frame, options.screenshotFile, [&startUpDone] { return startUpDone; });
         screenshot->start();
     }
 

@@ -16,8 +16,7 @@ namespace {
 
 // Puts the default cursor back on every way out, so a failure that passes
 // on to the host does not leave the hourglass behind.
-class HourGlassCursor
-{
+class HourGlassCursor {
 public:
     HourGlassCursor() { Screen->setCursor(crHourGlass); }
     ~HourGlassCursor() { Screen->setCursor(crDefault); }
@@ -28,8 +27,7 @@ public:
 // The base close may free a screen; the module must then forget it so the
 // next request creates a new one with its whole start-up.
 template <class Form>
-void forgetWhenDestroyed(Form* form, Form*& reference, bool& createdFlag)
-{
+void forgetWhenDestroyed(Form* form, Form*& reference, bool& createdFlag) {
     QObject::connect(form, &QObject::destroyed, [form, &reference, &createdFlag] {
         if (reference == form) {
             reference = nullptr;
@@ -38,10 +36,9 @@ void forgetWhenDestroyed(Form* form, Form*& reference, bool& createdFlag)
     });
 }
 
-} // namespace
+}  // namespace
 
-void CriaGerenciaProcessoUnidade()
-{
+void CriaGerenciaProcessoUnidade() {
     {
         HourGlassCursor hourGlass;
         if (!boIdCriado) {
@@ -53,8 +50,7 @@ void CriaGerenciaProcessoUnidade()
     frmGerenciaProcessoUnidade->Show();
 }
 
-void CriaFiltroAtividades(const QString& Modo)
-{
+void CriaFiltroAtividades(const QString& Modo) {
     HourGlassCursor hourGlass;
     const bool jaCriado = boCriado;
     if (!boCriado) {
@@ -73,7 +69,4 @@ void CriaFiltroAtividades(const QString& Modo)
     frmFiltroAtividades->sbtConfirmaClick(frmFiltroAtividades->sbtConfirma);
 }
 
-extern "C" Q_DECL_EXPORT void IniProc()
-{
-    CriaGerenciaProcessoUnidade();
-}
+extern "C" Q_DECL_EXPORT void IniProc() { CriaGerenciaProcessoUnidade(); }

@@ -5,8 +5,7 @@
 
 #include <functional>
 
-class UnitLifecycle
-{
+class UnitLifecycle {
 public:
     UnitLifecycle(std::function<void()> startUp, std::function<void()> shutDown);
 
@@ -23,8 +22,7 @@ private:
 // request when it is unloaded. Each unit defines one, in its own source file
 // after the globals its shutdown touches: objects of one file are destroyed in
 // reverse order of definition, so the shutdown runs while they still exist.
-class UnitInitialization
-{
+class UnitInitialization {
 public:
     UnitInitialization(std::function<void()> startUp, std::function<void()> shutDown);
     ~UnitInitialization();

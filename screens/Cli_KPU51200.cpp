@@ -38,23 +38,17 @@ const QString branchMask = QStringLiteral(">aaaa;0; ");
 const QString momentPattern = QStringLiteral("DD/MM/YYYY HH:MM:SS");
 
 template <class Field, class... Args>
-Field* declareField(TDataSet* dataSet, const QString& fieldName, Args... args)
-{
+Field* declareField(TDataSet* dataSet, const QString& fieldName, Args... args) {
     auto* field = new Field(dataSet, fieldName, args...);
     field->setObjectName(dataSet->objectName() + fieldName);
     return field;
 }
 
-void hideField(TField* field)
-{
-    field->setVisible(false);
-}
+void hideField(TField* field) { field->setVisible(false); }
 
-} // namespace
+}  // namespace
 
-TfrmGerenciaProcessoUnidade::TfrmGerenciaProcessoUnidade(QWidget* AOwner)
-    : TfrmPadraoGrid(AOwner)
-{
+TfrmGerenciaProcessoUnidade::TfrmGerenciaProcessoUnidade(QWidget* AOwner) : TfrmPadraoGrid(AOwner) {
     setObjectName(QStringLiteral("frmGerenciaProcessoUnidade"));
     setWindowTitle(QStringLiteral("Gerenciamento de Processos da Unidade"));
     FormStyle = fsMDIChild;
@@ -78,16 +72,14 @@ TfrmGerenciaProcessoUnidade::TfrmGerenciaProcessoUnidade(QWidget* AOwner)
     setUpCommands();
 }
 
-TfrmGerenciaProcessoUnidade::~TfrmGerenciaProcessoUnidade()
-{
+TfrmGerenciaProcessoUnidade::~TfrmGerenciaProcessoUnidade() {
     // The children go after this body; no dataset may call back into the
     // half-destroyed screen meanwhile.
     cdsFiliais->AfterScroll = nullptr;
     cdsAtividades->OnCalcFields = nullptr;
 }
 
-void TfrmGerenciaProcessoUnidade::createDataSets()
-{
+void TfrmGerenciaProcessoUnidade::createDataSets() {
     cdsFiliais = new TClientDataSet(this);
     cdsFiliais->setObjectName(QStringLiteral("cdsFiliais"));
     cdsFiliaisCDFILIAL = declareField<TStringField>(cdsFiliais, QStringLiteral("CDFILIAL"), 4);
@@ -151,14 +143,13 @@ void TfrmGerenciaProcessoUnidade::createDataSets()
     dtsAtividades->SetDataSet(cdsAtividades);
 }
 
-void TfrmGerenciaProcessoUnidade::createActivityArea()
-{
+void TfrmGerenciaProcessoUnidade::createActivityArea() {
     // The splitter takes the branch panel's place on the page and holds it
     // above the activity panel, which gets whatever height is left.
     splFilial = new QSplitter(Qt::Vertical, tshPadrao);
     splFilial->setObjectName(QStringLiteral("splFilial"));
     splFilial->setHandleWidth(1);
-    splFilial->setChildrenCollapsible(false); // its handle shows the vertical-split cursor
+    splFilial->setChildrenCollapsible(false);  // its handle shows the vertical-split cursor
     if (QLayout* pageLayout = tshPadrao->layout())
         pageLayout->replaceWidget(panDbgPadrao, splFilial);
     splFilial->addWidget(panDbgPadrao);
@@ -189,29 +180,27 @@ void TfrmGerenciaProcessoUnidade::createActivityArea()
     setTabOrder(dbgPadrao, dbgAtividades);
 }
 
-void TfrmGerenciaProcessoUnidade::setUpBranchGrid()
-{
+void TfrmGerenciaProcessoUnidade::setUpBranchGrid() {
     dbgPadrao->SetDataSource(dtsPadrao);
     dbgPadrao->Columns().clear();
     dbgPadrao->Columns().add(QStringLiteral("CDFILIAL"), 49);
     dbgPadrao->Columns().add(QStringLiteral("NMFILIAL"), 346);
-    dbgPadrao->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect,
-                           dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit});
+    dbgPadrao->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgRowSelect, dgAlwaysShowSelection,
+                           dgConfirmDelete, dgCancelOnExit});
     dbgPadrao->SetReadOnly(true);
     dbgPadrao->setFont(gridFont());
     dbtNome->setDataField(QStringLiteral("NMFILIAL"));
 }
 
-void TfrmGerenciaProcessoUnidade::setUpActivityGrid()
-{
+void TfrmGerenciaProcessoUnidade::setUpActivityGrid() {
     dbgAtividades->SetDataSource(dtsAtividades);
     dbgAtividades->Columns().add(QStringLiteral("DTLOGATIVFILIAL"), 100);
     dbgAtividades->Columns().add(QStringLiteral("DTPROCESSA"), 100);
     dbgAtividades->Columns().add(QStringLiteral("NMATIVIDADEFILIAL"), 200);
     dbgAtividades->Columns().add(QStringLiteral("CONCLUSAO"), 200);
     dbgAtividades->Columns().add(QStringLiteral("VALIDACAO"), 200);
-    dbgAtividades->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs,
-                               dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit});
+    dbgAtividades->SetOptions({dgTitles, dgColumnResize, dgColLines, dgRowLines, dgTabs, dgAlwaysShowSelection,
+                               dgConfirmDelete, dgCancelOnExit});
     dbgAtividades->SetReadOnly(true);
     dbgAtividades->setFont(gridFont());
     dbgAtividades->setFrameShape(QFrame::NoFrame);
@@ -231,8 +220,7 @@ void TfrmGerenciaProcessoUnidade::setUpActivityGrid()
     dbgAtividades->OnKeyPress = [this](QObject* Sender, QChar& Key) { dbgPadraoKeyPress(Sender, Key); };
 }
 
-void TfrmGerenciaProcessoUnidade::setUpCommands()
-{
+void TfrmGerenciaProcessoUnidade::setUpCommands() {
     sbtProcurar->setEnabled(true);
     sbtVerificar->setEnabled(true);
     sbtImprimir->setEnabled(false);
@@ -248,8 +236,8 @@ void TfrmGerenciaProcessoUnidade::setUpCommands()
     sbtFiltrar->SetGlyph(funnelGlyphStrip(), 2);
     sbtFiltrar->OnClick = [this](QObject* Sender) { sbtFiltrarClick(Sender); };
 
-    for (QAction* item : {mnuListagem, mnuConfigImpressora, mnuIncluir, mnuAlterar, mnuExcluir,
-                          mnuCancelar, mnuConfirmar})
+    for (QAction* item :
+         {mnuListagem, mnuConfigImpressora, mnuIncluir, mnuAlterar, mnuExcluir, mnuCancelar, mnuConfirmar})
         item->setEnabled(false);
 
     mnuFiltrar = new QAction(QStringLiteral("Filtrar"), this);
@@ -261,26 +249,22 @@ void TfrmGerenciaProcessoUnidade::setUpCommands()
     connectHandler(mnuFiltrar, &QAction::triggered, this, [this] { mnuFiltrarClick(mnuFiltrar); });
 }
 
-void TfrmGerenciaProcessoUnidade::attachBranchScroll()
-{
+void TfrmGerenciaProcessoUnidade::attachBranchScroll() {
     cdsFiliais->AfterScroll = [this](TDataSet* DataSet) { cdsFiliaisAfterScroll(DataSet); };
 }
 
-void TfrmGerenciaProcessoUnidade::FormCreate(QObject* Sender)
-{
+void TfrmGerenciaProcessoUnidade::FormCreate(QObject* Sender) {
     TfrmPadraoGrid::FormCreate(Sender);
     netGerenciaProcessoUnidade->SetConnected(true);
     CriaFiltroAtividades(QStringLiteral("NAO_MOSTRAR"));
 }
 
-void TfrmGerenciaProcessoUnidade::FormClose(QObject* Sender, TCloseAction& Action)
-{
+void TfrmGerenciaProcessoUnidade::FormClose(QObject* Sender, TCloseAction& Action) {
     TfrmPadraoGrid::FormClose(Sender, Action);
     netGerenciaProcessoUnidade->SetConnected(false);
 }
 
-void TfrmGerenciaProcessoUnidade::GetFiliaisTela(bool Manter)
-{
+void TfrmGerenciaProcessoUnidade::GetFiliaisTela(bool Manter) {
     QString codigoSalvo;
     if (Manter)
         codigoSalvo = cdsFiliaisCDFILIAL->AsString();
@@ -300,8 +284,7 @@ void TfrmGerenciaProcessoUnidade::GetFiliaisTela(bool Manter)
     }
 }
 
-void TfrmGerenciaProcessoUnidade::cdsFiliaisAfterScroll(TDataSet* /*DataSet*/)
-{
+void TfrmGerenciaProcessoUnidade::cdsFiliaisAfterScroll(TDataSet* /*DataSet*/) {
     if (!cdsFiliais->IsEmpty()) {
         GetAtividades();
         return;
@@ -311,8 +294,7 @@ void TfrmGerenciaProcessoUnidade::cdsFiliaisAfterScroll(TDataSet* /*DataSet*/)
     cdsAtividades->EmptyDataSet();
 }
 
-void TfrmGerenciaProcessoUnidade::sbtVerificarClick(QObject* /*Sender*/)
-{
+void TfrmGerenciaProcessoUnidade::sbtVerificarClick(QObject* /*Sender*/) {
     auto* grid = qobject_cast<TDBGrid*>(ActiveControl());
     if (grid && grid->objectName() == QLatin1String("dbgPadrao"))
         GetFiliaisTela(true);
@@ -320,8 +302,7 @@ void TfrmGerenciaProcessoUnidade::sbtVerificarClick(QObject* /*Sender*/)
         GetAtividades();
 }
 
-void TfrmGerenciaProcessoUnidade::sbtProcurarClick(QObject* /*Sender*/)
-{
+void TfrmGerenciaProcessoUnidade::sbtProcurarClick(QObject* /*Sender*/) {
     auto* grid = qobject_cast<TDBGrid*>(ActiveControl());
     if (!grid || !grid->DataSource() || !grid->DataSource()->DataSet())
         return;
@@ -330,23 +311,17 @@ void TfrmGerenciaProcessoUnidade::sbtProcurarClick(QObject* /*Sender*/)
         Procura(dataSet);
 }
 
-void TfrmGerenciaProcessoUnidade::sbtFiltrarClick(QObject* /*Sender*/)
-{
+void TfrmGerenciaProcessoUnidade::sbtFiltrarClick(QObject* /*Sender*/) {
     CriaFiltroAtividades(QStringLiteral("MOSTRAR"));
 }
 
-void TfrmGerenciaProcessoUnidade::mnuFiltrarClick(QObject* /*Sender*/)
-{
-    sbtFiltrarClick(sbtFiltrar);
-}
+void TfrmGerenciaProcessoUnidade::mnuFiltrarClick(QObject* /*Sender*/) { sbtFiltrarClick(sbtFiltrar); }
 
-void TfrmGerenciaProcessoUnidade::dtsPadraoStateChange(QObject* /*Sender*/)
-{
+void TfrmGerenciaProcessoUnidade::dtsPadraoStateChange(QObject* /*Sender*/) {
     // Switches off the base screen's reaction to state changes of the branches.
 }
 
-void TfrmGerenciaProcessoUnidade::cdsAtividadesCalcFields(TDataSet* DataSet)
-{
+void TfrmGerenciaProcessoUnidade::cdsAtividadesCalcFields(TDataSet* DataSet) {
     const auto text = [DataSet](const char* fieldName) {
         return DataSet->FieldByName(QLatin1String(fieldName))->AsString();
     };

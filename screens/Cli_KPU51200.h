@@ -22,8 +22,7 @@ class TFloatField;
 class TNetConnection;
 class TStringField;
 
-class TfrmGerenciaProcessoUnidade : public TfrmPadraoGrid
-{
+class TfrmGerenciaProcessoUnidade : public TfrmPadraoGrid {
     Q_OBJECT
 
 public:

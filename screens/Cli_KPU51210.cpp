@@ -17,13 +17,13 @@
 #include "host/EmptyString.h"
 #include "host/MensErro.h"
 #include "host/PesquisaLista.h"
+#include "host/ScreenFont.h"
 #include "host/TADOIBQuery.h"
 #include "host/TBtnPesquisa.h"
 #include "host/TButtonFlat.h"
 #include "host/TDateEditPlus.h"
 #include "host/TMessages.h"
 #include "host/TNetConnection.h"
-#include "host/ScreenFont.h"
 #include "host/TdtmDBGeral.h"
 #include "module/ModuleState.h"
 #include "module/UnitLifecycle.h"
@@ -141,8 +141,7 @@ QGroupBox* newGroup(QWidget* parent, const char* name, const QString& caption, i
     return group;
 }
 
-QRadioButton* newRadio(QGroupBox* group, const char* name, const QString& caption, int top, int width,
-                       bool checked) {
+QRadioButton* newRadio(QGroupBox* group, const char* name, const QString& caption, int top, int width, bool checked) {
     auto* radio = named(new QRadioButton(caption, group), name);
     radio->setFont(screenFont(false));
     radio->setGeometry(8, top, width, 17);
@@ -310,12 +309,12 @@ TfrmFiltroAtividades::TfrmFiltroAtividades(QWidget* AOwner) : TfrmFiltroPadrao(A
 
     // Focus moves group by group; inside a group "Todos" comes before "Lista".
     const QList<QWidget*> order = {
-        rbtGFTodos,   rbtGFLista, btnGrupoFilial, rbtFTodos,      rbtFLista,   btnFilial,
-        depDataIni,   depDataFin, rbtPTodos,      rbtPLista,      btnProcesso, chbConcluida,
-        chbValidada,  rbtRTodos,  rbtRLista,      btnResponsavel, rbtOCTodos,  rbtOCLista,
-        btnOperConcl, rbtOVTodos, rbtOVLista,     btnOperValid,
+        rbtGFTodos, rbtGFLista, btnGrupoFilial, rbtFTodos,    rbtFLista,   btnFilial,    depDataIni, depDataFin,
+        rbtPTodos,  rbtPLista,  btnProcesso,    chbConcluida, chbValidada, rbtRTodos,    rbtRLista,  btnResponsavel,
+        rbtOCTodos, rbtOCLista, btnOperConcl,   rbtOVTodos,   rbtOVLista,  btnOperValid,
     };
-    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 
     btnFilial->Title = QStringLiteral("Filial");
     btnFilial->FieldCodigo = QStringLiteral("CDFILIAL");
@@ -324,8 +323,8 @@ TfrmFiltroAtividades::TfrmFiltroAtividades(QWidget* AOwner) : TfrmFiltroPadrao(A
     // Picker data.
     cdsGrupoFilial = named(new TClientDataSet(this), "cdsGrupoFilial");
     cdsGrupoFilialIDMARCADO = markField(cdsGrupoFilial, "cdsGrupoFilialIDMARCADO");
-    cdsGrupoFilialCDGRUPFILI = stringField(cdsGrupoFilial, "cdsGrupoFilialCDGRUPFILI", "CDGRUPFILI", 10,
-                                           QStringLiteral("Código"), 15);
+    cdsGrupoFilialCDGRUPFILI =
+        stringField(cdsGrupoFilial, "cdsGrupoFilialCDGRUPFILI", "CDGRUPFILI", 10, QStringLiteral("Código"), 15);
     cdsGrupoFilialNMGRUPFILI =
         stringField(cdsGrupoFilial, "cdsGrupoFilialNMGRUPFILI", "NMGRUPFILI", 40, QStringLiteral("Nome"), 38);
     dtsGrupoFilial = named(new TDataSource(this), "dtsGrupoFilial");
@@ -342,14 +341,12 @@ TfrmFiltroAtividades::TfrmFiltroAtividades(QWidget* AOwner) : TfrmFiltroPadrao(A
     cdsProcesso = named(new TClientDataSet(this), "cdsProcesso");
     cdsProcessoIDMARCADO = markField(cdsProcesso, "cdsProcessoIDMARCADO");
     cdsProcessoCOD = stringField(cdsProcesso, "cdsProcessoCOD", "COD", 40, QStringLiteral("Código"), 5);
-    cdsProcessoNMPROCESSOFILIAL = stringField(cdsProcesso, "cdsProcessoNMPROCESSOFILIAL", "NMPROCESSOFILIAL",
-                                              100, QStringLiteral("Nome"), 20);
-    cdsProcessoINICIO =
-        stringField(cdsProcesso, "cdsProcessoINICIO", "INICIO", 10, QStringLiteral("Início"), 12);
+    cdsProcessoNMPROCESSOFILIAL =
+        stringField(cdsProcesso, "cdsProcessoNMPROCESSOFILIAL", "NMPROCESSOFILIAL", 100, QStringLiteral("Nome"), 20);
+    cdsProcessoINICIO = stringField(cdsProcesso, "cdsProcessoINICIO", "INICIO", 10, QStringLiteral("Início"), 12);
     cdsProcessoFIM = stringField(cdsProcesso, "cdsProcessoFIM", "FIM", 10, QStringLiteral("Fim"), 12);
     cdsProcessoNRPROCESSOFILIAL = new TFloatField(cdsProcesso, QStringLiteral("NRPROCESSOFILIAL"));
-    describeField(cdsProcessoNRPROCESSOFILIAL, "cdsProcessoNRPROCESSOFILIAL", QStringLiteral("Código"), 5,
-                  false);
+    describeField(cdsProcessoNRPROCESSOFILIAL, "cdsProcessoNRPROCESSOFILIAL", QStringLiteral("Código"), 5, false);
     cdsProcessoDTINIVIGENCIA = new TDateTimeField(cdsProcesso, QStringLiteral("DTINIVIGENCIA"));
     describeField(cdsProcessoDTINIVIGENCIA, "cdsProcessoDTINIVIGENCIA", QStringLiteral("Início"), 12, false);
     cdsProcessoDTFINVIGENCIA = new TDateTimeField(cdsProcesso, QStringLiteral("DTFINVIGENCIA"));
@@ -361,12 +358,10 @@ TfrmFiltroAtividades::TfrmFiltroAtividades(QWidget* AOwner) : TfrmFiltroPadrao(A
     cdsResponsavelIDMARCADO = markField(cdsResponsavel, "cdsResponsavelIDMARCADO");
     cdsResponsavelCHAVE = stringField(cdsResponsavel, "cdsResponsavelCHAVE", "CHAVE", 20);
     cdsResponsavelCHAVE->setVisible(false);
-    cdsResponsavelTIPO =
-        stringField(cdsResponsavel, "cdsResponsavelTIPO", "TIPO", 10, QStringLiteral("Tipo"), 12);
+    cdsResponsavelTIPO = stringField(cdsResponsavel, "cdsResponsavelTIPO", "TIPO", 10, QStringLiteral("Tipo"), 12);
     cdsResponsavelCODIGO =
         stringField(cdsResponsavel, "cdsResponsavelCODIGO", "CODIGO", 12, QStringLiteral("Código"), 15);
-    cdsResponsavelNOME =
-        stringField(cdsResponsavel, "cdsResponsavelNOME", "NOME", 100, QStringLiteral("Nome"), 23);
+    cdsResponsavelNOME = stringField(cdsResponsavel, "cdsResponsavelNOME", "NOME", 100, QStringLiteral("Nome"), 23);
     dtsResponsavel = named(new TDataSource(this), "dtsResponsavel");
     dtsResponsavel->SetDataSet(cdsResponsavel);
 
@@ -375,14 +370,13 @@ TfrmFiltroAtividades::TfrmFiltroAtividades(QWidget* AOwner) : TfrmFiltroPadrao(A
                              QStringLiteral("ORDER BY CDOPERADOR")});
     qryOperadorCDOPERADOR =
         queryField(qryOperador, "qryOperadorCDOPERADOR", "CDOPERADOR", 12, QStringLiteral("Código"), 15);
-    qryOperadorNMOPERADOR =
-        queryField(qryOperador, "qryOperadorNMOPERADOR", "NMOPERADOR", 40, QStringLiteral("Nome"));
+    qryOperadorNMOPERADOR = queryField(qryOperador, "qryOperadorNMOPERADOR", "NMOPERADOR", 40, QStringLiteral("Nome"));
     dtsOperador = named(new TDataSource(this), "dtsOperador");
     dtsOperador->SetDataSet(qryOperador->Query());
 
     qryGrupoOperador = named(new TADOIBQuery(this), "qryGrupoOperador");
-    setUpQuery(qryGrupoOperador, {QStringLiteral("SELECT CDGRUPOPER, DSGRUPOPER"),
-                                  QStringLiteral("FROM GRUPOPER"), QStringLiteral("ORDER BY CDGRUPOPER")});
+    setUpQuery(qryGrupoOperador, {QStringLiteral("SELECT CDGRUPOPER, DSGRUPOPER"), QStringLiteral("FROM GRUPOPER"),
+                                  QStringLiteral("ORDER BY CDGRUPOPER")});
     qryGrupoOperadorCDGRUPOPER = queryField(qryGrupoOperador, "qryGrupoOperadorCDGRUPOPER", "CDGRUPOPER", 2);
     qryGrupoOperadorDSGRUPOPER = queryField(qryGrupoOperador, "qryGrupoOperadorDSGRUPOPER", "DSGRUPOPER", 30);
 
@@ -546,8 +540,8 @@ void TfrmFiltroAtividades::SalvaFiltro() {
 }
 
 namespace {
-void restoreCriterion(QRadioButton* listRadio, QRadioButton* allRadio, QWidget* button, bool isList,
-                      QString& member, const QString& value) {
+void restoreCriterion(QRadioButton* listRadio, QRadioButton* allRadio, QWidget* button, bool isList, QString& member,
+                      const QString& value) {
     listRadio->setChecked(isList);
     allRadio->setChecked(!isList);
     button->setEnabled(isList);
@@ -564,18 +558,18 @@ void TfrmFiltroAtividades::AtualizaFiltro() {
                      f.stFilial);
     screen.depDataIni->SetDate(f.dtDataIni);
     screen.depDataFin->SetDate(f.dtDataFin);
-    restoreCriterion(screen.rbtPLista, screen.rbtPTodos, screen.btnProcesso, f.boProcessoLista,
-                     screen.stProcesso, f.stProcesso);
+    restoreCriterion(screen.rbtPLista, screen.rbtPTodos, screen.btnProcesso, f.boProcessoLista, screen.stProcesso,
+                     f.stProcesso);
     screen.chbConcluida->setCheckState(qtCheckState(f.csConcluida));
     screen.stConcluida = f.stConcluida;
     screen.chbValidada->setCheckState(qtCheckState(f.csValidada));
     screen.stValidada = f.stValidada;
     restoreCriterion(screen.rbtRLista, screen.rbtRTodos, screen.btnResponsavel, f.boResponsavelLista,
                      screen.stResponsavel, f.stResponsavel);
-    restoreCriterion(screen.rbtOCLista, screen.rbtOCTodos, screen.btnOperConcl, f.boOperConclLista,
-                     screen.stOperConcl, f.stOperConcl);
-    restoreCriterion(screen.rbtOVLista, screen.rbtOVTodos, screen.btnOperValid, f.boOperValidLista,
-                     screen.stOperValid, f.stOperValid);
+    restoreCriterion(screen.rbtOCLista, screen.rbtOCTodos, screen.btnOperConcl, f.boOperConclLista, screen.stOperConcl,
+                     f.stOperConcl);
+    restoreCriterion(screen.rbtOVLista, screen.rbtOVTodos, screen.btnOperValid, f.boOperValidLista, screen.stOperValid,
+                     f.stOperValid);
 }
 
 void TfrmFiltroAtividades::FormActivate(QObject*) { AtualizaFiltro(); }
@@ -603,26 +597,25 @@ OleVariant remoteList(const QString& method) {
 
 void TfrmFiltroAtividades::btnGrupoFilialClick(QObject*) {
     cdsGrupoFilial->SetData(remoteList(QStringLiteral("GetGrupoFilial")));
-    PesquisaLista(dtsGrupoFilial, QStringLiteral("CDGRUPFILI"), msgPadrao->Msg(QStringLiteral("GrupoFilial")),
-                  false, stGrupoFilial);
+    PesquisaLista(dtsGrupoFilial, QStringLiteral("CDGRUPFILI"), msgPadrao->Msg(QStringLiteral("GrupoFilial")), false,
+                  stGrupoFilial);
 }
 
 void TfrmFiltroAtividades::btnFilialClick(QObject*) {
     const QString groups = rbtGFTodos->isChecked() ? kAll : stGrupoFilial;
     cdsFilial->SetData(theManagementScreen().GetFiliais(groups, kAll));
-    PesquisaLista(dtsFilial, QStringLiteral("CDFILIAL"), msgPadrao->Msg(QStringLiteral("Filial")), false,
-                  stFilial);
+    PesquisaLista(dtsFilial, QStringLiteral("CDFILIAL"), msgPadrao->Msg(QStringLiteral("Filial")), false, stFilial);
 }
 
 void TfrmFiltroAtividades::btnProcessoClick(QObject*) {
     cdsProcesso->SetData(remoteList(QStringLiteral("GetProcesso")));
-    PesquisaLista(dtsProcesso, QStringLiteral("NRPROCESSOFILIAL"), msgPadrao->Msg(QStringLiteral("Processo")),
-                  false, stProcesso);
+    PesquisaLista(dtsProcesso, QStringLiteral("NRPROCESSOFILIAL"), msgPadrao->Msg(QStringLiteral("Processo")), false,
+                  stProcesso);
 }
 
 namespace {
-void insertResponsible(TfrmFiltroAtividades* screen, const QString& keyPrefix, const QString& kind,
-                       const QString& code, const QString& name) {
+void insertResponsible(TfrmFiltroAtividades* screen, const QString& keyPrefix, const QString& kind, const QString& code,
+                       const QString& name) {
     screen->cdsResponsavel->Insert();
     screen->cdsResponsavelCHAVE->SetAsString(keyPrefix + code);
     screen->cdsResponsavelTIPO->SetAsString(kind);
@@ -655,22 +648,22 @@ void TfrmFiltroAtividades::btnResponsavelClick(QObject*) {
         qryGrupoOperador->Next();
     }
 
-    PesquisaLista(dtsResponsavel, QStringLiteral("CHAVE"), msgPadrao->Msg(QStringLiteral("Responsavel")),
-                  false, stResponsavel);
+    PesquisaLista(dtsResponsavel, QStringLiteral("CHAVE"), msgPadrao->Msg(QStringLiteral("Responsavel")), false,
+                  stResponsavel);
 }
 
 void TfrmFiltroAtividades::btnOperConclClick(QObject*) {
     qryOperador->Close();
     qryOperador->Open();
-    PesquisaLista(dtsOperador, QStringLiteral("CDOPERADOR"),
-                  msgPadrao->Msg(QStringLiteral("OperadorConclusao")), false, stOperConcl);
+    PesquisaLista(dtsOperador, QStringLiteral("CDOPERADOR"), msgPadrao->Msg(QStringLiteral("OperadorConclusao")), false,
+                  stOperConcl);
 }
 
 void TfrmFiltroAtividades::btnOperValidClick(QObject*) {
     qryOperador->Close();
     qryOperador->Open();
-    PesquisaLista(dtsOperador, QStringLiteral("CDOPERADOR"),
-                  msgPadrao->Msg(QStringLiteral("OperadorValidacao")), false, stOperValid);
+    PesquisaLista(dtsOperador, QStringLiteral("CDOPERADOR"), msgPadrao->Msg(QStringLiteral("OperadorValidacao")), false,
+                  stOperValid);
 }
 
 // ---- Presets -----------------------------------------------------------------
@@ -682,19 +675,16 @@ struct PresetKey {
 };
 
 const PresetKey kPresets[] = {
-    {"stGrupoFilial", &TfrmFiltroAtividades::stGrupoFilial},
-    {"stFilial", &TfrmFiltroAtividades::stFilial},
-    {"stProcesso", &TfrmFiltroAtividades::stProcesso},
-    {"stResponsavel", &TfrmFiltroAtividades::stResponsavel},
-    {"stOperConcl", &TfrmFiltroAtividades::stOperConcl},
-    {"stOperValid", &TfrmFiltroAtividades::stOperValid},
-    {"stConcluida", &TfrmFiltroAtividades::stConcluida},
-    {"stValidada", &TfrmFiltroAtividades::stValidada},
+    {"stGrupoFilial", &TfrmFiltroAtividades::stGrupoFilial}, {"stFilial", &TfrmFiltroAtividades::stFilial},
+    {"stProcesso", &TfrmFiltroAtividades::stProcesso},       {"stResponsavel", &TfrmFiltroAtividades::stResponsavel},
+    {"stOperConcl", &TfrmFiltroAtividades::stOperConcl},     {"stOperValid", &TfrmFiltroAtividades::stOperValid},
+    {"stConcluida", &TfrmFiltroAtividades::stConcluida},     {"stValidada", &TfrmFiltroAtividades::stValidada},
 };
 }  // namespace
 
 void TfrmFiltroAtividades::btfSaveOpcClick(QObject* Sender) {
-    for (const PresetKey& p : kPresets) Opcoes.setValue(QString::fromLatin1(p.key), this->*p.member);
+    for (const PresetKey& p : kPresets)
+        Opcoes.setValue(QString::fromLatin1(p.key), this->*p.member);
     TfrmFiltroPadrao::btfSaveOpcClick(Sender);
 }
 

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "platform/core/TDateTime.h"
 #include "host/TfrmFiltroPadrao.h"
+#include "platform/core/TDateTime.h"
 
 class QCheckBox;
 class QGroupBox;

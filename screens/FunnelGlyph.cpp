@@ -8,14 +8,12 @@ namespace {
 constexpr int glyphSize = 18;
 
 // Wide mouth, narrowing to a short stem, as seen from the side.
-QPolygonF funnelOutline()
-{
+QPolygonF funnelOutline() {
     return QPolygonF({QPointF(2.5, 3.5), QPointF(15.5, 3.5), QPointF(10.5, 9.5), QPointF(10.5, 14.5),
                       QPointF(7.5, 14.5), QPointF(7.5, 9.5)});
 }
 
-QPixmap drawFunnel(const QColor& fill, const QColor& rim, const QColor& outline, const QColor* emboss)
-{
+QPixmap drawFunnel(const QColor& fill, const QColor& rim, const QColor& outline, const QColor* emboss) {
     QPixmap pixmap(glyphSize, glyphSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -37,21 +35,16 @@ QPixmap drawFunnel(const QColor& fill, const QColor& rim, const QColor& outline,
     return pixmap;
 }
 
-} // namespace
+}  // namespace
 
-QPixmap funnelGlyphNormal()
-{
-    return drawFunnel(QColor(0, 128, 128), QColor(0, 255, 255), QColor(0, 0, 0), nullptr);
-}
+QPixmap funnelGlyphNormal() { return drawFunnel(QColor(0, 128, 128), QColor(0, 255, 255), QColor(0, 0, 0), nullptr); }
 
-QPixmap funnelGlyphDisabled()
-{
+QPixmap funnelGlyphDisabled() {
     const QColor white(255, 255, 255);
     return drawFunnel(QColor(192, 192, 192), QColor(192, 192, 192), QColor(128, 128, 128), &white);
 }
 
-QPixmap funnelGlyphStrip()
-{
+QPixmap funnelGlyphStrip() {
     QPixmap strip(2 * glyphSize, glyphSize);
     strip.fill(Qt::transparent);
     QPainter painter(&strip);

@@ -5,12 +5,6 @@
 
 #include <QMainWindow>
 
-BusyAnimation::BusyAnimation()
-{
-    ActiveShowAvi(Application->MainForm(), saProcessando);
-}
+BusyAnimation::BusyAnimation() { ActiveShowAvi(Application->MainForm(), saProcessando); }
 
-BusyAnimation::~BusyAnimation()
-{
-    DeactiveShowAvi();
-}
+BusyAnimation::~BusyAnimation() { DeactiveShowAvi(); }

@@ -3,8 +3,7 @@
 // It stops when the scope ends, so on a failure it is gone before the failure
 // passes on.
 
-class BusyAnimation
-{
+class BusyAnimation {
 public:
     BusyAnimation();
     ~BusyAnimation();

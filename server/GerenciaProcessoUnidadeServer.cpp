@@ -17,32 +17,28 @@
 namespace {
 
 // The activity rows on show say which branch they belong to.
-bool showsAnotherBranch(TClientDataSet* activities, const QString& currentBranch)
-{
+bool showsAnotherBranch(TClientDataSet* activities, const QString& currentBranch) {
     if (!activities->Active() || activities->IsEmpty())
         return false;
     const int branchField = activities->FieldByName(QStringLiteral("CDFILIAL"))->Index();
     return activities->valueAt(0, branchField).toString().compare(currentBranch, Qt::CaseInsensitive) != 0;
 }
 
-} // namespace
+}  // namespace
 
-void TfrmGerenciaProcessoUnidade::netGerenciaProcessoUnidadeBeforeConnect(QObject* /*Sender*/)
-{
+void TfrmGerenciaProcessoUnidade::netGerenciaProcessoUnidadeBeforeConnect(QObject* /*Sender*/) {
     netGerenciaProcessoUnidade->Host = WebURL();
     netGerenciaProcessoUnidade->Port = WebPort();
 }
 
-OleVariant TfrmGerenciaProcessoUnidade::GetFiliais(QString stGrupoFilial, QString stFilial)
-{
+OleVariant TfrmGerenciaProcessoUnidade::GetFiliais(QString stGrupoFilial, QString stFilial) {
     const BusyAnimation busy;
     const OleVariant reply = netGerenciaProcessoUnidade->AppServer().invoke(
         QStringLiteral("GetFiliais"), {DispatchArg(&stGrupoFilial), DispatchArg(&stFilial)});
     return CheckResultServ(reply, true, 0);
 }
 
-void TfrmGerenciaProcessoUnidade::GetAtividades()
-{
+void TfrmGerenciaProcessoUnidade::GetAtividades() {
     if (EmptyString(cdsFiliaisCDFILIAL->AsString()))
         return;
     try {

@@ -1,16 +1,19 @@
 #include "platform/core/ColumnStore.h"
 
 void ColumnStore::insertRow(int row, const std::vector<QVariant>& values) {
-    for (std::size_t c = 0; c < m_columns.size(); ++c) m_columns[c]->insert(row, values[c]);
+    for (std::size_t c = 0; c < m_columns.size(); ++c)
+        m_columns[c]->insert(row, values[c]);
     ++m_rowCount;
 }
 
 void ColumnStore::setRow(int row, const std::vector<QVariant>& values) {
-    for (std::size_t c = 0; c < m_columns.size(); ++c) m_columns[c]->set(row, values[c]);
+    for (std::size_t c = 0; c < m_columns.size(); ++c)
+        m_columns[c]->set(row, values[c]);
 }
 
 std::size_t ColumnStore::bytes() const {
     std::size_t total = m_columns.capacity() * sizeof(m_columns[0]);
-    for (const auto& column : m_columns) total += column->bytes();
+    for (const auto& column : m_columns)
+        total += column->bytes();
     return total;
 }

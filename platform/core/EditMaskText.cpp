@@ -18,14 +18,18 @@ MaskParts splitMask(const QString& editMask) {
     const QStringList parts = editMask.split(';');
     MaskParts result;
     result.pattern = parts.value(0);
-    if (parts.size() > 1) result.keepLiterals = parts.at(1) != QStringLiteral("0");
-    if (parts.size() > 2 && !parts.at(2).isEmpty()) result.blank = parts.at(2).at(0);
+    if (parts.size() > 1)
+        result.keepLiterals = parts.at(1) != QStringLiteral("0");
+    if (parts.size() > 2 && !parts.at(2).isEmpty())
+        result.blank = parts.at(2).at(0);
     return result;
 }
 
 QChar applyCase(QChar c, CaseMode mode) {
-    if (mode == CaseMode::Upper) return c.toUpper();
-    if (mode == CaseMode::Lower) return c.toLower();
+    if (mode == CaseMode::Upper)
+        return c.toUpper();
+    if (mode == CaseMode::Lower)
+        return c.toLower();
     return c;
 }
 
@@ -33,7 +37,8 @@ QChar applyCase(QChar c, CaseMode mode) {
 
 QString formatMaskText(const QString& editMask, const QString& value) {
     const MaskParts mask = splitMask(editMask);
-    if (mask.pattern.isEmpty()) return value;
+    if (mask.pattern.isEmpty())
+        return value;
     QString out;
     CaseMode mode = CaseMode::AsIs;
     qsizetype next = 0;  // next character of the value
@@ -54,7 +59,8 @@ QString formatMaskText(const QString& editMask, const QString& value) {
         } else {
             const QChar literal = (c == '\\' && i + 1 < p.size()) ? p.at(++i) : c;
             out += literal;
-            if (mask.keepLiterals && next < value.size()) ++next;
+            if (mask.keepLiterals && next < value.size())
+                ++next;
         }
     }
     return out;

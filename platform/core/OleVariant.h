@@ -20,8 +20,7 @@ struct JsonDocumentRef {
     JsonDocumentRef() = default;
     explicit JsonDocumentRef(std::shared_ptr<const boost::json::value> document)
         : root(std::move(document)), node(root.get()) {}
-    JsonDocumentRef(std::shared_ptr<const boost::json::value> document,
-                    const boost::json::value* inner)
+    JsonDocumentRef(std::shared_ptr<const boost::json::value> document, const boost::json::value* inner)
         : root(std::move(document)), node(inner) {}
 
     bool isNull() const { return node == nullptr; }
@@ -36,9 +35,8 @@ using TDataPacket = JsonDocumentRef;
 
 // QVariant holding a JsonDocumentRef, or nullptr when it holds something else.
 inline const JsonDocumentRef* jsonRefOf(const OleVariant& v) {
-    return v.metaType() == QMetaType::fromType<JsonDocumentRef>()
-               ? static_cast<const JsonDocumentRef*>(v.constData())
-               : nullptr;
+    return v.metaType() == QMetaType::fromType<JsonDocumentRef>() ? static_cast<const JsonDocumentRef*>(v.constData())
+                                                                  : nullptr;
 }
 
 inline OleVariant toOleVariant(JsonDocumentRef ref) { return QVariant::fromValue(std::move(ref)); }

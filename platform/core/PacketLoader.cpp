@@ -9,9 +9,9 @@ namespace {
 
 QString kindName(TFieldType type) {
     switch (type) {
-    case ftString: return QStringLiteral("string");
-    case ftDateTime: return QStringLiteral("datetime");
-    case ftFloat: return QStringLiteral("float");
+        case ftString: return QStringLiteral("string");
+        case ftDateTime: return QStringLiteral("datetime");
+        case ftFloat: return QStringLiteral("float");
     }
     return {};
 }
@@ -25,8 +25,7 @@ const boost::json::string* stringMember(const boost::json::value& descriptor, co
     return member ? member->if_string() : nullptr;
 }
 
-const boost::json::array& memberArray(const boost::json::object& packet, const char* key,
-                                      bool& ok) {
+const boost::json::array& memberArray(const boost::json::object& packet, const char* key, bool& ok) {
     static const boost::json::array none;
     const boost::json::value* member = packet.if_contains(key);
     ok = member && member->is_array();
@@ -44,12 +43,15 @@ void PacketLoader::fail(const QString& fault) const {
 
 ColumnStore PacketLoader::load(const boost::json::value& packet, ColumnStore store) const {
     const boost::json::object* object = packet.if_object();
-    if (!object) fail(QStringLiteral("Pacote de dados inválido: esperado um objeto JSON"));
+    if (!object)
+        fail(QStringLiteral("Pacote de dados inválido: esperado um objeto JSON"));
     bool ok = false;
     const boost::json::array& descriptors = memberArray(*object, "fields", ok);
-    if (!ok) fail(QStringLiteral("Pacote de dados inválido: falta a lista \"fields\""));
+    if (!ok)
+        fail(QStringLiteral("Pacote de dados inválido: falta a lista \"fields\""));
     const boost::json::array& rows = memberArray(*object, "rows", ok);
-    if (!ok) fail(QStringLiteral("Pacote de dados inválido: falta a lista \"rows\""));
+    if (!ok)
+        fail(QStringLiteral("Pacote de dados inválido: falta a lista \"rows\""));
     fillRows(rows, bindColumns(descriptors), store);
     return store;
 }
@@ -63,7 +65,8 @@ std::vector<std::size_t> PacketLoader::bindColumns(const boost::json::array& des
         QString packetKind;
         for (std::size_t i = 0; i < descriptors.size(); ++i) {
             const boost::json::string* name = stringMember(descriptors[i], "name");
-            if (!name || textOf(*name).compare(field->FieldName(), Qt::CaseInsensitive) != 0) continue;
+            if (!name || textOf(*name).compare(field->FieldName(), Qt::CaseInsensitive) != 0)
+                continue;
             const boost::json::string* type = stringMember(descriptors[i], "type");
             packetKind = type ? textOf(*type) : QString();
             found = i;
@@ -79,19 +82,22 @@ std::vector<std::size_t> PacketLoader::bindColumns(const boost::json::array& des
     return columns;
 }
 
-void PacketLoader::fillRows(const boost::json::array& rows,
-                            const std::vector<std::size_t>& columns, ColumnStore& store) const {
+void PacketLoader::fillRows(const boost::json::array& rows, const std::vector<std::size_t>& columns,
+                            ColumnStore& store) const {
     static const boost::json::value null;
-    for (int c = 0; c < store.columnCount(); ++c) store.column(c).reserve(static_cast<int>(rows.size()));
+    for (int c = 0; c < store.columnCount(); ++c)
+        store.column(c).reserve(static_cast<int>(rows.size()));
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const boost::json::array* cells = rows[r].if_array();
-        if (!cells) fail(QStringLiteral("Pacote de dados inválido: a linha %1 não é uma lista").arg(r + 1));
+        if (!cells)
+            fail(QStringLiteral("Pacote de dados inválido: a linha %1 não é uma lista").arg(r + 1));
         for (int c = 0; c < store.columnCount(); ++c) {
             const std::size_t at = columns[c];
             const boost::json::value& cell = at < cells->size() ? (*cells)[at] : null;
             if (!store.column(c).appendJson(cell))
                 fail(QStringLiteral("Valor inválido no campo '%1' na linha %2 do pacote de dados")
-                         .arg(m_fields[c]->FieldName()).arg(r + 1));
+                         .arg(m_fields[c]->FieldName())
+                         .arg(r + 1));
         }
     }
     store.setRowCount(static_cast<int>(rows.size()));

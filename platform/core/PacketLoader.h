@@ -21,8 +21,7 @@ public:
 
 private:
     std::vector<std::size_t> bindColumns(const boost::json::array& descriptors) const;
-    void fillRows(const boost::json::array& rows, const std::vector<std::size_t>& columns,
-                  ColumnStore& store) const;
+    void fillRows(const boost::json::array& rows, const std::vector<std::size_t>& columns, ColumnStore& store) const;
     [[noreturn]] void fail(const QString& fault) const;
 
     const QList<TField*>& m_fields;

@@ -32,11 +32,9 @@ void TClientDataSet::SetData(const OleVariant& packet) {
     ColumnStore store;
     if (const JsonDocumentRef* ref = jsonRefOf(packet); ref && !ref->isNull()) {
         store = loader.load(ref->value(), emptyStore());
-    } else if (packet.metaType().id() == QMetaType::QByteArray ||
-               packet.metaType().id() == QMetaType::QString) {
-        const QByteArray text = packet.metaType().id() == QMetaType::QString
-                                    ? packet.toString().toUtf8()
-                                    : packet.toByteArray();
+    } else if (packet.metaType().id() == QMetaType::QByteArray || packet.metaType().id() == QMetaType::QString) {
+        const QByteArray text =
+            packet.metaType().id() == QMetaType::QString ? packet.toString().toUtf8() : packet.toByteArray();
         boost::system::error_code error;
         const boost::json::value parsed =
             boost::json::parse(boost::json::string_view(text.constData(), text.size()), error);

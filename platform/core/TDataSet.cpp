@@ -13,9 +13,7 @@ constexpr std::size_t kCalcCacheRows = 4096;
 // also when the handler throws.
 class StateScope {
 public:
-    StateScope(TDataSetState& state, TDataSetState inner) : m_state(state), m_saved(state) {
-        m_state = inner;
-    }
+    StateScope(TDataSetState& state, TDataSetState inner) : m_state(state), m_saved(state) { m_state = inner; }
     ~StateScope() { m_state = m_saved; }
     StateScope(const StateScope&) = delete;
     StateScope& operator=(const StateScope&) = delete;
@@ -31,12 +29,11 @@ TDataSet::TDataSet(QObject* owner) : QObject(owner) {}
 
 TDataSet::~TDataSet() {
     // Fields are child objects destroyed after this; keep them from calling back.
-    for (TField* field : std::as_const(m_fields)) field->m_dataSet = nullptr;
+    for (TField* field : std::as_const(m_fields))
+        field->m_dataSet = nullptr;
 }
 
-QString TDataSet::name() const {
-    return objectName().isEmpty() ? QStringLiteral("(sem nome)") : objectName();
-}
+QString TDataSet::name() const { return objectName().isEmpty() ? QStringLiteral("(sem nome)") : objectName(); }
 
 void TDataSet::fail(const QString& message) const { throw EDatabaseError(message); }
 
@@ -44,8 +41,7 @@ void TDataSet::fail(const QString& message) const { throw EDatabaseError(message
 
 void TDataSet::registerField(TField* field) {
     if (Active())
-        fail(QStringLiteral("Não é possível incluir o campo '%1' em '%2' aberto")
-                 .arg(field->FieldName(), name()));
+        fail(QStringLiteral("Não é possível incluir o campo '%1' em '%2' aberto").arg(field->FieldName(), name()));
     if (FindField(field->FieldName()))
         fail(QStringLiteral("Campo '%1' duplicado em '%2'").arg(field->FieldName(), name()));
     m_fields.append(field);
@@ -59,7 +55,8 @@ void TDataSet::registerField(TField* field) {
 
 void TDataSet::unregisterField(TField* field) {
     // The store is shaped after the fields: drop the rows before the shape changes.
-    if (Active()) Close();
+    if (Active())
+        Close();
     m_fields.removeOne(field);
     m_dataFields.removeOne(field);
     m_slot.clear();
@@ -71,13 +68,15 @@ void TDataSet::unregisterField(TField* field) {
 
 TField* TDataSet::FindField(const QString& fieldName) const {
     for (TField* field : m_fields)
-        if (field->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0) return field;
+        if (field->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return field;
     return nullptr;
 }
 
 TField* TDataSet::FieldByName(const QString& fieldName) const {
     TField* field = FindField(fieldName);
-    if (!field) fail(QStringLiteral("Campo '%1' não encontrado em '%2'").arg(fieldName, name()));
+    if (!field)
+        fail(QStringLiteral("Campo '%1' não encontrado em '%2'").arg(fieldName, name()));
     return field;
 }
 
@@ -95,14 +94,17 @@ ColumnStore TDataSet::emptyStore() const {
 }
 
 void TDataSet::Open() {
-    if (Active()) return;
+    if (Active())
+        return;
     checkCanOpen();
-    if (m_store.columnCount() != static_cast<int>(m_dataFields.size())) m_store = emptyStore();
+    if (m_store.columnCount() != static_cast<int>(m_dataFields.size()))
+        m_store = emptyStore();
     activate();
 }
 
 void TDataSet::Close() {
-    if (!Active()) return;
+    if (!Active())
+        return;
     releaseData();
     m_current = -1;
     m_bof = m_eof = true;
@@ -130,22 +132,26 @@ void TDataSet::activate() {
     setState(dsBrowse);
     emit dataReset();
     emit currentRowChanged(m_current);
-    if (m_current >= 0 && AfterScroll) AfterScroll(this);
+    if (m_current >= 0 && AfterScroll)
+        AfterScroll(this);
 }
 
 void TDataSet::setState(TDataSetState state) {
-    if (m_state == state) return;
+    if (m_state == state)
+        return;
     m_state = state;
     emit stateChanged();
 }
 
 void TDataSet::checkActive() const {
-    if (!Active()) fail(QStringLiteral("Operação não permitida: '%1' está fechado").arg(name()));
+    if (!Active())
+        fail(QStringLiteral("Operação não permitida: '%1' está fechado").arg(name()));
 }
 
 void TDataSet::checkBrowseMode() {
     checkActive();
-    if (m_state == dsInsert || m_state == dsEdit) Post();
+    if (m_state == dsInsert || m_state == dsEdit)
+        Post();
 }
 
 int TDataSet::RecordCount() const { return Active() ? m_store.rowCount() : 0; }
@@ -153,17 +159,21 @@ int TDataSet::RecordCount() const { return Active() ? m_store.rowCount() : 0; }
 // --- navigation -------------------------------------------------------------
 
 void TDataSet::moveTo(int row) {
-    if (row == m_current) return;
+    if (row == m_current)
+        return;
     m_current = row;
     emit currentRowChanged(row);
-    if (AfterScroll) AfterScroll(this);
+    if (AfterScroll)
+        AfterScroll(this);
 }
 
 void TDataSet::SetRecNo(int recNo) {
     checkBrowseMode();
     if (recNo < 1 || recNo > m_store.rowCount())
         fail(QStringLiteral("Registro %1 fora do intervalo de '%2' (1 a %3)")
-                 .arg(recNo).arg(name()).arg(m_store.rowCount()));
+                 .arg(recNo)
+                 .arg(name())
+                 .arg(m_store.rowCount()));
     m_bof = m_eof = false;
     moveTo(recNo - 1);
 }
@@ -172,14 +182,16 @@ void TDataSet::First() {
     checkBrowseMode();
     m_bof = true;
     m_eof = m_store.rowCount() == 0;
-    if (!m_eof) moveTo(0);
+    if (!m_eof)
+        moveTo(0);
 }
 
 void TDataSet::Last() {
     checkBrowseMode();
     m_eof = true;
     m_bof = m_store.rowCount() == 0;
-    if (!m_bof) moveTo(m_store.rowCount() - 1);
+    if (!m_bof)
+        moveTo(m_store.rowCount() - 1);
 }
 
 void TDataSet::Next() {
@@ -208,10 +220,11 @@ void TDataSet::Prior() {
 
 bool TDataSet::matches(const TField& field, const QVariant& cell, const QVariant& wanted,
                        TLocateOptions options) const {
-    if (wanted.isNull() || cell.isNull()) return wanted.isNull() && cell.isNull();
-    if (field.DataType() != ftString) return field.floatOf(cell) == field.floatOf(wanted);
-    const Qt::CaseSensitivity cs =
-        (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (wanted.isNull() || cell.isNull())
+        return wanted.isNull() && cell.isNull();
+    if (field.DataType() != ftString)
+        return field.floatOf(cell) == field.floatOf(wanted);
+    const Qt::CaseSensitivity cs = (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QString text = cell.toString();
     const QString key = wanted.toString();
     return (options & loPartialKey) ? text.startsWith(key, cs) : text.compare(key, cs) == 0;
@@ -223,7 +236,8 @@ bool TDataSet::Locate(const QString& fieldName, const QVariant& value, TLocateOp
     // A string key is compared as given, not cut to the field's size.
     const QVariant wanted = field->DataType() == ftString ? value : field->canonical(value);
     for (int row = 0; row < m_store.rowCount(); ++row) {
-        if (!matches(*field, valueAt(row, field->Index()), wanted, options)) continue;
+        if (!matches(*field, valueAt(row, field->Index()), wanted, options))
+            continue;
         m_bof = m_eof = false;
         moveTo(row);
         return true;
@@ -237,7 +251,8 @@ void TDataSet::beginRecord(int insertAt) {
     m_insertAt = insertAt;
     m_buffer.assign(m_fields.size(), QVariant());
     setState(dsInsert);
-    if (AfterScroll) AfterScroll(this);
+    if (AfterScroll)
+        AfterScroll(this);
 }
 
 void TDataSet::Insert() {
@@ -252,10 +267,13 @@ void TDataSet::Append() {
 
 void TDataSet::Edit() {
     checkActive();
-    if (m_state == dsEdit || m_state == dsInsert) return;
-    if (m_current < 0) fail(QStringLiteral("'%1' não tem registro para alterar").arg(name()));
+    if (m_state == dsEdit || m_state == dsInsert)
+        return;
+    if (m_current < 0)
+        fail(QStringLiteral("'%1' não tem registro para alterar").arg(name()));
     m_buffer.clear();
-    for (TField* field : std::as_const(m_fields)) m_buffer.push_back(valueAt(m_current, field->Index()));
+    for (TField* field : std::as_const(m_fields))
+        m_buffer.push_back(valueAt(m_current, field->Index()));
     m_insertAt = -1;
     setState(dsEdit);
 }
@@ -265,7 +283,8 @@ void TDataSet::Post() {
         fail(QStringLiteral("'%1' não está em modo de inclusão ou alteração").arg(name()));
     std::vector<QVariant> row;
     row.reserve(m_dataFields.size());
-    for (TField* field : std::as_const(m_dataFields)) row.push_back(m_buffer[field->Index()]);
+    for (TField* field : std::as_const(m_dataFields))
+        row.push_back(m_buffer[field->Index()]);
     m_buffer.clear();
     m_calcCache.clear();
     const bool inserting = m_state == dsInsert;
@@ -286,23 +305,27 @@ void TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
-    if (m_state != dsInsert && m_state != dsEdit) return;
+    if (m_state != dsInsert && m_state != dsEdit)
+        return;
     const bool inserting = m_state == dsInsert;
     m_buffer.clear();
     setState(dsBrowse);
-    if (inserting && AfterScroll) AfterScroll(this);  // back on the row that was current
+    if (inserting && AfterScroll)
+        AfterScroll(this);  // back on the row that was current
 }
 
 // --- values ------------------------------------------------------------------------
 
 QVariant TDataSet::storedValue(int row, const TField& field) const {
     const int slot = m_slot[field.Index()];
-    if (field.FieldKind() == fkData) return m_store.value(row, slot);
+    if (field.FieldKind() == fkData)
+        return m_store.value(row, slot);
     return calcValues(row)[slot];
 }
 
 QVariant TDataSet::valueAt(int row, int fieldIndex) const {
-    if (!Active() || row < 0 || row >= m_store.rowCount()) return {};
+    if (!Active() || row < 0 || row >= m_store.rowCount())
+        return {};
     const TField& field = *m_fields.at(fieldIndex);
     // Inside OnCalcFields the calculated values of that row are still being made.
     if (row == m_calcRow && field.FieldKind() == fkCalculated)
@@ -316,11 +339,11 @@ QString TDataSet::displayTextAt(int row, int fieldIndex) const {
 
 QVariant TDataSet::activeValue(const TField& field) const {
     switch (m_state) {
-    case dsInactive: return {};
-    case dsCalcFields: return valueAt(m_calcRow, field.Index());
-    case dsInsert:
-    case dsEdit: return m_buffer[field.Index()];
-    case dsBrowse: break;
+        case dsInactive: return {};
+        case dsCalcFields: return valueAt(m_calcRow, field.Index());
+        case dsInsert:
+        case dsEdit: return m_buffer[field.Index()];
+        case dsBrowse: break;
     }
     return valueAt(m_current, field.Index());
 }
@@ -339,15 +362,18 @@ void TDataSet::setActiveValue(const TField& field, const QVariant& canonicalValu
 // --- calculated fields ----------------------------------------------------------------
 
 const std::vector<QVariant>& TDataSet::calcValues(int row) const {
-    if (auto found = m_calcCache.find(row); found != m_calcCache.end()) return found->second;
+    if (auto found = m_calcCache.find(row); found != m_calcCache.end())
+        return found->second;
     std::vector<QVariant> values = computeCalcValues(row);
-    if (m_calcCache.size() >= kCalcCacheRows) m_calcCache.clear();
+    if (m_calcCache.size() >= kCalcCacheRows)
+        m_calcCache.clear();
     return m_calcCache.emplace(row, std::move(values)).first->second;
 }
 
 std::vector<QVariant> TDataSet::computeCalcValues(int row) const {
     std::vector<QVariant> values(m_calcCount);
-    if (!OnCalcFields || m_calcCount == 0) return values;
+    if (!OnCalcFields || m_calcCount == 0)
+        return values;
     auto* self = const_cast<TDataSet*>(this);  // the handler works on the dataset itself
     const int savedRow = m_calcRow;
     std::vector<QVariant>* savedTarget = m_calcTarget;

@@ -105,8 +105,7 @@ private:
     QVariant storedValue(int row, const TField& field) const;
     const std::vector<QVariant>& calcValues(int row) const;
     std::vector<QVariant> computeCalcValues(int row) const;
-    bool matches(const TField& field, const QVariant& cell, const QVariant& wanted,
-                 TLocateOptions options) const;
+    bool matches(const TField& field, const QVariant& cell, const QVariant& wanted, TLocateOptions options) const;
 
     QList<TField*> m_fields;
     QList<TField*> m_dataFields;  // column order of the store
@@ -123,6 +122,6 @@ private:
     int m_insertAt = -1;             // -1 while editing
 
     mutable std::unordered_map<int, std::vector<QVariant>> m_calcCache;
-    mutable int m_calcRow = -1;                            // row being calculated
-    mutable std::vector<QVariant>* m_calcTarget = nullptr; // its calculated values
+    mutable int m_calcRow = -1;                             // row being calculated
+    mutable std::vector<QVariant>* m_calcTarget = nullptr;  // its calculated values
 };

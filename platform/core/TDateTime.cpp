@@ -28,7 +28,8 @@ bool representable(TDateTime value) {
 }
 
 DayAndTime split(TDateTime value) {
-    if (!representable(value)) return {};
+    if (!representable(value))
+        return {};
     const double whole = std::trunc(value.Value);
     qint64 ms = std::llround(std::fabs(value.Value - whole) * kMsPerDay);
     qint64 days = static_cast<qint64>(whole);
@@ -48,15 +49,14 @@ TDateTime combine(qint64 days, qint64 msOfDay) {
 }
 
 const QStringList& monthNames() {
-    static const QStringList names{"janeiro", "fevereiro", "março",    "abril",
-                                   "maio",    "junho",     "julho",    "agosto",
-                                   "setembro", "outubro",  "novembro", "dezembro"};
+    static const QStringList names{"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
+                                   "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
     return names;
 }
 
 const QStringList& dayNames() {  // Sunday first, as DayOfWeek counts
-    static const QStringList names{"domingo", "segunda-feira", "terça-feira", "quarta-feira",
-                                   "quinta-feira", "sexta-feira", "sábado"};
+    static const QStringList names{"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                                   "quinta-feira", "sexta-feira",   "sábado"};
     return names;
 }
 
@@ -81,9 +81,7 @@ public:
     }
 
 private:
-    static bool isTokenLetter(QChar c) {
-        return QStringLiteral("DMYHNSZ").contains(c.toUpper());
-    }
+    static bool isTokenLetter(QChar c) { return QStringLiteral("DMYHNSZ").contains(c.toUpper()); }
 
     void copyQuoted(QChar quote) {
         const qsizetype end = m_pattern.indexOf(quote, m_pos + 1);
@@ -94,7 +92,8 @@ private:
 
     int runLength(QChar upper) const {
         int n = 0;
-        while (m_pos + n < m_pattern.size() && m_pattern.at(m_pos + n).toUpper() == upper) ++n;
+        while (m_pos + n < m_pattern.size() && m_pattern.at(m_pos + n).toUpper() == upper)
+            ++n;
         return n;
     }
 
@@ -102,18 +101,18 @@ private:
         const int count = runLength(letter);
         m_pos += count;
         switch (letter.unicode()) {
-        case 'D': formatDay(count); break;
-        case 'M':
-            if (m_afterHour && count <= 2)
-                formatMinute(count);
-            else
-                formatMonth(count);
-            break;
-        case 'Y': formatYear(count); break;
-        case 'H': formatHour(count); break;
-        case 'N': formatMinute(count); break;
-        case 'S': m_out += padded(seconds() % 60, count >= 2 ? 2 : 1); break;
-        case 'Z': m_out += padded(m_parts.msOfDay % 1000, count >= 3 ? 3 : 1); break;
+            case 'D': formatDay(count); break;
+            case 'M':
+                if (m_afterHour && count <= 2)
+                    formatMinute(count);
+                else
+                    formatMonth(count);
+                break;
+            case 'Y': formatYear(count); break;
+            case 'H': formatHour(count); break;
+            case 'N': formatMinute(count); break;
+            case 'S': m_out += padded(seconds() % 60, count >= 2 ? 2 : 1); break;
+            case 'Z': m_out += padded(m_parts.msOfDay % 1000, count >= 3 ? 3 : 1); break;
         }
         m_afterHour = letter == 'H';
     }
@@ -161,20 +160,22 @@ TDateTime Date() { return FromQDate(currentClock()().date()); }
 TDateTime Now() { return FromQDateTime(currentClock()()); }
 
 int DayOfWeek(TDateTime value) {
-    if (!representable(value)) throw std::invalid_argument("data fora do intervalo");
+    if (!representable(value))
+        throw std::invalid_argument("data fora do intervalo");
     return split(value).date.dayOfWeek() % 7 + 1;
 }
 
 QString FormatDateTime(const QString& pattern, TDateTime value) {
-    if (!representable(value)) return {};
+    if (!representable(value))
+        return {};
     return Formatter(pattern, value).run();
 }
 
 TDateTime EncodeDate(int year, int month, int day) {
     const QDate date(year, month, day);
     if (!date.isValid())
-        throw std::invalid_argument(QStringLiteral("Data inválida: %1/%2/%3")
-                                        .arg(day).arg(month).arg(year).toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("Data inválida: %1/%2/%3").arg(day).arg(month).arg(year).toStdString());
     return FromQDate(date);
 }
 
@@ -182,14 +183,16 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
     return TDateTime(timeFraction(((hour * 60LL + minute) * 60 + second) * 1000 + millisecond));
 }
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int millisecond) {
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
     // Built from the fields, not through QDateTime, so a local-time gap
     // (a daylight-saving start at midnight) cannot shift the hour.
     const QTime time(hour, minute, second, millisecond);
     if (!time.isValid())
         throw std::invalid_argument(QStringLiteral("Hora inválida: %1:%2:%3.%4")
-                                        .arg(hour).arg(minute).arg(second).arg(millisecond)
+                                        .arg(hour)
+                                        .arg(minute)
+                                        .arg(second)
+                                        .arg(millisecond)
                                         .toStdString());
     const qint64 days = static_cast<qint64>(EncodeDate(year, month, day).Value);
     return combine(days, time.msecsSinceStartOfDay());
@@ -203,12 +206,14 @@ QDateTime DateTimeOf(TDateTime value) {
 }
 
 TDateTime FromQDate(QDate date) {
-    if (!date.isValid()) throw std::invalid_argument("data inválida");
+    if (!date.isValid())
+        throw std::invalid_argument("data inválida");
     return TDateTime(static_cast<double>(epoch().daysTo(date)));
 }
 
 TDateTime FromQDateTime(const QDateTime& dateTime) {
-    if (!dateTime.isValid()) throw std::invalid_argument("data e hora inválidas");
+    if (!dateTime.isValid())
+        throw std::invalid_argument("data e hora inválidas");
     return combine(epoch().daysTo(dateTime.date()), dateTime.time().msecsSinceStartOfDay());
 }
 
@@ -216,23 +221,25 @@ namespace platform {
 
 QString dateTimeText(TDateTime value) {
     const bool hasTime = split(value).msOfDay != 0;
-    return FormatDateTime(hasTime ? QStringLiteral("DD/MM/YYYY HH:NN:SS")
-                                  : QStringLiteral("DD/MM/YYYY"),
-                          value);
+    return FormatDateTime(hasTime ? QStringLiteral("DD/MM/YYYY HH:NN:SS") : QStringLiteral("DD/MM/YYYY"), value);
 }
 
 std::optional<TDateTime> parseDateTime(const QString& text) {
     // Date and time are read apart, as wall-clock fields: a local-time gap
     // must not make a valid moment unreadable.
     const QStringList parts = text.simplified().split(' ');
-    if (parts.size() > 2) return std::nullopt;
+    if (parts.size() > 2)
+        return std::nullopt;
     const QDate date = QDate::fromString(parts.at(0), QStringLiteral("dd/MM/yyyy"));
-    if (!date.isValid()) return std::nullopt;
+    if (!date.isValid())
+        return std::nullopt;
     QTime time(0, 0);
     if (parts.size() == 2) {
         time = QTime::fromString(parts.at(1), QStringLiteral("HH:mm:ss"));
-        if (!time.isValid()) time = QTime::fromString(parts.at(1), QStringLiteral("HH:mm"));
-        if (!time.isValid()) return std::nullopt;
+        if (!time.isValid())
+            time = QTime::fromString(parts.at(1), QStringLiteral("HH:mm"));
+        if (!time.isValid())
+            return std::nullopt;
     }
     return combine(epoch().daysTo(date), time.msecsSinceStartOfDay());
 }

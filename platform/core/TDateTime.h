@@ -33,8 +33,7 @@ int DayOfWeek(TDateTime value);  // 1 = Sunday .. 7 = Saturday
 QString FormatDateTime(const QString& pattern, TDateTime value);
 
 TDateTime EncodeDate(int year, int month, int day);
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int millisecond = 0);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond = 0);
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond = 0);
 
 QDate DateOf(TDateTime value);

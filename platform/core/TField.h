@@ -23,7 +23,7 @@ public:
     TFieldType DataType() const { return m_dataType; }
     TFieldKind FieldKind() const { return m_fieldKind; }
     int Size() const { return m_size; }  // characters for strings, 0 otherwise
-    int Index() const;                    // position in the dataset's Fields()
+    int Index() const;                   // position in the dataset's Fields()
     TDataSet* DataSet() const { return m_dataSet; }
 
     QString DisplayLabel() const;  // the field name when no label is set
@@ -39,9 +39,9 @@ public:
     QVariant Value() const;
     bool IsNull() const;
     QString AsString() const;
-    double AsFloat() const;       // null -> 0
-    TDateTime AsDateTime() const; // null -> the zero point, 30/12/1899
-    QString DisplayText() const;  // AsString shaped by the edit mask
+    double AsFloat() const;        // null -> 0
+    TDateTime AsDateTime() const;  // null -> the zero point, 30/12/1899
+    QString DisplayText() const;   // AsString shaped by the edit mask
 
     // Writing the active record: only while inserting/editing, or a calculated
     // field inside OnCalcFields. Bad text for the kind throws EDatabaseError.

@@ -9,18 +9,16 @@
 
 namespace {
 
-void reportLater(const QString& text)
-{
+void reportLater(const QString& text) {
     QTimer::singleShot(0, [text] {
         if (Application)
             Application->showError(text);
     });
 }
 
-} // namespace
+}  // namespace
 
-QString cellText(const TDataSet* dataSet, int row, int fieldIndex, bool& reported)
-{
+QString cellText(const TDataSet* dataSet, int row, int fieldIndex, bool& reported) {
     try {
         return dataSet->displayTextAt(row, fieldIndex);
     } catch (const std::exception& e) {

@@ -20,9 +20,7 @@ void DBGridModel::setDataSet(TDataSet* dataSet) {
                                      endInsertRows();
                                  })
                       << connect(dataSet, &TDataSet::rowChanged, this,
-                                 [this](int row) {
-                                     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-                                 })
+                                 [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); })
                       << connect(dataSet, &QObject::destroyed, this, [this] { reset(); });
     }
     reset();
@@ -65,25 +63,20 @@ int DBGridModel::rowCount(const QModelIndex& parent) const {
     return m_dataSet->RecordCount();
 }
 
-int DBGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_fields.size();
-}
+int DBGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_fields.size(); }
 
 QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     TField* field = fieldOfColumn(index.column());
     if (!field || !m_dataSet || index.row() >= rowCount())
         return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return cellText(m_dataSet, index.row(), field->Index(), m_calcFailureReported);
-    case Qt::EditRole:
-        return field->textOf(m_dataSet->valueAt(index.row(), field->Index()));
-    case Qt::TextAlignmentRole:
-        if (field->DataType() == ftFloat)
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return {};
+        case Qt::DisplayRole: return cellText(m_dataSet, index.row(), field->Index(), m_calcFailureReported);
+        case Qt::EditRole: return field->textOf(m_dataSet->valueAt(index.row(), field->Index()));
+        case Qt::TextAlignmentRole:
+            if (field->DataType() == ftFloat)
+                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        default: return {};
     }
 }
 

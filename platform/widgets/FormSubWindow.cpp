@@ -12,21 +12,19 @@ FormSubWindow::FormSubWindow(TForm* form) : m_form(form) {
 void FormSubWindow::closeEvent(QCloseEvent* e) {
     const TCloseAction action = m_form ? m_form->queryCloseAction() : caFree;
     switch (action) {
-    case caNone:
-        e->ignore();
-        return;
-    case caMinimize:
-        e->ignore();
-        showMinimized();
-        return;
-    case caHide:
-        e->accept();
-        hide();
-        break;
-    case caFree:
-        e->accept();
-        hide();
-        deleteLater();
-        break;
+        case caNone: e->ignore(); return;
+        case caMinimize:
+            e->ignore();
+            showMinimized();
+            return;
+        case caHide:
+            e->accept();
+            hide();
+            break;
+        case caFree:
+            e->accept();
+            hide();
+            deleteLater();
+            break;
     }
 }

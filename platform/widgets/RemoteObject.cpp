@@ -51,8 +51,7 @@ void RemoteObject::open(const QString& host, int port, const QString& serverName
         throw ERemoteError(QStringLiteral("Nome de objeto remoto inválido: \"%1\".").arg(serverName));
     if (deadlineMs <= 0)
         throw ERemoteError(
-            QStringLiteral("O prazo das chamadas ao servidor de aplicação deve ser positivo (%1 ms).")
-                .arg(deadlineMs));
+            QStringLiteral("O prazo das chamadas ao servidor de aplicação deve ser positivo (%1 ms).").arg(deadlineMs));
 
     m_client->setEndpoint(host.trimmed().toStdString(), static_cast<std::uint16_t>(port));
     m_serverName = serverName;
@@ -78,8 +77,8 @@ void RemoteObject::close() {
 
 QVariant RemoteObject::invoke(const QString& method, const QList<DispatchArg>& args) {
     if (!m_open)
-        throw ERemoteError(QStringLiteral("A conexão com o servidor de aplicação não está aberta (chamada a %1).")
-                               .arg(method));
+        throw ERemoteError(
+            QStringLiteral("A conexão com o servidor de aplicação não está aberta (chamada a %1).").arg(method));
     const Reply reply = call(method, args);
     writeBack(method, args, reply);
     return reply.rpc.returnValue;
@@ -109,8 +108,8 @@ RemoteObject::Reply RemoteObject::call(const QString& method, const QList<Dispat
                                    .arg(where)
                                    .arg(response.status)
                                    .arg(QString::fromStdString(response.reason), method));
-        throw ERemoteError(QStringLiteral("%1 (servidor de aplicação %2, %3)")
-                               .arg(QString::fromUtf8(e.what()), where, method));
+        throw ERemoteError(
+            QStringLiteral("%1 (servidor de aplicação %2, %3)").arg(QString::fromUtf8(e.what()), where, method));
     }
     if (reply.rpc.error)
         throw ERemoteError(QStringLiteral("%1 (servidor de aplicação %2)").arg(reply.rpc.error->message, where),
@@ -134,8 +133,7 @@ void RemoteObject::writeBack(const QString& method, const QList<DispatchArg>& ar
             [&](auto* variable) {
                 using T = std::remove_pointer_t<decltype(variable)>;
                 if constexpr (std::is_same_v<T, double>)
-                    return holds(value, QMetaType::fromType<double>()) ||
-                           holds(value, QMetaType::fromType<int>()) ||
+                    return holds(value, QMetaType::fromType<double>()) || holds(value, QMetaType::fromType<int>()) ||
                            holds(value, QMetaType::fromType<qlonglong>());
                 else
                     return holds(value, QMetaType::fromType<T>());

@@ -51,16 +51,15 @@ struct CallState {
 };
 
 bool droppedByPeer(const boost::system::error_code& ec) {
-    return ec == http::error::end_of_stream || ec == asio::error::eof ||
-           ec == asio::error::connection_reset || ec == asio::error::broken_pipe ||
-           ec == asio::error::connection_aborted || ec == http::error::partial_message;
+    return ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
+           ec == asio::error::broken_pipe || ec == asio::error::connection_aborted ||
+           ec == http::error::partial_message;
 }
 
 QString causeOf(const boost::system::error_code& ec) {
     if (ec == asio::error::connection_refused)
         return QStringLiteral("conexão recusada");
-    if (ec == asio::error::host_not_found || ec == asio::error::host_not_found_try_again ||
-        ec == asio::error::no_data)
+    if (ec == asio::error::host_not_found || ec == asio::error::host_not_found_try_again || ec == asio::error::no_data)
         return QStringLiteral("endereço desconhecido");
     if (droppedByPeer(ec))
         return QStringLiteral("o servidor encerrou a conexão");
@@ -113,8 +112,7 @@ struct RpcHttpClient::Impl {
         for (int attempt = 0;; ++attempt) {
             if (!stream.socket().is_open()) {
                 st->phase = Phase::Connecting;
-                auto [resolveError, endpoints] =
-                    co_await resolver.async_resolve(host, std::to_string(port), kTuple);
+                auto [resolveError, endpoints] = co_await resolver.async_resolve(host, std::to_string(port), kTuple);
                 if (resolveError) {
                     st->error = resolveError;
                     co_return;
@@ -174,7 +172,6 @@ void RpcHttpClient::setEndpoint(const std::string& host, std::uint16_t port) {
 
 std::string RpcHttpClient::endpoint() const { return d->host + ':' + std::to_string(d->port); }
 
-
 void RpcHttpClient::disconnect() {
     std::promise<void> closed;
     asio::post(d->io, [this, &closed] {
@@ -184,8 +181,7 @@ void RpcHttpClient::disconnect() {
     closed.get_future().wait();
 }
 
-RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std::string& body,
-                                            int deadlineMs) {
+RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std::string& body, int deadlineMs) {
     const QString where = QString::fromStdString(endpoint());
     if (!QCoreApplication::instance())
         throw ERemoteError(
@@ -205,7 +201,8 @@ RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std
         st->exception = e;
         st->done = true;
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [st] {
+            QCoreApplication::instance(),
+            [st] {
                 if (st->loop)
                     st->loop->quit();
             },
@@ -240,11 +237,11 @@ RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std
     if (!st->error)
         return std::move(st->response);
     if (st->cancelled || st->error == beast::error::timeout)
-        throw ERemoteError(QStringLiteral("O servidor de aplicação não respondeu em %1 s (%2)")
-                               .arg(secondsText(deadlineMs), where));
+        throw ERemoteError(
+            QStringLiteral("O servidor de aplicação não respondeu em %1 s (%2)").arg(secondsText(deadlineMs), where));
     if (st->phase == Phase::Connecting)
         throw ERemoteError(QStringLiteral("Não foi possível conectar ao servidor de aplicação (%1): %2")
                                .arg(where, causeOf(st->error)));
-    throw ERemoteError(QStringLiteral("A comunicação com o servidor de aplicação (%1) falhou: %2")
-                           .arg(where, causeOf(st->error)));
+    throw ERemoteError(
+        QStringLiteral("A comunicação com o servidor de aplicação (%1) falhou: %2").arg(where, causeOf(st->error)));
 }

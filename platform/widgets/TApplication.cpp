@@ -38,10 +38,7 @@ void TApplication::showError(const QString& text) {
         showErrorBox(text);
 }
 
-void TApplication::setErrorDisplay(std::function<void(const QString&)> display) {
-    m_errorDisplay = std::move(display);
-}
-
+void TApplication::setErrorDisplay(std::function<void(const QString&)> display) { m_errorDisplay = std::move(display); }
 
 void TApplication::adoptForm(QWidget* form) {
     m_forms.removeAll(nullptr);

@@ -32,16 +32,14 @@ void TDBGrid::SetDataSource(TDataSource* dataSource) {
     disconnect(m_dataSourceConnection);
     m_dataSource = dataSource;
     if (dataSource)
-        m_dataSourceConnection =
-            connect(dataSource, &TDataSource::dataSetChanged, this, &TDBGrid::bindDataSet);
+        m_dataSourceConnection = connect(dataSource, &TDataSource::dataSetChanged, this, &TDBGrid::bindDataSet);
     bindDataSet(dataSource ? dataSource->DataSet() : nullptr);
 }
 
 void TDBGrid::bindDataSet(TDataSet* dataSet) {
     disconnect(m_currentRowConnection);
     if (dataSet)
-        m_currentRowConnection =
-            connect(dataSet, &TDataSet::currentRowChanged, this, [this] { followDataSet(); });
+        m_currentRowConnection = connect(dataSet, &TDataSet::currentRowChanged, this, [this] { followDataSet(); });
     m_model->setDataSet(dataSet);
 }
 
@@ -60,7 +58,7 @@ void TDBGrid::applyColumnsAndOptions() {
     horizontalHeader()->setVisible(m_options.testFlag(dgTitles));
     verticalHeader()->setVisible(m_options.testFlag(dgIndicator));
     horizontalHeader()->setSectionResizeMode(m_options.testFlag(dgColumnResize) ? QHeaderView::Interactive
-                                                                                 : QHeaderView::Fixed);
+                                                                                : QHeaderView::Fixed);
     setShowGrid(m_options.testFlag(dgColLines) || m_options.testFlag(dgRowLines));
     setTabKeyNavigation(m_options.testFlag(dgTabs));
     setSelectionBehavior(m_options.testFlag(dgRowSelect) ? QAbstractItemView::SelectRows
@@ -158,7 +156,4 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
     e->setAccepted(changed.isAccepted());
 }
 
-TField* TDBGrid::fieldAt(int column) const
-{
-    return m_model->fieldOfColumn(column);
-}
+TField* TDBGrid::fieldAt(int column) const { return m_model->fieldOfColumn(column); }

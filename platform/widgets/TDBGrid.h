@@ -70,9 +70,8 @@ private:
     QMetaObject::Connection m_dataSourceConnection;
     QMetaObject::Connection m_currentRowConnection;
     TDBGridColumns m_columns;
-    TDBGridOptions m_options = TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize |
-                                              dgColLines | dgRowLines | dgTabs | dgConfirmDelete |
-                                              dgCancelOnExit);
+    TDBGridOptions m_options = TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines |
+                                              dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit);
     bool m_readOnly = false;
     bool m_following = false;  // moving the view to the dataset's row: no move back
 };

@@ -1,13 +1,9 @@
 #include "platform/widgets/TDataLink.h"
 
 TDataLink::TDataLink(QObject* owner, std::function<void()> onChange)
-    : QObject(owner)
-    , m_onChange(std::move(onChange))
-{
-}
+    : QObject(owner), m_onChange(std::move(onChange)) {}
 
-void TDataLink::setDataSource(TDataSource* source)
-{
+void TDataLink::setDataSource(TDataSource* source) {
     if (m_dataSource)
         disconnect(m_dataSource, nullptr, this, nullptr);
     m_dataSource = source;
@@ -16,8 +12,7 @@ void TDataLink::setDataSource(TDataSource* source)
     bind(source ? source->DataSet() : nullptr);
 }
 
-void TDataLink::bind(TDataSet* dataSet)
-{
+void TDataLink::bind(TDataSet* dataSet) {
     for (const auto& c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();

@@ -130,20 +130,16 @@ void TForm::closeEvent(QCloseEvent* e) {
         return;
     }
     switch (queryCloseAction()) {
-    case caNone:
-        e->ignore();
-        break;
-    case caMinimize:
-        e->ignore();
-        showMinimized();
-        break;
-    case caHide:
-        e->accept();
-        break;
-    case caFree:
-        e->accept();
-        deleteLater();
-        break;
+        case caNone: e->ignore(); break;
+        case caMinimize:
+            e->ignore();
+            showMinimized();
+            break;
+        case caHide: e->accept(); break;
+        case caFree:
+            e->accept();
+            deleteLater();
+            break;
     }
 }
 

@@ -9,9 +9,9 @@ TScreen theScreen;
 
 Qt::CursorShape shapeOf(TCursor cursor) {
     switch (cursor) {
-    case crHourGlass: return Qt::WaitCursor;
-    case crVSplit: return Qt::SplitVCursor;
-    case crDefault: break;
+        case crHourGlass: return Qt::WaitCursor;
+        case crVSplit: return Qt::SplitVCursor;
+        case crDefault: break;
     }
     return Qt::ArrowCursor;
 }

@@ -89,8 +89,8 @@ TEST_F(AppServerFaultTest, BadRequestsGetAClearErrorAndChangeNothing) {
          "argumento 2 (dtDataIni)"},
         {kTarget, request("GetFiliais", {ref(R"(["0001")"), ref("T")}), -32602, "stGrupoFilial"},
         {kTarget, request("GetFiliais", {ref("T"), ref("[]")}), -32602, "stFilial"},
-        {kTarget, request("GetAtividades", {"0001", ref(date(1)), ref(date(1)), "T", "sim", "T", "T", "T", "T"}), -32602,
-         "stConcluida"},
+        {kTarget, request("GetAtividades", {"0001", ref(date(1)), ref(date(1)), "T", "sim", "T", "T", "T", "T"}),
+         -32602, "stConcluida"},
     };
     TestHttpClient client(server->port());
     for (const Case& c : cases) {
@@ -125,15 +125,16 @@ TEST_F(AppServerFaultTest, BadRequestsGetAClearErrorAndChangeNothing) {
 TEST_F(AppServerFaultTest, BatchesAndNotificationsOverHttp) {
     startServer();
     TestHttpClient client(server->port());
-    const json::value batch = client.call(
-        kTarget, "[" + request("GetGrupoFilial", {}, 1) + R"(,{"jsonrpc":"2.0","method":"GetGrupoFilial"},)" +
-                     request("GetProcesso", {}, 2) + "]");
+    const json::value batch = client.call(kTarget, "[" + request("GetGrupoFilial", {}, 1) +
+                                                       R"(,{"jsonrpc":"2.0","method":"GetGrupoFilial"},)" +
+                                                       request("GetProcesso", {}, 2) + "]");
     ASSERT_TRUE(batch.is_array());
     ASSERT_EQ(batch.as_array().size(), 2u);
     EXPECT_EQ(batch.at(0).at("id"), 1);
     EXPECT_EQ(batch.at(1).at("id"), 2);
 
-    const TestHttpClient::Response notification = client.post(kTarget, R"({"jsonrpc":"2.0","method":"GetGrupoFilial"})");
+    const TestHttpClient::Response notification =
+        client.post(kTarget, R"({"jsonrpc":"2.0","method":"GetGrupoFilial"})");
     EXPECT_EQ(notification.result_int(), 204);
     EXPECT_TRUE(notification.body().empty());
     EXPECT_TRUE(serverAnswers());
@@ -144,7 +145,8 @@ TEST_F(AppServerFaultTest, ClientsWaitingFor100ContinueGetIt) {
     TestHttpClient client(server->port());
     const std::string body = request("GetGrupoFilial");
     client.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
-                   "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+                   "Content-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n");
     const std::optional<TestHttpClient::Response> interim = client.readResponse();
     ASSERT_TRUE(interim) << "the server must answer 100 Continue before the body is sent";
     EXPECT_EQ(interim->result_int(), 100);
@@ -173,7 +175,8 @@ TEST_F(AppServerFaultTest, SlowAndStalledClientsAreDisconnected) {
     TestHttpClient halfHeader(server->port());
     halfHeader.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\n");
     TestHttpClient halfBody(server->port());
-    halfBody.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"jsonrpc\"");
+    halfBody.sendRaw(
+        "POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"jsonrpc\"");
 
     EXPECT_TRUE(serverAnswers()) << "stalled clients must not hold up others";
     EXPECT_TRUE(silent.waitClosed()) << "an idle connection must be closed after the idle timeout";
@@ -288,15 +291,16 @@ TEST_P(AppServerDatabaseTest, UnavailableDatabaseIsAnErrorReplyAndTheServerRecov
     const QString pgName = QStringLiteral("appserver_later_%1").arg(getpid());
     AppServerProcess::Options options;
     options.initDemo = false;
-    options.database = GetParam() == Backend::SQLite ? QStringLiteral("sqlite:") + missingPath
-                                                     : TestDatabase::postgresUrl(pgName);
+    options.database =
+        GetParam() == Backend::SQLite ? QStringLiteral("sqlite:") + missingPath : TestDatabase::postgresUrl(pgName);
     AppServerProcess server(options);
     server.start();
     TestHttpClient client(server.port());
 
     const json::value down = client.call(kTarget, request("GetGrupoFilial"));
     EXPECT_EQ(envelopeOf(down).at("ok"), false);
-    EXPECT_NE(std::string(envelopeOf(down).at("error").as_string()).find("Banco de dados indisponível"), std::string::npos)
+    EXPECT_NE(std::string(envelopeOf(down).at("error").as_string()).find("Banco de dados indisponível"),
+              std::string::npos)
         << json::serialize(down);
     EXPECT_FALSE(QFile::exists(missingPath)) << "a missing database must not be created by serving";
 
@@ -311,8 +315,8 @@ TEST_P(AppServerDatabaseTest, UnavailableDatabaseIsAnErrorReplyAndTheServerRecov
         appeared->createFixture();
     }
     const json::value up = client.call(kTarget, request("GetGrupoFilial"));
-    ASSERT_EQ(envelopeOf(up).at("ok"), true) << "the server must recover when the database returns: "
-                                             << json::serialize(up);
+    ASSERT_EQ(envelopeOf(up).at("ok"), true)
+        << "the server must recover when the database returns: " << json::serialize(up);
     EXPECT_EQ(packetOf(up).at("rows").as_array().size(), 3u);
 }
 

@@ -54,13 +54,14 @@ protected:
         return response;
     }
 
-    std::vector<std::string> activities(const std::string& branch, double first, double last, const std::string& processes,
-                                        const char* concluded, const char* validated, const std::string& concluders,
-                                        const std::string& validators, const std::string& responsibles) {
-        return column(call(request("GetAtividades",
-                                   {json::string(branch), ref(date(first)), ref(date(last)), ref(json::string(processes)),
-                                    ref(concluded), ref(validated), ref(json::string(concluders)),
-                                    ref(json::string(validators)), ref(json::string(responsibles))})),
+    std::vector<std::string> activities(const std::string& branch, double first, double last,
+                                        const std::string& processes, const char* concluded, const char* validated,
+                                        const std::string& concluders, const std::string& validators,
+                                        const std::string& responsibles) {
+        return column(call(request("GetAtividades", {json::string(branch), ref(date(first)), ref(date(last)),
+                                                     ref(json::string(processes)), ref(concluded), ref(validated),
+                                                     ref(json::string(concluders)), ref(json::string(validators)),
+                                                     ref(json::string(responsibles))})),
                       "DSLOGATIVFILIAL");
     }
 
@@ -111,14 +112,39 @@ TEST_P(AppServerFilterTest, ActivitiesByPeriodSituationAndLists) {
         Rows expected;
     };
     const Case cases[] = {
-        {"every criterion T: whole days, ordered by date then activity order", d, d + 1, "T", "T", "T", "T", "T", "T",
+        {"every criterion T: whole days, ordered by date then activity order",
+         d,
+         d + 1,
+         "T",
+         "T",
+         "T",
+         "T",
+         "T",
+         "T",
          {"r1", "r9", "r2", "r6", "r3"}},
-        {"times of day in the period are ignored", d + 0.75, d + 1.1, "T", "T", "T", "T", "T", "T",
+        {"times of day in the period are ignored",
+         d + 0.75,
+         d + 1.1,
+         "T",
+         "T",
+         "T",
+         "T",
+         "T",
+         "T",
          {"r1", "r9", "r2", "r6", "r3"}},
         {"a single day", d, d, "T", "T", "T", "T", "T", "T", {"r1", "r9", "r2"}},
         {"first day after the last", d + 1, d, "T", "T", "T", "T", "T", "T", {}},
         {"processes by number", d, d + 1, sel({"2"}), "T", "T", "T", "T", "T", {"r3"}},
-        {"process number written as decimal", d, d + 1, sel({"1.0"}), "T", "T", "T", "T", "T", {"r1", "r9", "r2", "r6"}},
+        {"process number written as decimal",
+         d,
+         d + 1,
+         sel({"1.0"}),
+         "T",
+         "T",
+         "T",
+         "T",
+         "T",
+         {"r1", "r9", "r2", "r6"}},
         {"unknown process", d, d + 1, sel({"99"}), "T", "T", "T", "T", "T", {}},
         {"concluded", d, d + 1, "T", "S", "T", "T", "T", "T", {"r1", "r2", "r6"}},
         {"not concluded", d, d + 1, "T", "N", "T", "T", "T", "T", {"r9", "r3"}},
@@ -129,15 +155,33 @@ TEST_P(AppServerFilterTest, ActivitiesByPeriodSituationAndLists) {
         {"operator key with quotes", d, d + 2, "T", "T", "T", sel({"o'r 1=1"}), "T", "T", {"r4"}},
         {"injection text is a literal key", d, d + 2, "T", "T", "T", sel({"' OR 1=1 --"}), "T", "T", {}},
         {"responsible operator", d, d + 1, "T", "T", "T", "T", "T", sel({"Oana"}), {"r1", "r9", "r6"}},
-        {"responsible group, not the operator of the same code", d, d + 1, "T", "T", "T", "T", "T", sel({"GFI"}), {"r2"}},
-        {"responsible operator, not the group of the same code", d, d + 1, "T", "T", "T", "T", "T", sel({"OFI"}), {"r3"}},
+        {"responsible group, not the operator of the same code",
+         d,
+         d + 1,
+         "T",
+         "T",
+         "T",
+         "T",
+         "T",
+         sel({"GFI"}),
+         {"r2"}},
+        {"responsible operator, not the group of the same code",
+         d,
+         d + 1,
+         "T",
+         "T",
+         "T",
+         "T",
+         "T",
+         sel({"OFI"}),
+         {"r3"}},
         {"operator and group together", d, d + 1, "T", "T", "T", "T", "T", sel({"GFI", "OFI"}), {"r2", "r3"}},
         {"everything at once", d, d + 1, sel({"1"}), "S", "S", sel({"ana"}), sel({"ana"}), sel({"Oana"}), {"r6"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(activities("0001", c.first, c.last, c.processes, c.concluded, c.validated, c.concluders,
-                             c.validators, c.responsibles),
+        EXPECT_EQ(activities("0001", c.first, c.last, c.processes, c.concluded, c.validated, c.concluders, c.validators,
+                             c.responsibles),
                   c.expected);
     }
     EXPECT_EQ(activities("O'1%", d, d + 1, "T", "T", "T", "T", "T", "T"), Rows{"r8"});
@@ -147,8 +191,8 @@ TEST_P(AppServerFilterTest, ActivitiesByPeriodSituationAndLists) {
 
 TEST_P(AppServerFilterTest, ActivityRowCarriesNamesOfOperatorsAndResponsible) {
     const double d = kFixtureDay;
-    const json::value response = call(request(
-        "GetAtividades", {"0001", ref(date(d)), ref(date(d)), ref("T"), ref("T"), ref("T"), ref("T"), ref("T"), ref("T")}));
+    const json::value response = call(request("GetAtividades", {"0001", ref(date(d)), ref(date(d)), ref("T"), ref("T"),
+                                                                ref("T"), ref("T"), ref("T"), ref("T")}));
     EXPECT_EQ(column(response, "NMOPERADOR"), (Rows{"Ana", "Ana", "<null>"}));
     EXPECT_EQ(column(response, "NMOPERCONCL")[0], "Ana");
     EXPECT_EQ(column(response, "NMOPERVALID")[0], "Bia");

@@ -20,7 +20,8 @@ namespace {
 class EchoModule : public RemoteDataModule {
 public:
     EchoModule() : RemoteDataModule("Teste.rdmEco") {
-        addMethod({"Eco", {{"texto", ArgKind::String}, {"data", ArgKind::Date}},
+        addMethod({"Eco",
+                   {{"texto", ArgKind::String}, {"data", ArgKind::Date}},
                    [](std::vector<QVariant>& args, WorkerDatabase&) -> MethodResult {
                        args[0] = args[0].toString() + '!';
                        args[1] = QVariant::fromValue(TDateTime(args[1].value<TDateTime>().Value + 1));
@@ -62,7 +63,8 @@ struct ErrorCase {
 
 const ErrorCase kErrorCases[] = {
     {"NotJson", "Teste.rdmEco", R"({"jsonrpc":"2.0",)", -32700, "JSON inválido"},
-    {"TooDeep", "Teste.rdmEco", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]", -32700, "JSON inválido"},
+    {"TooDeep", "Teste.rdmEco", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]",
+     -32700, "JSON inválido"},
     {"EmptyBatch", "Teste.rdmEco", "[]", -32600, "lote vazio"},
     {"NotAnObject", "Teste.rdmEco", "42", -32600, "objeto"},
     {"WrongVersion", "Teste.rdmEco", R"({"jsonrpc":"1.0","id":1,"method":"Eco"})", -32600, "\"jsonrpc\""},
@@ -70,15 +72,21 @@ const ErrorCase kErrorCases[] = {
     {"IdOfWrongKind", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":{},"method":"Eco"})", -32600, "\"id\""},
     {"ParamsNotList", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":"x"})", -32600, "params"},
     {"UnknownMethod", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Nada","params":[]})", -32601, "Nada"},
-    {"UnknownServer", "KPU99999.rdmNada", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":[]})", -32601, "KPU99999.rdmNada"},
-    {"NamedParams", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":{"texto":"a"}})", -32602, "nomeados"},
+    {"UnknownServer", "KPU99999.rdmNada", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":[]})", -32601,
+     "KPU99999.rdmNada"},
+    {"NamedParams", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":{"texto":"a"}})", -32602,
+     "nomeados"},
     {"TooFewArgs", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":["a"]})", -32602, "espera 2"},
-    {"NumberForDate", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":["a",46009]})", -32602, "argumento 2 (data)"},
-    {"DateForText", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":[{"$date":1},{"$date":1}]})", -32602, "argumento 1 (texto)"},
-    {"UntypedObject", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":[{"$ref":"a","x":1},{"$date":1}]})", -32602, "argumento 1"},
+    {"NumberForDate", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":["a",46009]})", -32602,
+     "argumento 2 (data)"},
+    {"DateForText", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":[{"$date":1},{"$date":1}]})",
+     -32602, "argumento 1 (texto)"},
+    {"UntypedObject", "Teste.rdmEco",
+     R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":[{"$ref":"a","x":1},{"$date":1}]})", -32602, "argumento 1"},
     {"MethodThrows", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Falha"})", -32603, "Erro interno"},
     {"BadSelection", "KPU51200.rdmGerenciaProcessoUnidade",
-     R"({"jsonrpc":"2.0","id":1,"method":"GetFiliais","params":[{"$ref":"[\"SUL\""},{"$ref":"T"}]})", -32602, "stGrupoFilial"},
+     R"({"jsonrpc":"2.0","id":1,"method":"GetFiliais","params":[{"$ref":"[\"SUL\""},{"$ref":"T"}]})", -32602,
+     "stGrupoFilial"},
     {"EmptySelection", "KPU51200.rdmGerenciaProcessoUnidade",
      R"({"jsonrpc":"2.0","id":1,"method":"GetFiliais","params":[{"$ref":"T"},{"$ref":""}]})", -32602, "stFilial"},
     {"BadSituation", "KPU51200.rdmGerenciaProcessoUnidade",
@@ -120,7 +128,8 @@ TEST_F(DispatcherTest, ByReferenceValuesComeBackUnderTheirPosition) {
     EXPECT_EQ(refs.at("0"), "oi!");
     EXPECT_DOUBLE_EQ(refs.at("1").at("$date").to_number<double>(), 46010.5);
 
-    const json::value byValue = dispatch(R"({"jsonrpc":"2.0","id":2,"method":"Eco","params":["oi",{"$ref":{"$date":1}}]})");
+    const json::value byValue =
+        dispatch(R"({"jsonrpc":"2.0","id":2,"method":"Eco","params":["oi",{"$ref":{"$date":1}}]})");
     EXPECT_FALSE(byValue.at("result").at("refs").as_object().contains("0")) << "a by-value argument sends nothing back";
     EXPECT_TRUE(byValue.at("result").at("refs").as_object().contains("1"));
 }
@@ -144,11 +153,12 @@ TEST_F(DispatcherTest, BatchAnswersItsRequestsInOrderAndSkipsNotifications) {
 }
 
 TEST_F(DispatcherTest, NotificationsGetNoReply) {
-    JsonRpcDispatcher::Result single = dispatcher.dispatch(
-        "Teste.rdmEco", R"({"jsonrpc":"2.0","method":"Eco","params":["a",{"$date":1}]})", db);
+    JsonRpcDispatcher::Result single =
+        dispatcher.dispatch("Teste.rdmEco", R"({"jsonrpc":"2.0","method":"Eco","params":["a",{"$date":1}]})", db);
     EXPECT_FALSE(single.body);
     JsonRpcDispatcher::Result batch = dispatcher.dispatch(
-        "Teste.rdmEco", R"([{"jsonrpc":"2.0","method":"Eco","params":["a",{"$date":1}]},{"jsonrpc":"2.0","method":"Nada"}])", db);
+        "Teste.rdmEco",
+        R"([{"jsonrpc":"2.0","method":"Eco","params":["a",{"$date":1}]},{"jsonrpc":"2.0","method":"Nada"}])", db);
     EXPECT_FALSE(batch.body) << "a batch of notifications only gets no reply, even a failing one";
     ASSERT_EQ(batch.calls.size(), 2u);
     EXPECT_EQ(batch.calls[0].outcome, "ok");

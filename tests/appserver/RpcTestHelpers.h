@@ -18,8 +18,8 @@ inline std::string request(const char* method, boost::json::array params = {}, i
 }
 
 inline std::string activitiesRequest(const char* branch, double first, double last) {
-    return request("GetAtividades", {branch, ref(date(first)), ref(date(last)), ref("T"), ref("T"), ref("T"),
-                                     ref("T"), ref("T"), ref("T")});
+    return request("GetAtividades", {branch, ref(date(first)), ref(date(last)), ref("T"), ref("T"), ref("T"), ref("T"),
+                                     ref("T"), ref("T")});
 }
 
 inline const boost::json::value& envelopeOf(const boost::json::value& response) {

@@ -1,7 +1,7 @@
 // The scripted server the screen tests talk to: handlers, by-reference values,
 // faults on cue and the record of calls.
-#include "tests/appserver/TestHttpClient.h"
 #include "tests/support/ScriptedAppServer.h"
+#include "tests/appserver/TestHttpClient.h"
 
 #include "platform/core/TDateTime.h"
 #include "platform/core/wire/ReplyEnvelope.h"
@@ -18,14 +18,16 @@ TEST(ScriptedAppServer, AnswersHandlersAndRecordsDecodedCalls) {
     ScriptedAppServer server;
     server.setHandler("GetFiliais", [](ScriptedAppServer::Call& call) -> json::value {
         call.args[1] = QStringLiteral("mudado");
-        return wire::okEnvelope(ScriptedAppServer::packet({"CDFILIAL:string:4", "DT:datetime"},
-                                                          {{QStringLiteral("0001"), QVariant::fromValue(TDateTime(46009.5))}}));
+        return wire::okEnvelope(ScriptedAppServer::packet(
+            {"CDFILIAL:string:4", "DT:datetime"}, {{QStringLiteral("0001"), QVariant::fromValue(TDateTime(46009.5))}}));
     });
     TestHttpClient client(server.port());
-    EXPECT_EQ(client.call(kTarget, R"({"jsonrpc":"2.0","id":1,"method":"rpc.ping","params":[]})").at("result").at("return"),
-              true);
+    EXPECT_EQ(
+        client.call(kTarget, R"({"jsonrpc":"2.0","id":1,"method":"rpc.ping","params":[]})").at("result").at("return"),
+        true);
     const json::value reply = client.call(
-        kTarget, R"({"jsonrpc":"2.0","id":2,"method":"GetFiliais","params":[{"$ref":"T"},{"$ref":"T"},{"$date":46000}]})");
+        kTarget,
+        R"({"jsonrpc":"2.0","id":2,"method":"GetFiliais","params":[{"$ref":"T"},{"$ref":"T"},{"$date":46000}]})");
     EXPECT_EQ(reply.at("result").at("refs"), (json::object{{"0", "T"}, {"1", "mudado"}}));
     EXPECT_EQ(reply.at("result").at("return").at("data").at(0).at("rows").at(0).at(1).to_number<double>(), 46009.5);
 
@@ -46,8 +48,10 @@ TEST(ScriptedAppServer, FailsOnCue) {
 
     server.setFault("GetProcesso", {ScriptedAppServer::Fault::ErrorEnvelope, QStringLiteral("sem banco")}, 1);
     TestHttpClient client(server.port());
-    EXPECT_EQ(client.call(kTarget, body).at("result").at("return"), (json::object{{"ok", false}, {"error", "sem banco"}}));
-    EXPECT_EQ(client.call(kTarget, body).at("result").at("return").at("ok"), true) << "the fault was armed for one call";
+    EXPECT_EQ(client.call(kTarget, body).at("result").at("return"),
+              (json::object{{"ok", false}, {"error", "sem banco"}}));
+    EXPECT_EQ(client.call(kTarget, body).at("result").at("return").at("ok"), true)
+        << "the fault was armed for one call";
 
     server.setFault("GetProcesso", {ScriptedAppServer::Fault::RpcError, QStringLiteral("ruim"), -32602});
     EXPECT_EQ(client.call(kTarget, body).at("error").at("code"), -32602);
@@ -80,7 +84,9 @@ TEST(ScriptedAppServer, AnswersOnlyForItsServerObject) {
     EXPECT_EQ(unknown.at("error").at("code"), -32601);
     ScriptedAppServer other(QStringLiteral("Outro.rdmTeste"));
     TestHttpClient otherClient(other.port());
-    EXPECT_EQ(otherClient.call("/Outro.rdmTeste", R"({"jsonrpc":"2.0","id":1,"method":"rpc.ping"})").at("result").at("return"),
+    EXPECT_EQ(otherClient.call("/Outro.rdmTeste", R"({"jsonrpc":"2.0","id":1,"method":"rpc.ping"})")
+                  .at("result")
+                  .at("return"),
               true);
 }
 

@@ -116,10 +116,11 @@ void TestDatabase::createFixture() {
          {"ana", "Ana", "bia", "Bia", "FI", "Operador FI", "o'r 1=1", "Aspas"});
     exec(db, "INSERT INTO GRUPOPER VALUES (?, ?), (?, ?)", {"FI", "Financeiro", "GE", "Gerência"});
     // Responsibles: operators ana, FI (same code as a group) and o'r 1=1; groups FI and GE.
-    exec(db, "INSERT INTO RESPATIVFILIAL VALUES (?, ?, ?, ?, ?), (?, ?, ?, ?, ?), (?, ?, ?, ?, ?), (?, ?, ?, ?, ?),"
-             " (?, ?, ?, ?, ?), (?, ?, ?, ?, ?)",
-         {1, "0001", 10, "ana", kNoText, 2, "0001", 11, kNoText, "FI", 3, "0001", 20, "FI", kNoText,
-          4, "0001", 10, "o'r 1=1", kNoText, 5, "0002", 10, "bia", kNoText, 6, "O'1%", 10, kNoText, "GE"});
+    exec(db,
+         "INSERT INTO RESPATIVFILIAL VALUES (?, ?, ?, ?, ?), (?, ?, ?, ?, ?), (?, ?, ?, ?, ?), (?, ?, ?, ?, ?),"
+         " (?, ?, ?, ?, ?), (?, ?, ?, ?, ?)",
+         {1, "0001", 10, "ana",     kNoText, 2, "0001", 11, kNoText, "FI",    3, "0001", 20, "FI",    kNoText,
+          4, "0001", 10, "o'r 1=1", kNoText, 5, "0002", 10, "bia",   kNoText, 6, "O'1%", 10, kNoText, "GE"});
     struct Log {
         int number;
         const char* branch;
@@ -140,9 +141,10 @@ void TestDatabase::createFixture() {
         {9, "0001", 10, 1, d + 0.5, kNoText, kNoDate, kNoText, kNoDate},
     };
     for (const Log& row : rows) {
-        exec(db, "INSERT INTO LOGATIVFILIAL (NRLOGATIVFILIAL, CDFILIAL, NRATIVIDADEFILIAL, NRRESPATIVFILIAL,"
-                 " DTLOGATIVFILIAL, DTPROCESSA, DSLOGATIVFILIAL, CDOPERCONCL, DTCONCLUSAO, CDOPERVALID, DTVALIDACAO,"
-                 " CDOPERATU, DTATUALIZACAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        exec(db,
+             "INSERT INTO LOGATIVFILIAL (NRLOGATIVFILIAL, CDFILIAL, NRATIVIDADEFILIAL, NRRESPATIVFILIAL,"
+             " DTLOGATIVFILIAL, DTPROCESSA, DSLOGATIVFILIAL, CDOPERCONCL, DTCONCLUSAO, CDOPERVALID, DTVALIDACAO,"
+             " CDOPERATU, DTATUALIZACAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
              {row.number, row.branch, row.activity, row.responsible, row.at, row.at + 0.01,
               QStringLiteral("r%1").arg(row.number), row.concluder, row.concluded, row.validator, row.validated,
               row.concluder, row.concluded});

@@ -9,7 +9,9 @@
 #include "db/DatabaseConfig.h"
 
 enum class Backend { SQLite, PostgreSQL };
-inline void PrintTo(Backend backend, std::ostream* out) { *out << (backend == Backend::SQLite ? "SQLite" : "PostgreSQL"); }
+inline void PrintTo(Backend backend, std::ostream* out) {
+    *out << (backend == Backend::SQLite ? "SQLite" : "PostgreSQL");
+}
 
 // A fresh, empty database for one test: a file in a temporary directory, or
 // a new database on the PostgreSQL server of APPSERVER_TEST_PG_URL.

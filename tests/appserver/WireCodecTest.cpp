@@ -27,7 +27,8 @@ TEST(RpcValue, DatesAreTaggedAndNeverMistakenForNumbers) {
 }
 
 TEST(RpcValue, ScalarsRoundTrip) {
-    const QVariant values[] = {QVariant(QStringLiteral("ação \"x\" \\ 'y'")), QVariant(true), QVariant(-2.5), QVariant()};
+    const QVariant values[] = {QVariant(QStringLiteral("ação \"x\" \\ 'y'")), QVariant(true), QVariant(-2.5),
+                               QVariant()};
     for (const QVariant& value : values) {
         const std::optional<QVariant> back = wire::fromJson(wire::toJson(value));
         ASSERT_TRUE(back) << value.typeName();
@@ -46,9 +47,10 @@ TEST(RpcValue, RejectsWhatIsNoTypedValue) {
 }
 
 TEST(SelectionString, AnyKeyTextRoundTrips) {
-    const QStringList keys{QStringLiteral("0001"), QStringLiteral("a'b\"c\\d"), QStringLiteral("; DROP TABLE FILIAL; --"),
-                           QStringLiteral("%_*"), QStringLiteral("São João"), QStringLiteral(""), QStringLiteral("T"),
-                           QStringLiteral("[\"x\"]"), QStringLiteral("tab\there\nnl")};
+    const QStringList keys{
+        QStringLiteral("0001"), QStringLiteral("a'b\"c\\d"), QStringLiteral("; DROP TABLE FILIAL; --"),
+        QStringLiteral("%_*"),  QStringLiteral("São João"),  QStringLiteral(""),
+        QStringLiteral("T"),    QStringLiteral("[\"x\"]"),   QStringLiteral("tab\there\nnl")};
     const QString text = wire::formatSelection(keys);
     EXPECT_NE(text, QStringLiteral("T"));
     QString error;
@@ -63,8 +65,9 @@ TEST(SelectionString, ParsesStrictly) {
     EXPECT_FALSE(wire::parseSelection(QStringLiteral("T"), &error));
     EXPECT_TRUE(error.isEmpty()) << "\"T\" is no list, not an error";
 
-    const char* const malformed[] = {"", "t", " T", "T ", "[]", "[1]", R"(["a",null])", R"(["a"] x)", R"({"a":1})",
-                                     R"(["a")", R"("a")", R"([["a"]])"};
+    const char* const malformed[] = {
+        "",           "t",          " T",      "T ",     "[]",        "[1]", R"(["a",null])",
+        R"(["a"] x)", R"({"a":1})", R"(["a")", R"("a")", R"([["a"]])"};
     for (const char* text : malformed) {
         EXPECT_FALSE(wire::parseSelection(QString::fromUtf8(text), &error)) << text;
         EXPECT_FALSE(error.isEmpty()) << "no error text for " << text;
@@ -93,8 +96,9 @@ TEST(DataPacket, WriterOutputPassesTheReader) {
     writer.addNumber(std::numeric_limits<double>::infinity());
     writer.endRow();
     const std::string text = writer.takeText();
-    EXPECT_EQ(text, R"({"fields":[{"name":"CDFILIAL","type":"string","size":4},{"name":"DTLOGATIVFILIAL","type":"datetime"},)"
-                    R"({"name":"NR","type":"float"}],"rows":[["0001",46009.5,12],[null,null,null]]})");
+    EXPECT_EQ(text,
+              R"({"fields":[{"name":"CDFILIAL","type":"string","size":4},{"name":"DTLOGATIVFILIAL","type":"datetime"},)"
+              R"({"name":"NR","type":"float"}],"rows":[["0001",46009.5,12],[null,null,null]]})");
     const json::value packet = json::parse(text);
 
     const wire::PacketReader reader(packet);
@@ -149,7 +153,9 @@ TEST(DataPacket, ReaderRejectsMalformedPackets) {
 
 TEST(JsonRpc, RequestCarriesTypedAndByReferenceArguments) {
     const std::string request = wire::buildRequest(
-        "GetAtividades", {{QStringLiteral("0001"), false}, {QVariant::fromValue(TDateTime(46009)), true}, {QStringLiteral("T"), true}}, 7);
+        "GetAtividades",
+        {{QStringLiteral("0001"), false}, {QVariant::fromValue(TDateTime(46009)), true}, {QStringLiteral("T"), true}},
+        7);
     EXPECT_EQ(json::parse(request), json::parse(R"({"jsonrpc":"2.0","id":7,"method":"GetAtividades",
         "params":["0001",{"$ref":{"$date":46009}},{"$ref":"T"}]})"));
 }
@@ -172,7 +178,8 @@ TEST(JsonRpc, ReplyGivesEnvelopeAndRefs) {
     EXPECT_EQ(failed.error->message, QStringLiteral("argumento 2"));
 
     const char* const broken[] = {"x", "[]", R"({"jsonrpc":"1.0","id":1,"result":{"return":1}})",
-                                  R"({"jsonrpc":"2.0","id":1})", R"({"jsonrpc":"2.0","id":1,"result":{"return":1,"refs":{"a":1}}})"};
+                                  R"({"jsonrpc":"2.0","id":1})",
+                                  R"({"jsonrpc":"2.0","id":1,"result":{"return":1,"refs":{"a":1}}})"};
     for (const char* text : broken)
         EXPECT_THROW(wire::parseReply(text), wire::ProtocolError) << text;
 }

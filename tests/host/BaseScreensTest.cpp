@@ -35,8 +35,7 @@
 namespace {
 
 template <class T>
-T* child(QWidget* form, const char* name)
-{
+T* child(QWidget* form, const char* name) {
     return form->findChild<T*>(QString::fromLatin1(name));
 }
 
@@ -47,8 +46,7 @@ public:
     QObject* refreshedBy = nullptr;
 };
 
-void fillBranches(TClientDataSet& cds)
-{
+void fillBranches(TClientDataSet& cds) {
     new TStringField(&cds, QStringLiteral("CDFILIAL"), 4);
     new TStringField(&cds, QStringLiteral("NMFILIAL"), 30);
     cds.SetData(QByteArray(R"({"fields": [{"name": "CDFILIAL", "type": "string", "size": 4},
@@ -56,10 +54,9 @@ void fillBranches(TClientDataSet& cds)
                                "rows": [["0001", "Matriz"], ["0002", "Filial Sul"], ["0003", "Filial Norte"]]})"));
 }
 
-} // namespace
+}  // namespace
 
-TEST(TfrmPadraoGrid, HoldsEveryNamedComponent)
-{
+TEST(TfrmPadraoGrid, HoldsEveryNamedComponent) {
     TfrmPadraoGrid form;
     for (const char* name : {"lblCodTela", "panMenu", "pgcPadrao", "tshPadrao", "panDbgPadrao", "scbFolhaDados",
                              "panNavigator", "mnuMenu", "dtsPadrao"})
@@ -76,21 +73,20 @@ TEST(TfrmPadraoGrid, HoldsEveryNamedComponent)
     for (const char* name : {"mnuListagem", "mnuConfigImpressora"})
         EXPECT_TRUE(form.mnuOperacao->actions().contains(form.findChild<QAction*>(QString::fromLatin1(name)))) << name;
     for (const char* name : {"mnuIncluir", "mnuAlterar", "mnuExcluir", "mnuCancelar", "mnuConfirmar"})
-        EXPECT_TRUE(form.mnuManutencao->actions().contains(form.findChild<QAction*>(QString::fromLatin1(name)))) << name;
+        EXPECT_TRUE(form.mnuManutencao->actions().contains(form.findChild<QAction*>(QString::fromLatin1(name))))
+            << name;
     form.sbtImprimir->move(205, form.sbtImprimir->y());
     EXPECT_EQ(form.sbtImprimir->x(), 205) << "toolbar buttons are placed by position";
 }
 
-TEST(TfrmPadraoGrid, ClosingFreesTheScreen)
-{
+TEST(TfrmPadraoGrid, ClosingFreesTheScreen) {
     QPointer<TfrmPadraoGrid> form = new TfrmPadraoGrid;
     form->show();
     QTest::mouseClick(form->sbtFechar, Qt::LeftButton);
     QTRY_VERIFY2(form.isNull(), "sbtFechar must close the screen and the close must free it");
 }
 
-TEST(TfrmPadraoGrid, HandlersAreBoundByName)
-{
+TEST(TfrmPadraoGrid, HandlersAreBoundByName) {
     BrowseScreen form;
     form.sbtVerificar->setEnabled(true);
     form.show();
@@ -106,8 +102,7 @@ TEST(TfrmPadraoGrid, HandlersAreBoundByName)
     EXPECT_EQ(form.refreshedBy, form.sbtVerificar) << "F5 in the grid refreshes";
 }
 
-TEST(TfrmPadraoGrid, StatusPanelAndNavigatorFollowTheCurrentRow)
-{
+TEST(TfrmPadraoGrid, StatusPanelAndNavigatorFollowTheCurrentRow) {
     TfrmPadraoGrid form;
     TClientDataSet cds;
     fillBranches(cds);
@@ -142,9 +137,7 @@ namespace {
 // three-state check box inside the criteria area.
 class FilterScreen : public TfrmFiltroPadrao {
 public:
-    explicit FilterScreen(QWidget* owner = nullptr)
-        : TfrmFiltroPadrao(owner)
-    {
+    explicit FilterScreen(QWidget* owner = nullptr) : TfrmFiltroPadrao(owner) {
         lblCodTela->setText(QStringLiteral("TESTE01"));
         rbtTodos = new QRadioButton(QStringLiteral("Todos"), grbFiltroPadrao);
         rbtTodos->setObjectName(QStringLiteral("rbtTodos"));
@@ -161,8 +154,7 @@ public:
         chbConcluida->move(0, 70);
         QObject::connect(rbtLista, &QRadioButton::clicked, [this] { ++listaClicks; });
     }
-    void btfLoadOpcClick(QObject* sender) override
-    {
+    void btfLoadOpcClick(QObject* sender) override {
         TfrmFiltroPadrao::btfLoadOpcClick(sender);
         loaded = Opcoes.value(QStringLiteral("stFilial"));
     }
@@ -176,8 +168,7 @@ public:
 
 class FilterScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         screen.setPresetFilePath(file());
         screen.show();
@@ -187,8 +178,7 @@ protected:
     QString file() const { return dir.filePath(QStringLiteral("filtros.json")); }
 
     // `overwrite`: the answer to the overwrite question, when one is expected.
-    void saveAs(const QString& name, std::optional<bool> overwrite = std::nullopt)
-    {
+    void saveAs(const QString& name, std::optional<bool> overwrite = std::nullopt) {
         whenModal<QInputDialog>([name, overwrite](QInputDialog* d) {
             d->setTextValue(name);
             if (overwrite) {
@@ -200,8 +190,7 @@ protected:
         });
         QTest::mouseClick(screen.btfSaveOpc, Qt::LeftButton);
     }
-    void load(const QString& name)
-    {
+    void load(const QString& name) {
         whenModal<QInputDialog>([name](QInputDialog* d) {
             d->setTextValue(name);
             d->accept();
@@ -213,10 +202,9 @@ protected:
     FilterScreen screen;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(FilterScreenTest, HoldsEveryNamedComponent)
-{
+TEST_F(FilterScreenTest, HoldsEveryNamedComponent) {
     for (const char* name : {"lblCodTela", "grbFiltroPadrao", "panMenu", "panBotoes", "msgPadrao", "ppmOpcoes",
                              "PopupMenu1", "cdsCarregaOpcoes"})
         EXPECT_NE(screen.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
@@ -226,8 +214,7 @@ TEST_F(FilterScreenTest, HoldsEveryNamedComponent)
     EXPECT_EQ(screen.panMenu->geometry().left(), 576);
 }
 
-TEST_F(FilterScreenTest, ConfirmAndCancelEndTheModalScreen)
-{
+TEST_F(FilterScreenTest, ConfirmAndCancelEndTheModalScreen) {
     screen.hide();
     QTimer::singleShot(0, &screen, [this] { QTest::mouseClick(screen.sbtConfirma, Qt::LeftButton); });
     EXPECT_EQ(screen.ShowModal(), mrOk);
@@ -238,8 +225,7 @@ TEST_F(FilterScreenTest, ConfirmAndCancelEndTheModalScreen)
     EXPECT_FALSE(screen.isVisible());
 }
 
-TEST_F(FilterScreenTest, APresetKeepsTheOptionsAndTheControlStates)
-{
+TEST_F(FilterScreenTest, APresetKeepsTheOptionsAndTheControlStates) {
     screen.Opcoes.setValue(QStringLiteral("stFilial"), QStringLiteral("[\"0001\"]"));
     screen.rbtLista->click();
     screen.depData->setText(QStringLiteral("05/03/2024"));
@@ -260,30 +246,28 @@ TEST_F(FilterScreenTest, APresetKeepsTheOptionsAndTheControlStates)
     EXPECT_EQ(screen.chbConcluida->checkState(), Qt::Checked);
 }
 
-TEST_F(FilterScreenTest, OverwritingAsksFirst)
-{
+TEST_F(FilterScreenTest, OverwritingAsksFirst) {
     screen.Opcoes.setValue(QStringLiteral("stFilial"), QStringLiteral("um"));
     saveAs(QStringLiteral("A"));
     screen.Opcoes.setValue(QStringLiteral("stFilial"), QStringLiteral("dois"));
     saveAs(QStringLiteral("A"), false);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).preset(QStringLiteral("A")).options,
-              QStringList{QStringLiteral("stFilial=um")}) << "answering no keeps the saved preset";
+              QStringList{QStringLiteral("stFilial=um")})
+        << "answering no keeps the saved preset";
     saveAs(QStringLiteral("A"), true);
     EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).preset(QStringLiteral("A")).options,
               QStringList{QStringLiteral("stFilial=dois")});
 }
 
-TEST_F(FilterScreenTest, CancellingTheLoadEndsTheDerivedHandlerToo)
-{
+TEST_F(FilterScreenTest, CancellingTheLoadEndsTheDerivedHandlerToo) {
     saveAs(QStringLiteral("A"));
     whenModal<QInputDialog>([](QInputDialog* d) { d->reject(); });
     QTest::mouseClick(screen.btfLoadOpc, Qt::LeftButton);
     EXPECT_EQ(screen.loaded, QStringLiteral("(não carregado)"));
 }
 
-TEST_F(FilterScreenTest, DeleteRemovesThePresetAfterAsking)
-{
+TEST_F(FilterScreenTest, DeleteRemovesThePresetAfterAsking) {
     saveAs(QStringLiteral("A"));
     saveAs(QStringLiteral("B"));
     whenModal<QInputDialog>([](QInputDialog* d) {
@@ -296,8 +280,7 @@ TEST_F(FilterScreenTest, DeleteRemovesThePresetAfterAsking)
     EXPECT_EQ(screen.cdsCarregaOpcoes->RecordCount(), 2) << "the names offered were those saved";
 }
 
-TEST_F(FilterScreenTest, ADamagedFileIsReportedAndSavingKeepsItAside)
-{
+TEST_F(FilterScreenTest, ADamagedFileIsReportedAndSavingKeepsItAside) {
     {
         QFile f(file());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

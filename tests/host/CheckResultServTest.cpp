@@ -8,8 +8,7 @@
 
 namespace {
 
-OleVariant replyOf(const char* json)
-{
+OleVariant replyOf(const char* json) {
     return toOleVariant(JsonDocumentRef(std::make_shared<const boost::json::value>(boost::json::parse(json))));
 }
 
@@ -20,8 +19,7 @@ const char* const kTwoTables =
           "rows": [["0001", "Matriz"], ["0002", "Filial Sul"]]},
          {"fields": [{"name": "X", "type": "float"}], "rows": [[1.5]]}]})";
 
-std::string errorOf(const OleVariant& reply, bool raise, int index)
-{
+std::string errorOf(const OleVariant& reply, bool raise, int index) {
     try {
         CheckResultServ(reply, raise, index);
     } catch (const EServerReplyError& e) {
@@ -30,10 +28,9 @@ std::string errorOf(const OleVariant& reply, bool raise, int index)
     return "(no error)";
 }
 
-} // namespace
+}  // namespace
 
-TEST(CheckResultServ, GivesThePacketOfAGoodReplyReadyToLoad)
-{
+TEST(CheckResultServ, GivesThePacketOfAGoodReplyReadyToLoad) {
     const OleVariant packet = CheckResultServ(replyOf(kTwoTables), true, 0);
     const JsonDocumentRef* ref = jsonRefOf(packet);
     ASSERT_NE(ref, nullptr);
@@ -52,8 +49,7 @@ TEST(CheckResultServ, GivesThePacketOfAGoodReplyReadyToLoad)
     EXPECT_EQ(second->value().as_object().at("rows").as_array().size(), 1u);
 }
 
-TEST(CheckResultServ, AnErrorEnvelopeRaisesTheServersMessageOrGivesNull)
-{
+TEST(CheckResultServ, AnErrorEnvelopeRaisesTheServersMessageOrGivesNull) {
     const OleVariant reply = replyOf(R"({"ok": false, "error": "Banco de dados indisponível: sem conexão"})");
     EXPECT_EQ(errorOf(reply, true, 0), "Banco de dados indisponível: sem conexão");
     OleVariant result;
@@ -61,8 +57,7 @@ TEST(CheckResultServ, AnErrorEnvelopeRaisesTheServersMessageOrGivesNull)
     EXPECT_FALSE(result.isValid());
 }
 
-TEST(CheckResultServ, AMalformedReplyIsAlwaysAnError)
-{
+TEST(CheckResultServ, AMalformedReplyIsAlwaysAnError) {
     const OleVariant cases[] = {
         OleVariant(),
         OleVariant(42),
@@ -83,16 +78,14 @@ TEST(CheckResultServ, AMalformedReplyIsAlwaysAnError)
     }
 }
 
-TEST(CheckResultServ, AMissingTableIndexIsAnError)
-{
+TEST(CheckResultServ, AMissingTableIndexIsAnError) {
     for (int index : {2, -1, 100}) {
         const std::string error = errorOf(replyOf(kTwoTables), true, index);
         EXPECT_NE(error.find("tabela " + std::to_string(index)), std::string::npos) << error;
     }
 }
 
-TEST(CheckResultServ, AcceptsTheReplyAsJsonText)
-{
+TEST(CheckResultServ, AcceptsTheReplyAsJsonText) {
     const OleVariant packet = CheckResultServ(OleVariant(QString::fromUtf8(kTwoTables)), true, 0);
     ASSERT_NE(jsonRefOf(packet), nullptr);
 }

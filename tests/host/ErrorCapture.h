@@ -7,8 +7,7 @@
 // Captures what the application would show in error boxes while alive.
 class ErrorCapture {
 public:
-    ErrorCapture()
-    {
+    ErrorCapture() {
         Application->setErrorDisplay([this](const QString& text) { texts << text; });
     }
     ~ErrorCapture() { Application->setErrorDisplay({}); }

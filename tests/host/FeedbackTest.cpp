@@ -19,8 +19,7 @@
 #include <stdexcept>
 #include <vector>
 
-TEST(MensErro, ShowsTheTextThenAbortsWhenAskedToStop)
-{
+TEST(MensErro, ShowsTheTextThenAbortsWhenAskedToStop) {
     ErrorCapture errors;
     bool after = false;
     EXPECT_THROW(
@@ -40,14 +39,12 @@ namespace {
 
 class ShowAviTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         host::setShowAviObserver([this](host::ShowAviEvent e, TShowAvi) { events.push_back(e); });
         form.resize(400, 300);
         form.show();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         while (host::showAviActive())
             DeactiveShowAvi();
         host::setShowAviObserver({});
@@ -56,10 +53,9 @@ protected:
     QWidget form;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ShowAviTest, CoversTheFormWithAMovingAnimationUntilTheStop)
-{
+TEST_F(ShowAviTest, CoversTheFormWithAMovingAnimationUntilTheStop) {
     ActiveShowAvi(&form, saProcessando);
     BusyOverlay* overlay = host::showAviOverlay();
     ASSERT_NE(overlay, nullptr);
@@ -80,8 +76,7 @@ TEST_F(ShowAviTest, CoversTheFormWithAMovingAnimationUntilTheStop)
     EXPECT_EQ(events, (std::vector{host::ShowAviEvent::Started, host::ShowAviEvent::Stopped}));
 }
 
-TEST_F(ShowAviTest, NeverNestsAndAStrayStopLeavesNothingShown)
-{
+TEST_F(ShowAviTest, NeverNestsAndAStrayStopLeavesNothingShown) {
     DeactiveShowAvi();
     ActiveShowAvi(&form, saProcessando);
     ActiveShowAvi(&form, saProcessando);
@@ -94,8 +89,7 @@ TEST_F(ShowAviTest, NeverNestsAndAStrayStopLeavesNothingShown)
                                    host::ShowAviEvent::StopIgnored}));
 }
 
-TEST_F(ShowAviTest, SurvivesTheCoveredWindowGoingAway)
-{
+TEST_F(ShowAviTest, SurvivesTheCoveredWindowGoingAway) {
     auto* other = new QWidget;
     other->show();
     ActiveShowAvi(other, saNenhum);
@@ -105,8 +99,7 @@ TEST_F(ShowAviTest, SurvivesTheCoveredWindowGoingAway)
     EXPECT_FALSE(host::showAviActive());
 }
 
-TEST(TButtonFlat, RunsOnClickThroughTheHandlerBoundary)
-{
+TEST(TButtonFlat, RunsOnClickThroughTheHandlerBoundary) {
     ErrorCapture errors;
     TButtonFlat button(QStringLiteral("sbtFiltrar"), nullptr);
     QObject* sender = nullptr;
@@ -130,8 +123,7 @@ TEST(TButtonFlat, RunsOnClickThroughTheHandlerBoundary)
     EXPECT_EQ(clicks, 0) << "a disabled button does nothing";
 }
 
-TEST(TButtonFlat, SplitsTheGlyphIntoNormalAndDisabledImages)
-{
+TEST(TButtonFlat, SplitsTheGlyphIntoNormalAndDisabledImages) {
     QPixmap strip(32, 16);
     strip.fill(Qt::black);
     {

@@ -16,8 +16,7 @@ namespace {
 // of the test's own; the data module reads it.
 class GeneralDatabaseTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("geral.sqlite"));
         {
@@ -33,8 +32,7 @@ protected:
         dtmDBGeral->adcGeral->Close();
         dtmDBGeral->adcGeral->setLocation(QStringLiteral("sqlite:") + path);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         dtmDBGeral->adcGeral->Close();
         dtmDBGeral->adcGeral->setLocation(QString());
     }
@@ -43,10 +41,9 @@ protected:
     QString path;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(GeneralDatabaseTest, AQueryReadsItsRowsAsTextAndReadsThemAnewAfterReopening)
-{
+TEST_F(GeneralDatabaseTest, AQueryReadsItsRowsAsTextAndReadsThemAnewAfterReopening) {
     TADOIBQuery qry(QStringLiteral("qryOperador"), nullptr);
     qry.SQL = {QStringLiteral("SELECT CDOPERADOR, NMOPERADOR"), QStringLiteral("FROM OPERADOR"),
                QStringLiteral("ORDER BY CDOPERADOR")};
@@ -61,11 +58,12 @@ TEST_F(GeneralDatabaseTest, AQueryReadsItsRowsAsTextAndReadsThemAnewAfterReopeni
     qry.Open();
     QStringList rows;
     while (!qry.Eof()) {
-        rows << qry.FieldByName(QStringLiteral("CDOPERADOR"))->AsString() + QLatin1Char('=')
-                    + qry.FieldByName(QStringLiteral("NMOPERADOR"))->AsString();
+        rows << qry.FieldByName(QStringLiteral("CDOPERADOR"))->AsString() + QLatin1Char('=') +
+                    qry.FieldByName(QStringLiteral("NMOPERADOR"))->AsString();
         qry.Next();
     }
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("001=Antônio"), QStringLiteral("002=Beatriz"), QStringLiteral("003=")}));
+    EXPECT_EQ(rows,
+              (QStringList{QStringLiteral("001=Antônio"), QStringLiteral("002=Beatriz"), QStringLiteral("003=")}));
 
     TDataSource dts;
     dts.SetDataSet(qry.Query());
@@ -83,11 +81,9 @@ TEST_F(GeneralDatabaseTest, AQueryReadsItsRowsAsTextAndReadsThemAnewAfterReopeni
     EXPECT_EQ(qry.Query()->RecordCount(), 4);
 }
 
-TEST_F(GeneralDatabaseTest, NothingCanBeWrittenThroughIt)
-{
+TEST_F(GeneralDatabaseTest, NothingCanBeWrittenThroughIt) {
     for (const QString& sql : {QStringLiteral("UPDATE OPERADOR SET NMOPERADOR = 'x'"),
-                               QStringLiteral("DELETE FROM OPERADOR"),
-                               QStringLiteral("CREATE TABLE OUTRA (A TEXT)")}) {
+                               QStringLiteral("DELETE FROM OPERADOR"), QStringLiteral("CREATE TABLE OUTRA (A TEXT)")}) {
         QSqlQuery direct(dtmDBGeral->adcGeral->database());
         EXPECT_FALSE(direct.exec(sql)) << "the connection must refuse " << sql.toStdString();
 
@@ -101,8 +97,7 @@ TEST_F(GeneralDatabaseTest, NothingCanBeWrittenThroughIt)
     EXPECT_EQ(check.value(0).toInt(), 0);
 }
 
-TEST_F(GeneralDatabaseTest, BadQueriesAndLocationsAreClearErrors)
-{
+TEST_F(GeneralDatabaseTest, BadQueriesAndLocationsAreClearErrors) {
     TADOIBQuery qry(QStringLiteral("qryOperador"), nullptr);
     qry.SQL = {QStringLiteral("SELECT CDOPERADOR FROM OPERADOR")};
     new TADOIBStringField(&qry, QStringLiteral("NMOPERADOR"), 40);
@@ -126,8 +121,7 @@ TEST_F(GeneralDatabaseTest, BadQueriesAndLocationsAreClearErrors)
 }
 
 // Against the PostgreSQL server test.sh starts (APPSERVER_TEST_PG_URL).
-TEST(GeneralDatabasePostgres, SessionsAreReadOnly)
-{
+TEST(GeneralDatabasePostgres, SessionsAreReadOnly) {
     const QString url = qEnvironmentVariable("APPSERVER_TEST_PG_URL");
     if (url.isEmpty())
         GTEST_SKIP() << "APPSERVER_TEST_PG_URL not set";

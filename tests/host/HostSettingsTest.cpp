@@ -8,14 +8,13 @@
 
 namespace {
 
-const char* const kVariables[] = {"HOSTAPP_SERVER", "HOSTAPP_CALL_TIMEOUT_MS", "HOSTAPP_DATABASE",
-                                  "HOSTAPP_SETTINGS", "HOSTAPP_CONFIG_DIR"};
+const char* const kVariables[] = {"HOSTAPP_SERVER", "HOSTAPP_CALL_TIMEOUT_MS", "HOSTAPP_DATABASE", "HOSTAPP_SETTINGS",
+                                  "HOSTAPP_CONFIG_DIR"};
 
 // Each test starts with no settings file, no environment and no command line.
 class HostSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         for (const char* name : kVariables) {
             if (qEnvironmentVariableIsSet(name))
                 m_saved.append({name, qgetenv(name)});
@@ -25,16 +24,14 @@ protected:
         qputenv("HOSTAPP_CONFIG_DIR", m_dir.path().toUtf8());
         HostSettings::clearCommandLine();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (const char* name : kVariables)
             qunsetenv(name);
         for (const auto& [name, value] : m_saved)
             qputenv(name, value);
         HostSettings::clearCommandLine();
     }
-    void writeFile(const QString& host, int port, int timeout, const QString& database)
-    {
+    void writeFile(const QString& host, int port, int timeout, const QString& database) {
         QSettings file(HostSettings::settingsFilePath(), QSettings::IniFormat);
         file.setValue(QStringLiteral("server/host"), host);
         file.setValue(QStringLiteral("server/port"), port);
@@ -46,10 +43,9 @@ protected:
     QList<std::pair<const char*, QByteArray>> m_saved;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(HostSettingsTest, DefaultsRunTheDemoOnOneMachine)
-{
+TEST_F(HostSettingsTest, DefaultsRunTheDemoOnOneMachine) {
     const HostSettings s = HostSettings::load();
     EXPECT_EQ(s.serverHost, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(s.serverPort, 8211);
@@ -58,8 +54,7 @@ TEST_F(HostSettingsTest, DefaultsRunTheDemoOnOneMachine)
     EXPECT_EQ(HostSettings::settingsFilePath(), m_dir.filePath(QStringLiteral("hostapp.ini")));
 }
 
-TEST_F(HostSettingsTest, FileThenEnvironmentThenCommandLine)
-{
+TEST_F(HostSettingsTest, FileThenEnvironmentThenCommandLine) {
     writeFile(QStringLiteral("arquivo.local"), 9001, 1000, QStringLiteral("sqlite:/arquivo.sqlite"));
     HostSettings s = HostSettings::load();
     EXPECT_EQ(s.serverHost, QStringLiteral("arquivo.local"));
@@ -75,9 +70,9 @@ TEST_F(HostSettingsTest, FileThenEnvironmentThenCommandLine)
     EXPECT_EQ(s.callTimeoutMs, 2000);
     EXPECT_EQ(s.database, QStringLiteral("sqlite:/arquivo.sqlite")) << "not overridden keeps the file's";
 
-    const QStringList rest = HostSettings::setCommandLine(
-        {QStringLiteral("--server"), QStringLiteral("linha.local:9003"), QStringLiteral("KPU51200"),
-         QStringLiteral("--database=postgresql://u@h/db")});
+    const QStringList rest =
+        HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("linha.local:9003"),
+                                      QStringLiteral("KPU51200"), QStringLiteral("--database=postgresql://u@h/db")});
     EXPECT_EQ(rest, QStringList{QStringLiteral("KPU51200")});
     s = HostSettings::load();
     EXPECT_EQ(s.serverHost, QStringLiteral("linha.local"));
@@ -86,8 +81,7 @@ TEST_F(HostSettingsTest, FileThenEnvironmentThenCommandLine)
     EXPECT_EQ(s.database, QStringLiteral("postgresql://u@h/db"));
 }
 
-TEST_F(HostSettingsTest, WebAddressReadsTheSettingsAtEachCall)
-{
+TEST_F(HostSettingsTest, WebAddressReadsTheSettingsAtEachCall) {
     EXPECT_EQ(WebURL(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(WebPort(), 8211);
     writeFile(QStringLiteral("outro.local"), 9100, 500, QStringLiteral("sqlite:x"));
@@ -98,14 +92,13 @@ TEST_F(HostSettingsTest, WebAddressReadsTheSettingsAtEachCall)
     EXPECT_EQ(WebPort(), 9200);
 }
 
-TEST_F(HostSettingsTest, MalformedValuesAreErrorsNamingTheSource)
-{
+TEST_F(HostSettingsTest, MalformedValuesAreErrorsNamingTheSource) {
     struct Case {
         const char* variable;
         const char* value;
     } cases[] = {
-        {"HOSTAPP_SERVER", "semporta"}, {"HOSTAPP_SERVER", "host:0"}, {"HOSTAPP_SERVER", "host:70000"},
-        {"HOSTAPP_SERVER", ":8211"}, {"HOSTAPP_CALL_TIMEOUT_MS", "0"}, {"HOSTAPP_CALL_TIMEOUT_MS", "rápido"},
+        {"HOSTAPP_SERVER", "semporta"}, {"HOSTAPP_SERVER", "host:0"},     {"HOSTAPP_SERVER", "host:70000"},
+        {"HOSTAPP_SERVER", ":8211"},    {"HOSTAPP_CALL_TIMEOUT_MS", "0"}, {"HOSTAPP_CALL_TIMEOUT_MS", "rápido"},
         {"HOSTAPP_DATABASE", "  "},
     };
     for (const Case& c : cases) {

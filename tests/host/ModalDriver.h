@@ -11,8 +11,7 @@
 // dialog. Gives up (and rejects whatever modal is up) after about 5 s so a
 // fault cannot hang the suite.
 template <class T>
-void whenModal(std::function<void(T*)> act)
-{
+void whenModal(std::function<void(T*)> act) {
     auto* timer = new QTimer;
     auto ticks = std::make_shared<int>(0);
     timer->setInterval(10);

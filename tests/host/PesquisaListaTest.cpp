@@ -19,8 +19,7 @@ namespace {
 // float key like the process list's.
 class PesquisaListaTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         new TStringField(&cds, QStringLiteral("IDMARCADO"), 1, fkCalculated);
         auto* code = new TStringField(&cds, QStringLiteral("CDFILIAL"), 4);
         code->setDisplayLabel(QStringLiteral("Código"));
@@ -37,16 +36,14 @@ protected:
         dts.SetDataSet(&cds);
     }
 
-    std::unique_ptr<TfrmPesquisaLista> open(const QString& key, const QString& selection)
-    {
+    std::unique_ptr<TfrmPesquisaLista> open(const QString& key, const QString& selection) {
         auto dialog = std::make_unique<TfrmPesquisaLista>(&dts, key, QStringLiteral("Filial"), false, selection);
         dialog->show();
         dialog->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
         return dialog;
     }
-    static void moveTo(TfrmPesquisaLista& d, int row)
-    {
+    static void moveTo(TfrmPesquisaLista& d, int row) {
         d.grdLista->setFocus();
         d.grdLista->setCurrentIndex(d.grdLista->model()->index(row, 0));
     }
@@ -55,10 +52,9 @@ protected:
     TDataSource dts;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(PesquisaListaTest, ShowsTheVisibleFieldsWithTheMarkInPlaceOfIdmarcado)
-{
+TEST_F(PesquisaListaTest, ShowsTheVisibleFieldsWithTheMarkInPlaceOfIdmarcado) {
     auto d = open(QStringLiteral("CDFILIAL"), QStringLiteral("T"));
     QAbstractItemModel* model = d->grdLista->model();
     ASSERT_EQ(model->columnCount(), 3) << "mark, code, name; the hidden number is not shown";
@@ -74,8 +70,7 @@ TEST_F(PesquisaListaTest, ShowsTheVisibleFieldsWithTheMarkInPlaceOfIdmarcado)
     EXPECT_EQ(d->selection(), QStringLiteral("T"));
 }
 
-TEST_F(PesquisaListaTest, SpaceTogglesAndTheSelectionFollowsDatasetOrder)
-{
+TEST_F(PesquisaListaTest, SpaceTogglesAndTheSelectionFollowsDatasetOrder) {
     auto d = open(QStringLiteral("CDFILIAL"), QStringLiteral("T"));
     moveTo(*d, 2);
     QTest::keyClick(d->grdLista, Qt::Key_Space);
@@ -86,8 +81,7 @@ TEST_F(PesquisaListaTest, SpaceTogglesAndTheSelectionFollowsDatasetOrder)
     EXPECT_EQ(d->checkedKeys(), QStringList{QStringLiteral("0003")});
 }
 
-TEST_F(PesquisaListaTest, TypingNarrowsTheRowsAndTickAllTicksOnlyThoseShown)
-{
+TEST_F(PesquisaListaTest, TypingNarrowsTheRowsAndTickAllTicksOnlyThoseShown) {
     auto d = open(QStringLiteral("CDFILIAL"), QStringLiteral("T"));
     d->grdLista->setFocus();
     QTest::keyClicks(d->grdLista, QStringLiteral("sul"));
@@ -107,8 +101,7 @@ TEST_F(PesquisaListaTest, TypingNarrowsTheRowsAndTickAllTicksOnlyThoseShown)
     EXPECT_EQ(d->selection(), QStringLiteral("T"));
 }
 
-TEST_F(PesquisaListaTest, EntriesOfTheCurrentSelectionComeUpTicked)
-{
+TEST_F(PesquisaListaTest, EntriesOfTheCurrentSelectionComeUpTicked) {
     auto d = open(QStringLiteral("CDFILIAL"), QStringLiteral("[\"0004\",\"0002\",\"9999\"]"));
     EXPECT_EQ(d->checkedKeys(), (QStringList{QStringLiteral("0002"), QStringLiteral("0004")}));
     EXPECT_TRUE(d->lblAviso->text().isEmpty());
@@ -118,8 +111,7 @@ TEST_F(PesquisaListaTest, EntriesOfTheCurrentSelectionComeUpTicked)
     EXPECT_FALSE(bad->lblAviso->text().isEmpty()) << "an unreadable selection is said, not silently dropped";
 }
 
-TEST_F(PesquisaListaTest, AFloatKeyIsItsDecimalText)
-{
+TEST_F(PesquisaListaTest, AFloatKeyIsItsDecimalText) {
     auto d = open(QStringLiteral("NRPROCESSOFILIAL"), QStringLiteral("[\"12\"]"));
     EXPECT_EQ(d->checkedKeys(), QStringList{QStringLiteral("12")});
     moveTo(*d, 0);
@@ -129,8 +121,7 @@ TEST_F(PesquisaListaTest, AFloatKeyIsItsDecimalText)
     EXPECT_EQ(d->selection(), QStringLiteral("[\"3\",\"12\",\"3.5\"]"));
 }
 
-TEST_F(PesquisaListaTest, EnterConfirmsAndEscCancels)
-{
+TEST_F(PesquisaListaTest, EnterConfirmsAndEscCancels) {
     auto d = open(QStringLiteral("CDFILIAL"), QStringLiteral("T"));
     moveTo(*d, 1);
     QTest::keyClick(d->grdLista, Qt::Key_Return);
@@ -144,8 +135,7 @@ TEST_F(PesquisaListaTest, EnterConfirmsAndEscCancels)
     EXPECT_FALSE(e->isVisible());
 }
 
-TEST_F(PesquisaListaTest, ConfirmWritesTheMemberAndCancelLeavesIt)
-{
+TEST_F(PesquisaListaTest, ConfirmWritesTheMemberAndCancelLeavesIt) {
     QString member = QStringLiteral("[\"0001\"]");
     whenModal<TfrmPesquisaLista>([](TfrmPesquisaLista* d) {
         d->grdLista->setCurrentIndex(d->grdLista->model()->index(3, 0));
@@ -170,8 +160,7 @@ TEST_F(PesquisaListaTest, ConfirmWritesTheMemberAndCancelLeavesIt)
     EXPECT_EQ(member, QStringLiteral("T")) << "nothing ticked confirms as \"T\"";
 }
 
-TEST_F(PesquisaListaTest, WorksWithoutAMarkFieldAndOnAnEmptyList)
-{
+TEST_F(PesquisaListaTest, WorksWithoutAMarkFieldAndOnAnEmptyList) {
     TClientDataSet operadores;
     new TStringField(&operadores, QStringLiteral("CDOPERADOR"), 12);
     new TStringField(&operadores, QStringLiteral("NMOPERADOR"), 40);
@@ -179,20 +168,23 @@ TEST_F(PesquisaListaTest, WorksWithoutAMarkFieldAndOnAnEmptyList)
     TDataSource source;
     source.SetDataSet(&operadores);
     {
-        TfrmPesquisaLista empty(&source, QStringLiteral("CDOPERADOR"), QStringLiteral("Operador"), false, QStringLiteral("T"));
+        TfrmPesquisaLista empty(&source, QStringLiteral("CDOPERADOR"), QStringLiteral("Operador"), false,
+                                QStringLiteral("T"));
         EXPECT_EQ(empty.visibleRowCount(), 0);
         EXPECT_EQ(empty.grdLista->model()->columnCount(), 3) << "a mark column is added first";
     }
     operadores.Append();
     operadores.FieldByName(QStringLiteral("CDOPERADOR"))->SetAsString(QStringLiteral("ana"));
     operadores.Post();
-    TfrmPesquisaLista one(&source, QStringLiteral("CDOPERADOR"), QStringLiteral("Operador"), false, QStringLiteral("T"));
+    TfrmPesquisaLista one(&source, QStringLiteral("CDOPERADOR"), QStringLiteral("Operador"), false,
+                          QStringLiteral("T"));
     one.setAllShown(true);
     EXPECT_EQ(one.selection(), QStringLiteral("[\"ana\"]"));
 
     EXPECT_THROW(TfrmPesquisaLista(&source, QStringLiteral("CHAVE"), QStringLiteral("x"), false, QStringLiteral("T")),
                  std::invalid_argument);
     operadores.Close();
-    EXPECT_THROW(TfrmPesquisaLista(&source, QStringLiteral("CDOPERADOR"), QStringLiteral("x"), false, QStringLiteral("T")),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        TfrmPesquisaLista(&source, QStringLiteral("CDOPERADOR"), QStringLiteral("x"), false, QStringLiteral("T")),
+        std::invalid_argument);
 }

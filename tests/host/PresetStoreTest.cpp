@@ -13,14 +13,12 @@ class PresetStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString file() const { return dir.filePath(QStringLiteral("filtros-salvos.json")); }
-    void writeRaw(const QByteArray& bytes) const
-    {
+    void writeRaw(const QByteArray& bytes) const {
         QFile f(file());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    static Preset sample(const QString& filial)
-    {
+    static Preset sample(const QString& filial) {
         Preset p;
         p.options = {QStringLiteral("stFilial=") + filial, QStringLiteral("stConcluida=S")};
         p.controls.insert(QStringLiteral("rbtFLista"), true);
@@ -31,10 +29,9 @@ protected:
     QTemporaryDir dir;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(PresetStoreTest, ASavedPresetReadsBackThroughANewStore)
-{
+TEST_F(PresetStoreTest, ASavedPresetReadsBackThroughANewStore) {
     PresetStore(QStringLiteral("KPU51210"), file()).save(QStringLiteral("Sul"), sample(QStringLiteral("[\"0001\"]")));
     PresetStore(QStringLiteral("KPU51210"), file()).save(QStringLiteral("apagar"), sample(QStringLiteral("T")));
     PresetStore(QStringLiteral("OUTRA"), file()).save(QStringLiteral("Sul"), sample(QStringLiteral("x")));
@@ -55,10 +52,9 @@ TEST_F(PresetStoreTest, ASavedPresetReadsBackThroughANewStore)
     EXPECT_FALSE(QFile::exists(file() + QStringLiteral(".damaged")));
 }
 
-TEST_F(PresetStoreTest, ADamagedOrForeignFileIsSetAsideAndReported)
-{
+TEST_F(PresetStoreTest, ADamagedOrForeignFileIsSetAsideAndReported) {
     const QByteArray cases[] = {
-        "{\"formato\": \"filtros-salvos/1\", \"telas\": {", // cut short
+        "{\"formato\": \"filtros-salvos/1\", \"telas\": {",  // cut short
         "[1, 2, 3]",
         "{\"outro\": \"programa\"}",
     };
@@ -68,8 +64,8 @@ TEST_F(PresetStoreTest, ADamagedOrForeignFileIsSetAsideAndReported)
         PresetStore store(QStringLiteral("KPU51210"), file());
         EXPECT_TRUE(store.names().isEmpty());
         ASSERT_EQ(store.problems().size(), 1) << bytes.toStdString();
-        const QString aside = n == 0 ? file() + QStringLiteral(".damaged")
-                                     : file() + QStringLiteral(".damaged-%1").arg(n + 1);
+        const QString aside =
+            n == 0 ? file() + QStringLiteral(".damaged") : file() + QStringLiteral(".damaged-%1").arg(n + 1);
         EXPECT_TRUE(store.problems()[0].contains(aside)) << store.problems()[0].toStdString();
         QFile kept(aside);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the damaged file must be kept aside";
@@ -81,8 +77,7 @@ TEST_F(PresetStoreTest, ADamagedOrForeignFileIsSetAsideAndReported)
     EXPECT_EQ(PresetStore(QStringLiteral("KPU51210"), file()).names(), QStringList{QStringLiteral("novo")});
 }
 
-TEST_F(PresetStoreTest, ADamagedEntryIsSkippedReportedAndKept)
-{
+TEST_F(PresetStoreTest, ADamagedEntryIsSkippedReportedAndKept) {
     writeRaw(R"({"formato": "filtros-salvos/1", "telas": {"KPU51210": {
         "bom": {"opcoes": ["stFilial=T"], "controles": {}},
         "ruim": {"opcoes": "stFilial=T"},

@@ -18,8 +18,7 @@ namespace {
 
 class ProcuraTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         auto* code = new TStringField(&cds, QStringLiteral("CDFILIAL"), 4);
         code->setDisplayLabel(QStringLiteral("Código"));
         auto* name = new TStringField(&cds, QStringLiteral("NMFILIAL"), 30);
@@ -32,8 +31,7 @@ protected:
                                    "rows": [["0001", "Matriz", "sul"], ["0002", "Filial Sul", ""],
                                             ["0003", "Sudeste", ""], ["0004", "Extremo Sul", ""]]})"));
     }
-    void search(TfrmProcura& d, const QString& text, bool anywhere)
-    {
+    void search(TfrmProcura& d, const QString& text, bool anywhere) {
         d.edtTexto->setText(text);
         (anywhere ? d.rbtQualquerParte : d.rbtInicio)->setChecked(true);
         QTest::mouseClick(d.btnLocalizar, Qt::LeftButton);
@@ -41,18 +39,16 @@ protected:
     TClientDataSet cds;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ProcuraTest, OffersTheVisibleFieldsAndStartsOnTheGivenOne)
-{
+TEST_F(ProcuraTest, OffersTheVisibleFieldsAndStartsOnTheGivenOne) {
     TfrmProcura d(&cds, QStringLiteral("nmfilial"));
     ASSERT_EQ(d.cbxCampo->count(), 2);
     EXPECT_EQ(d.cbxCampo->itemText(0), QStringLiteral("Código"));
     EXPECT_EQ(d.cbxCampo->currentText(), QStringLiteral("Nome"));
 }
 
-TEST_F(ProcuraTest, FindsFirstAndNextCaseInsensitivelyAtTheStartOrAnywhere)
-{
+TEST_F(ProcuraTest, FindsFirstAndNextCaseInsensitivelyAtTheStartOrAnywhere) {
     TfrmProcura d(&cds, QStringLiteral("NMFILIAL"));
     search(d, QStringLiteral("su"), false);
     EXPECT_EQ(cds.RecNo(), 3) << "at the start: Sudeste";
@@ -70,8 +66,7 @@ TEST_F(ProcuraTest, FindsFirstAndNextCaseInsensitivelyAtTheStartOrAnywhere)
     EXPECT_EQ(d.lblResultado->text(), QStringLiteral("\"Brasília\" não encontrado."));
 }
 
-TEST_F(ProcuraTest, DefaultsToTheFocusedGridColumnAndMovesTheGrid)
-{
+TEST_F(ProcuraTest, DefaultsToTheFocusedGridColumnAndMovesTheGrid) {
     TDataSource dts;
     dts.SetDataSet(&cds);
     TDBGrid grid;
@@ -97,8 +92,7 @@ TEST_F(ProcuraTest, DefaultsToTheFocusedGridColumnAndMovesTheGrid)
     EXPECT_EQ(grid.currentIndex().row(), 3) << "the found row is the grid's row too";
 }
 
-TEST_F(ProcuraTest, DoesNothingForAClosedDataset)
-{
+TEST_F(ProcuraTest, DoesNothingForAClosedDataset) {
     cds.Close();
     bool opened = false;
     const auto watch = [&] {

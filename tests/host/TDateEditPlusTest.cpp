@@ -20,8 +20,7 @@ const QStringList kNomeSemana = {QStringLiteral("Domingo"), QStringLiteral("Segu
 // A window with the date edit and a second control to move the focus to.
 class DateEditTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         auto* layout = new QVBoxLayout(&window);
         edit = new TDateEditPlus(QStringLiteral("depDataIni"), &window);
         other = new QLineEdit(&window);
@@ -43,10 +42,9 @@ protected:
     QStringList changes;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(DateEditTest, StartsEmptyAndSetDateShowsTheDate)
-{
+TEST_F(DateEditTest, StartsEmptyAndSetDateShowsTheDate) {
     EXPECT_TRUE(edit->text().isEmpty());
     EXPECT_EQ(edit->GetDate(), TDateTime());
     edit->SetDate(EncodeDateTime(2024, 3, 16, 14, 30, 0));
@@ -67,8 +65,7 @@ TEST_F(DateEditTest, StartsEmptyAndSetDateShowsTheDate)
     EXPECT_EQ(edit->NomeDia(), QString());
 }
 
-TEST_F(DateEditTest, TypingReportsEachNewDateButNeverAHalfTypedOne)
-{
+TEST_F(DateEditTest, TypingReportsEachNewDateButNeverAHalfTypedOne) {
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("01/02/2024"));
     EXPECT_EQ(changes, QStringList{QStringLiteral("01/02/2024")});
@@ -84,8 +81,7 @@ TEST_F(DateEditTest, TypingReportsEachNewDateButNeverAHalfTypedOne)
     EXPECT_EQ(edit->GetDate(), EncodeDate(2025, 2, 1));
 }
 
-TEST_F(DateEditTest, AnInvalidDateIsReportedTheFocusStaysAndTheActionEnds)
-{
+TEST_F(DateEditTest, AnInvalidDateIsReportedTheFocusStaysAndTheActionEnds) {
     ErrorCapture errors;
     edit->setText(QStringLiteral("31/02/2024"));
     EXPECT_TRUE(changes.isEmpty()) << "an impossible date is no date change";
@@ -116,8 +112,7 @@ TEST_F(DateEditTest, AnInvalidDateIsReportedTheFocusStaysAndTheActionEnds)
     }
 }
 
-TEST_F(DateEditTest, LeavingWithAnInvalidDateKeepsTheFocusOnTheEdit)
-{
+TEST_F(DateEditTest, LeavingWithAnInvalidDateKeepsTheFocusOnTheEdit) {
     ErrorCapture errors;
     int exits = 0;
     edit->OnExit = [&](QObject*) {
@@ -138,8 +133,7 @@ TEST_F(DateEditTest, LeavingWithAnInvalidDateKeepsTheFocusOnTheEdit)
     EXPECT_EQ(errors.texts.size(), 1);
 }
 
-TEST_F(DateEditTest, ColoursAValidDate)
-{
+TEST_F(DateEditTest, ColoursAValidDate) {
     edit->setValidDateColor(Qt::blue);
     edit->setText(QStringLiteral("10/10/2024"));
     EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::blue));

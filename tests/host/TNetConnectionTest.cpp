@@ -21,9 +21,9 @@ const QString kServerName = QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade"
 // before-connect handler points at it and counts its runs.
 class NetConnectionTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        server.setHandler(QStringLiteral("rpc.ping"), [](ScriptedAppServer::Call&) { return boost::json::value(true); });
+    void SetUp() override {
+        server.setHandler(QStringLiteral("rpc.ping"),
+                          [](ScriptedAppServer::Call&) { return boost::json::value(true); });
         server.setPacket(QStringLiteral("GetProcesso"),
                          ScriptedAppServer::packet({QStringLiteral("COD:string:40")}, {{QStringLiteral("P1")}}));
         net.ServerName = kServerName;
@@ -42,10 +42,9 @@ protected:
     int beforeConnects = 0;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(NetConnectionTest, BeforeConnectRunsBeforeEveryOpening)
-{
+TEST_F(NetConnectionTest, BeforeConnectRunsBeforeEveryOpening) {
     EXPECT_FALSE(net.Connected());
     net.SetConnected(true);
     EXPECT_TRUE(net.Connected());
@@ -61,8 +60,7 @@ TEST_F(NetConnectionTest, BeforeConnectRunsBeforeEveryOpening)
     EXPECT_EQ(beforeConnects, 2);
 }
 
-TEST_F(NetConnectionTest, CallsGoToTheNamedObjectAndTheirRepliesPassTheCheck)
-{
+TEST_F(NetConnectionTest, CallsGoToTheNamedObjectAndTheirRepliesPassTheCheck) {
     net.SetConnected(true);
     const OleVariant reply = net.AppServer().invoke(QStringLiteral("GetProcesso"));
     TClientDataSet cds;
@@ -72,15 +70,13 @@ TEST_F(NetConnectionTest, CallsGoToTheNamedObjectAndTheirRepliesPassTheCheck)
     EXPECT_EQ(server.callsOf(QStringLiteral("GetProcesso")).first().serverName, kServerName);
 }
 
-TEST_F(NetConnectionTest, AppServerOpensAClosedConnection)
-{
+TEST_F(NetConnectionTest, AppServerOpensAClosedConnection) {
     net.AppServer().invoke(QStringLiteral("GetProcesso"));
     EXPECT_TRUE(net.Connected());
     EXPECT_EQ(beforeConnects, 1);
 }
 
-TEST_F(NetConnectionTest, AConnectionTheServerDroppedIsReopenedByTheNextCall)
-{
+TEST_F(NetConnectionTest, AConnectionTheServerDroppedIsReopenedByTheNextCall) {
     net.SetConnected(true);
     ScriptedAppServer::Fault drop;
     drop.kind = ScriptedAppServer::Fault::DropConnection;
@@ -97,8 +93,7 @@ TEST_F(NetConnectionTest, AConnectionTheServerDroppedIsReopenedByTheNextCall)
     EXPECT_EQ(beforeConnects, 1) << "reopening after a drop is the transport's, not a new opening";
 }
 
-TEST_F(NetConnectionTest, AnUnknownServerObjectIsAClearError)
-{
+TEST_F(NetConnectionTest, AnUnknownServerObjectIsAClearError) {
     ScriptedAppServer without;  // no remote data module at all: rpc.ping is unknown there
     net.BeforeConnect = [&](QObject*) {
         net.Host = without.host();
@@ -116,8 +111,7 @@ TEST_F(NetConnectionTest, AnUnknownServerObjectIsAClearError)
     EXPECT_FALSE(net.Connected());
 }
 
-TEST_F(NetConnectionTest, WithoutThrowExceptionAFailureIsReportedThenTheActionEnds)
-{
+TEST_F(NetConnectionTest, WithoutThrowExceptionAFailureIsReportedThenTheActionEnds) {
     ErrorCapture errors;
     net.ThrowException = false;
     net.BeforeConnect = [&](QObject*) {
@@ -130,8 +124,7 @@ TEST_F(NetConnectionTest, WithoutThrowExceptionAFailureIsReportedThenTheActionEn
     EXPECT_FALSE(net.Connected());
 }
 
-TEST_F(NetConnectionTest, EveryCallHasTheDeadlineOfTheSettings)
-{
+TEST_F(NetConnectionTest, EveryCallHasTheDeadlineOfTheSettings) {
     qputenv("HOSTAPP_CALL_TIMEOUT_MS", "300");
     net.SetConnected(true);
     qunsetenv("HOSTAPP_CALL_TIMEOUT_MS");

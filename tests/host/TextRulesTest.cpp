@@ -8,28 +8,24 @@
 
 #include <stdexcept>
 
-TEST(EmptyString, TellsTextsWithoutValue)
-{
+TEST(EmptyString, TellsTextsWithoutValue) {
     struct Case {
         const char* text;
         bool empty;
     } cases[] = {
-        {"", true}, {" ", true}, {"   ", true}, {"\t \n", true},
-        {"0001", false}, {" 0001 ", false}, {"T", false}, {"/", false},
+        {"", true},      {" ", true},       {"   ", true}, {"\t \n", true},
+        {"0001", false}, {" 0001 ", false}, {"T", false},  {"/", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(EmptyString(QString::fromUtf8(c.text)), c.empty) << '"' << c.text << '"';
     EXPECT_TRUE(EmptyString(QString()));
 }
 
-TEST(TMessages, GivesTheTextAfterTheFirstBarWithItsLeadingBlank)
-{
+TEST(TMessages, GivesTheTextAfterTheFirstBarWithItsLeadingBlank) {
     TMessages msg;
     msg.Messages = {QStringLiteral("GrupoFilialNInf| Grupo de filial deve ser informado"),
                     QStringLiteral("DataIni>DataFin|Data inicial não pode ser maior que a data final"),
-                    QStringLiteral("linha sem barra"),
-                    QStringLiteral("ComBarra|a|b"),
-                    QStringLiteral("Vazio|")};
+                    QStringLiteral("linha sem barra"), QStringLiteral("ComBarra|a|b"), QStringLiteral("Vazio|")};
     EXPECT_EQ(msg.Msg(QStringLiteral("GrupoFilialNInf")), QStringLiteral(" Grupo de filial deve ser informado"));
     EXPECT_EQ(msg.Msg(QStringLiteral("DataIni>DataFin")),
               QStringLiteral("Data inicial não pode ser maior que a data final"));
@@ -38,8 +34,7 @@ TEST(TMessages, GivesTheTextAfterTheFirstBarWithItsLeadingBlank)
     EXPECT_TRUE(msg.HasKey(QStringLiteral("Vazio")));
 }
 
-TEST(TMessages, AnAbsentKeyIsAnErrorNamingIt)
-{
+TEST(TMessages, AnAbsentKeyIsAnErrorNamingIt) {
     TMessages msg;
     msg.Messages = {QStringLiteral("Filial|Filial")};
     for (const QString& key : {QStringLiteral("filial"), QStringLiteral("Filia"), QStringLiteral("linha")}) {
@@ -52,14 +47,14 @@ TEST(TMessages, AnAbsentKeyIsAnErrorNamingIt)
     }
 }
 
-TEST(OptionList, FollowsTheThreeRules)
-{
+TEST(OptionList, FollowsTheThreeRules) {
     OptionList opcoes;
     EXPECT_EQ(opcoes.value(QStringLiteral("stFilial")), QString()) << "absent name reads empty";
 
     opcoes.setValue(QStringLiteral("stFilial"), QStringLiteral("T"));
     opcoes.setValue(QStringLiteral("stProcesso"), QStringLiteral("[\"3\",\"a=b\"]"));
-    EXPECT_EQ(opcoes.lines(), (QStringList{QStringLiteral("stFilial=T"), QStringLiteral("stProcesso=[\"3\",\"a=b\"]")}));
+    EXPECT_EQ(opcoes.lines(),
+              (QStringList{QStringLiteral("stFilial=T"), QStringLiteral("stProcesso=[\"3\",\"a=b\"]")}));
     EXPECT_EQ(opcoes.value(QStringLiteral("stProcesso")), QStringLiteral("[\"3\",\"a=b\"]"));
 
     opcoes.setValue(QStringLiteral("stFilial"), QStringLiteral("[\"0001\"]"));
@@ -74,8 +69,7 @@ TEST(OptionList, FollowsTheThreeRules)
     EXPECT_EQ(opcoes.value(QStringLiteral("stprocesso")), QString()) << "names match exactly";
 }
 
-TEST(OptionList, RefusesLinesThatWouldNotReadBack)
-{
+TEST(OptionList, RefusesLinesThatWouldNotReadBack) {
     OptionList opcoes;
     EXPECT_THROW(opcoes.setValue(QString(), QStringLiteral("x")), std::invalid_argument);
     EXPECT_THROW(opcoes.setValue(QStringLiteral("a=b"), QStringLiteral("x")), std::invalid_argument);

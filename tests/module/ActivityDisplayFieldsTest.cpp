@@ -14,13 +14,11 @@
 
 namespace {
 
-double at(int year, int month, int day, int hour, int minute, int second, int ms = 0)
-{
+double at(int year, int month, int day, int hour, int minute, int second, int ms = 0) {
     return EncodeDateTime(year, month, day, hour, minute, second, ms).Value;
 }
 
-struct DisplayCase
-{
+struct DisplayCase {
     const char* what;
     ActivityRow row;
     QString responsavel;
@@ -29,22 +27,19 @@ struct DisplayCase
     std::optional<QString> atualizacao;
 };
 
-ActivityRow row(std::function<void(ActivityRow&)> fill)
-{
+ActivityRow row(std::function<void(ActivityRow&)> fill) {
     ActivityRow value;
     fill(value);
     return value;
 }
 
-std::optional<QString> valueOf(TField* field)
-{
+std::optional<QString> valueOf(TField* field) {
     if (field->IsNull())
         return std::nullopt;
     return field->AsString();
 }
 
-TEST(ActivityDisplayFields, EachRowDerivesResponsibleAndEventTexts)
-{
+TEST(ActivityDisplayFields, EachRowDerivesResponsibleAndEventTexts) {
     const double march5 = at(2004, 3, 5, 14, 7, 9);
     const DisplayCase cases[] = {
         {"operator and group: the operator", row([](ActivityRow& r) {
@@ -113,8 +108,7 @@ TEST(ActivityDisplayFields, EachRowDerivesResponsibleAndEventTexts)
     }
 }
 
-TEST(ActivityDisplayFields, ComputedForEveryRowOfAPacket)
-{
+TEST(ActivityDisplayFields, ComputedForEveryRowOfAPacket) {
     TfrmGerenciaProcessoUnidade screen;
     ActivityRow first;
     first.operatorName = "JOSE";
@@ -133,4 +127,4 @@ TEST(ActivityDisplayFields, ComputedForEveryRowOfAPacket)
     EXPECT_EQ(activities->displayTextAt(1, conclusion), "01/06/2025 09:30:00 - ANA");
 }
 
-} // namespace
+}  // namespace

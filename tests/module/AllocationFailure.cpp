@@ -8,21 +8,14 @@ namespace {
 
 std::atomic<std::size_t> armedSize{0};
 
-} // namespace
+}  // namespace
 
-void failNextAllocationOfSize(std::size_t size)
-{
-    armedSize = size;
-}
+void failNextAllocationOfSize(std::size_t size) { armedSize = size; }
 
-void stopFailingAllocations()
-{
-    armedSize = 0;
-}
+void stopFailingAllocations() { armedSize = 0; }
 
 // The program's allocation functions: plain malloc, except for the one armed failure.
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     std::size_t expected = size;
     if (size != 0 && armedSize.compare_exchange_strong(expected, 0))
         throw std::bad_alloc();
@@ -31,12 +24,6 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
+void operator delete(void* memory) noexcept { std::free(memory); }
 
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }

@@ -16,15 +16,15 @@
 #include <gtest/gtest.h>
 
 #include "host/PesquisaLista.h"
-#include "host/TBtnPesquisa.h"
 #include "host/TADOIBQuery.h"
+#include "host/TBtnPesquisa.h"
 #include "host/TDateEditPlus.h"
-#include "host/TdtmDBGeral.h"
-#include "platform/widgets/TDataSource.h"
 #include "host/TMessages.h"
+#include "host/TdtmDBGeral.h"
 #include "module/ModuleState.h"
 #include "platform/core/TClientDataSet.h"
 #include "platform/widgets/TApplication.h"
+#include "platform/widgets/TDataSource.h"
 #include "screens/Cli_KPU51200.h"
 #include "screens/Cli_KPU51210.h"
 #include "tests/module/FiltroEnvironment.h"
@@ -199,18 +199,17 @@ TEST(FiltroLayout, StartStatesAndTabOrder) {
         EXPECT_EQ(e->maxLength(), 3);
     }
     for (TDateEditPlus* d : {form.depDataIni, form.depDataFin}) {
-        EXPECT_EQ(d->NomeSemana,
-                  (QStringList{"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"}));
+        EXPECT_EQ(d->NomeSemana, (QStringList{"Domingo", "Segunda", "Terça", "Quarta", "Quinta", "Sexta", "Sábado"}));
         EXPECT_FALSE(d->SaveTime);
         EXPECT_EQ(d->ValidDateColor(), QColor(Qt::blue));
     }
 
     // Focus order: group by group, "Todos" before "Lista".
-    const QStringList expected = {
-        "rbtGFTodos",   "rbtGFLista", "btnGrupoFilial", "rbtFTodos",      "rbtFLista",   "btnFilial",
-        "depDataIni",   "depDataFin", "rbtPTodos",      "rbtPLista",      "btnProcesso", "chbConcluida",
-        "chbValidada",  "rbtRTodos",  "rbtRLista",      "btnResponsavel", "rbtOCTodos",  "rbtOCLista",
-        "btnOperConcl", "rbtOVTodos", "rbtOVLista",     "btnOperValid"};
+    const QStringList expected = {"rbtGFTodos",     "rbtGFLista",   "btnGrupoFilial", "rbtFTodos",    "rbtFLista",
+                                  "btnFilial",      "depDataIni",   "depDataFin",     "rbtPTodos",    "rbtPLista",
+                                  "btnProcesso",    "chbConcluida", "chbValidada",    "rbtRTodos",    "rbtRLista",
+                                  "btnResponsavel", "rbtOCTodos",   "rbtOCLista",     "btnOperConcl", "rbtOVTodos",
+                                  "rbtOVLista",     "btnOperValid"};
     QStringList chain;
     QWidget* w = form.rbtGFTodos;
     for (int step = 0; step < 200 && chain.size() < expected.size(); ++step, w = w->nextInFocusChain())
@@ -239,8 +238,7 @@ TEST(FiltroLayout, MessageTableHoldsTheFifteenLinesInOrder) {
         "OperadorValidacao|Operador de Validação",
     };
     EXPECT_EQ(form.msgPadrao->Messages, expected);
-    EXPECT_EQ(form.msgPadrao->Msg(QStringLiteral("FilialNInf")),
-              QStringLiteral(" Filial deve ser informada"));
+    EXPECT_EQ(form.msgPadrao->Msg(QStringLiteral("FilialNInf")), QStringLiteral(" Filial deve ser informada"));
 }
 
 struct FieldDef {
@@ -394,8 +392,7 @@ TEST_P(FiltroVerificacao, ReportsTheFirstFaultOnlyAndKeepsTheScreenOpen) {
         clearReportedErrors();
         confirmFilter();
         if (!c.key) {
-            EXPECT_TRUE(waitUntil([&] { return !f.isVisible(); }))
-                << "an acceptable filter must close the screen";
+            EXPECT_TRUE(waitUntil([&] { return !f.isVisible(); })) << "an acceptable filter must close the screen";
             EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
             return;
         }
@@ -407,12 +404,10 @@ TEST_P(FiltroVerificacao, ReportsTheFirstFaultOnlyAndKeepsTheScreenOpen) {
     });
     if (c.key) {
         expectFilterEq(FiltroAtual, before, "a refused filter saves nothing");
-        EXPECT_EQ(FiltroEnvironment::instance().getFiliaisCalls(), loadsBefore)
-            << "a refused filter reloads nothing";
+        EXPECT_EQ(FiltroEnvironment::instance().getFiliaisCalls(), loadsBefore) << "a refused filter reloads nothing";
     } else {
-        EXPECT_TRUE(waitUntil([&] {
-            return FiltroEnvironment::instance().getFiliaisCalls() == loadsBefore + 1;
-        })) << "an accepted filter reloads the branches once";
+        EXPECT_TRUE(waitUntil([&] { return FiltroEnvironment::instance().getFiliaisCalls() == loadsBefore + 1; }))
+            << "an accepted filter reloads the branches once";
     }
 }
 
@@ -446,10 +441,9 @@ INSTANTIATE_TEST_SUITE_P(
                              typeDate(f.depDataIni, {});
                          },
                          "DataIniNInf", "depDataIni"},
-        VerificationCase{"EmptyEnd", [](auto& f) { typeDate(f.depDataFin, {}); }, "DataFinNInf",
+        VerificationCase{"EmptyEnd", [](auto& f) { typeDate(f.depDataFin, {}); }, "DataFinNInf", "depDataFin"},
+        VerificationCase{"EndOneDayBeforeStart", [](auto& f) { typeDate(f.depDataFin, ontem()); }, "DataIni>DataFin",
                          "depDataFin"},
-        VerificationCase{"EndOneDayBeforeStart", [](auto& f) { typeDate(f.depDataFin, ontem()); },
-                         "DataIni>DataFin", "depDataFin"},
         VerificationCase{"OrderOfDatesBeforeProcess",
                          [](auto& f) {
                              click(f.rbtPLista);
@@ -521,8 +515,10 @@ TEST_F(FiltroAtividades, SituationBoxesGiveTheirCodes) {
         for (const Case& valid : cases) {
             SCOPED_TRACE(testing::Message() << "Concluída " << concl.code << ", Validada " << valid.code);
             withOpenFilter([&](TfrmFiltroAtividades& f) {
-                for (int i = 0; i < concl.clicks; ++i) click(f.chbConcluida);
-                for (int i = 0; i < valid.clicks; ++i) click(f.chbValidada);
+                for (int i = 0; i < concl.clicks; ++i)
+                    click(f.chbConcluida);
+                for (int i = 0; i < valid.clicks; ++i)
+                    click(f.chbValidada);
                 EXPECT_EQ(f.chbConcluida->checkState(), concl.state);
                 EXPECT_EQ(f.chbValidada->checkState(), valid.state);
                 EXPECT_EQ(f.VdChk(f.chbConcluida), QString::fromLatin1(concl.code));
@@ -549,7 +545,8 @@ TEST_F(FiltroAtividades, CancelLeavesTheFilterAndTheNextOpeningShowsIt) {
     const TDateTime start = TDateTime(Date().Value - 10);
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         typeDate(f.depDataIni, ddmmyyyy(start));
-        for (auto [todos, lista] : todosAndLista(f)) click(lista);
+        for (auto [todos, lista] : todosAndLista(f))
+            click(lista);
         click(f.chbConcluida);
         click(f.chbValidada);
         click(f.chbValidada);
@@ -563,8 +560,7 @@ TEST_F(FiltroAtividades, CancelLeavesTheFilterAndTheNextOpeningShowsIt) {
 
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         EXPECT_EQ(f.depDataIni->text(), ddmmyyyy(before.dtDataIni));
-        EXPECT_EQ(f.edtDiaSemanaIni->text(),
-                  f.depDataIni->NomeSemana.at(DayOfWeek(before.dtDataIni) - 1).left(3));
+        EXPECT_EQ(f.edtDiaSemanaIni->text(), f.depDataIni->NomeSemana.at(DayOfWeek(before.dtDataIni) - 1).left(3));
         for (auto [todos, lista] : todosAndLista(f)) {
             SCOPED_TRACE(todos->objectName().toStdString());
             EXPECT_TRUE(todos->isChecked());
@@ -667,9 +663,8 @@ TEST_F(FiltroAtividades, ReloadFailureKeepsTheScreenOpenWithTheFilterSaved) {
 
 TEST_F(FiltroAtividades, WeekDayBoxesFollowTheirOwnDate) {
     const std::pair<TDateTime, const char*> week[] = {
-        {EncodeDate(2026, 12, 13), "Dom"}, {EncodeDate(2026, 12, 14), "Seg"},
-        {EncodeDate(2026, 12, 15), "Ter"}, {EncodeDate(2026, 12, 16), "Qua"},
-        {EncodeDate(2026, 12, 17), "Qui"}, {EncodeDate(2026, 12, 18), "Sex"},
+        {EncodeDate(2026, 12, 13), "Dom"}, {EncodeDate(2026, 12, 14), "Seg"}, {EncodeDate(2026, 12, 15), "Ter"},
+        {EncodeDate(2026, 12, 16), "Qua"}, {EncodeDate(2026, 12, 17), "Qui"}, {EncodeDate(2026, 12, 18), "Sex"},
         {EncodeDate(2026, 12, 19), "Sáb"},
     };
     withOpenFilter([&](TfrmFiltroAtividades& f) {
@@ -695,8 +690,7 @@ TEST(FiltroDiaSemana, TheAbbreviationComesFromTheEditsOwnNameList) {
     TfrmFiltroAtividades form;  // constructed only: the date reactions are bound already
     // Multi-byte letters within the first three characters: a cut by bytes
     // would give fewer letters.
-    form.depDataFin->NomeSemana = {"Ñedjelja", "Ĺunedì",  "Ŧorstai",    "Ĉetvrtak",
-                                   "Ẅeekday",  "Ñyr",     "Šeštadienis"};
+    form.depDataFin->NomeSemana = {"Ñedjelja", "Ĺunedì", "Ŧorstai", "Ĉetvrtak", "Ẅeekday", "Ñyr", "Šeštadienis"};
     const std::tuple<TDateTime, const char*, const char*> days[] = {
         {EncodeDate(2026, 12, 13), "Dom", "Ñed"},
         {EncodeDate(2026, 12, 16), "Qua", "Ĉet"},
@@ -715,8 +709,7 @@ TEST(FiltroDiaSemana, TheAbbreviationComesFromTheEditsOwnNameList) {
 // ---- Start-up after the management screen was freed ------------------------------
 
 TEST_F(FiltroAtividades, ReopenedModuleAppliesTheFilterInForceNotAbandonedEdits) {
-    const QStringList all =
-        FiltroEnvironment::instance().column(QStringLiteral("SELECT CDFILIAL FROM FILIAL"));
+    const QStringList all = FiltroEnvironment::instance().column(QStringLiteral("SELECT CDFILIAL FROM FILIAL"));
     ASSERT_GE(all.size(), 2);
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         click(f.rbtFLista);
@@ -730,8 +723,7 @@ TEST_F(FiltroAtividades, ReopenedModuleAppliesTheFilterInForceNotAbandonedEdits)
     QPointer<TfrmGerenciaProcessoUnidade> old = frmGerenciaProcessoUnidade;
     ASSERT_FALSE(old.isNull());
     old->Close();
-    ASSERT_TRUE(waitUntil([&] { return old.isNull(); }))
-        << "the base browse screen frees the screen on close";
+    ASSERT_TRUE(waitUntil([&] { return old.isNull(); })) << "the base browse screen frees the screen on close";
 
     clearReportedErrors();
     IniProc();

@@ -38,9 +38,7 @@ protected:
     }
 };
 
-QString appServerPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("appserver"));
-}
+QString appServerPath() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("appserver")); }
 
 }  // namespace
 
@@ -85,8 +83,7 @@ struct FiltroEnvironment::Impl {
 
     // The responsible picker must show an operator and a group with one code.
     void addOperatorNamedLikeAGroup() {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filtro-test-write"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("filtro-test-write"));
         db.setDatabaseName(dbPath());
         if (!db.open())
             throw std::runtime_error(db.lastError().text().toStdString());
@@ -96,8 +93,7 @@ struct FiltroEnvironment::Impl {
                 throw std::runtime_error(q.lastError().text().toStdString());
             sharedCode = q.value(0).toString();
             QSqlQuery insert(db);
-            insert.prepare(
-                QStringLiteral("INSERT OR IGNORE INTO OPERADOR (CDOPERADOR, NMOPERADOR) VALUES (?, ?)"));
+            insert.prepare(QStringLiteral("INSERT OR IGNORE INTO OPERADOR (CDOPERADOR, NMOPERADOR) VALUES (?, ?)"));
             insert.addBindValue(sharedCode);
             insert.addBindValue(QStringLiteral("Operador %1").arg(sharedCode));
             if (!insert.exec())
@@ -122,8 +118,7 @@ void FiltroEnvironment::start() {
     d->launch(true);
     d->addOperatorNamedLikeAGroup();
 
-    QSqlDatabase read =
-        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kReadConnection));
+    QSqlDatabase read = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kReadConnection));
     read.setDatabaseName(d->dbPath());
     read.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     if (!read.open())
@@ -150,8 +145,7 @@ void FiltroEnvironment::start() {
     m_startUp.diaSemanaFin = frmFiltroAtividades->edtDiaSemanaFin->text();
     m_startUp.branchRows = frmGerenciaProcessoUnidade->cdsFiliais->RecordCount();
     if (!filtro_test::reportedErrors().isEmpty())
-        throw std::runtime_error("start-up reported: " +
-                                 filtro_test::reportedErrors().join('\n').toStdString());
+        throw std::runtime_error("start-up reported: " + filtro_test::reportedErrors().join('\n').toStdString());
 }
 
 void FiltroEnvironment::stop() {
@@ -187,12 +181,11 @@ QStringList FiltroEnvironment::column(const QString& sql) const {
     if (!q.exec(sql))
         throw std::runtime_error(q.lastError().text().toStdString() + " in " + sql.toStdString());
     QStringList values;
-    while (q.next()) values << q.value(0).toString();
+    while (q.next())
+        values << q.value(0).toString();
     return values;
 }
 
 QString FiltroEnvironment::databasePath() const { return d->dbPath(); }
 
-QString FiltroEnvironment::presetFile() const {
-    return d->dir.filePath(QStringLiteral("config/filtros-salvos.json"));
-}
+QString FiltroEnvironment::presetFile() const { return d->dir.filePath(QStringLiteral("config/filtros-salvos.json")); }

@@ -44,8 +44,7 @@ QStringList sql(const char* text) { return FiltroEnvironment::instance().column(
 class FiltroPesquisa : public FiltroScreenTest {};
 
 // Opens a criterion's picker with "Lista" on; steps see the open picker.
-void pickWith(QRadioButton* lista, TBtnPesquisa* button,
-              const std::function<void(TfrmPesquisaLista&)>& steps) {
+void pickWith(QRadioButton* lista, TBtnPesquisa* button, const std::function<void(TfrmPesquisaLista&)>& steps) {
     if (!lista->isChecked())
         click(lista);
     answerNextPicker(steps);
@@ -99,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     Seletores, FiltroSeletores,
     ::testing::Values(
         PickerCase{"GrupoFilial", &TfrmFiltroAtividades::rbtGFLista, &TfrmFiltroAtividades::btnGrupoFilial,
-                   &TfrmFiltroAtividades::stGrupoFilial, &TFiltroAtual::stGrupoFilial, "Grupo de Filial",
-                   "Código", "SELECT CDGRUPFILI FROM GRUPOFILIAL", "SELECT MAX(CDGRUPFILI) FROM GRUPOFILIAL", 0},
+                   &TfrmFiltroAtividades::stGrupoFilial, &TFiltroAtual::stGrupoFilial, "Grupo de Filial", "Código",
+                   "SELECT CDGRUPFILI FROM GRUPOFILIAL", "SELECT MAX(CDGRUPFILI) FROM GRUPOFILIAL", 0},
         PickerCase{"Filial", &TfrmFiltroAtividades::rbtFLista, &TfrmFiltroAtividades::btnFilial,
                    &TfrmFiltroAtividades::stFilial, &TFiltroAtual::stFilial, "Filial", "Código",
                    "SELECT CDFILIAL FROM FILIAL", "SELECT MAX(CDFILIAL) FROM FILIAL", 1},
@@ -109,20 +108,22 @@ INSTANTIATE_TEST_SUITE_P(
                    &TfrmFiltroAtividades::stProcesso, &TFiltroAtual::stProcesso, "Processo", "Código",
                    "SELECT CDPROCESSOFILIAL FROM PROCESSOFILIAL",
                    "SELECT CAST(NRPROCESSOFILIAL AS TEXT) FROM PROCESSOFILIAL "
-                   "WHERE CDPROCESSOFILIAL = (SELECT MAX(CDPROCESSOFILIAL) FROM PROCESSOFILIAL)", 0},
+                   "WHERE CDPROCESSOFILIAL = (SELECT MAX(CDPROCESSOFILIAL) FROM PROCESSOFILIAL)",
+                   0},
         PickerCase{"Responsavel", &TfrmFiltroAtividades::rbtRLista, &TfrmFiltroAtividades::btnResponsavel,
-                   &TfrmFiltroAtividades::stResponsavel, &TFiltroAtual::stResponsavel, "Responsável",
-                   "Código", "SELECT CDOPERADOR FROM OPERADOR UNION ALL SELECT CDGRUPOPER FROM GRUPOPER",
+                   &TfrmFiltroAtividades::stResponsavel, &TFiltroAtual::stResponsavel, "Responsável", "Código",
+                   "SELECT CDOPERADOR FROM OPERADOR UNION ALL SELECT CDGRUPOPER FROM GRUPOPER",
                    "SELECT CASE WHEN (SELECT MAX(CDOPERADOR) FROM OPERADOR) > (SELECT MAX(CDGRUPOPER) FROM "
                    "GRUPOPER) "
                    "THEN 'O' || (SELECT MAX(CDOPERADOR) FROM OPERADOR) ELSE 'G' || (SELECT MAX(CDGRUPOPER) "
-                   "FROM GRUPOPER) END", 0},
+                   "FROM GRUPOPER) END",
+                   0},
         PickerCase{"OperConcl", &TfrmFiltroAtividades::rbtOCLista, &TfrmFiltroAtividades::btnOperConcl,
-                   &TfrmFiltroAtividades::stOperConcl, &TFiltroAtual::stOperConcl, "Operador de Conclusão",
-                   "Código", "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR", 0},
+                   &TfrmFiltroAtividades::stOperConcl, &TFiltroAtual::stOperConcl, "Operador de Conclusão", "Código",
+                   "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR", 0},
         PickerCase{"OperValid", &TfrmFiltroAtividades::rbtOVLista, &TfrmFiltroAtividades::btnOperValid,
-                   &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::stOperValid, "Operador de Validação",
-                   "Código", "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR", 0}),
+                   &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::stOperValid, "Operador de Validação", "Código",
+                   "SELECT CDOPERADOR FROM OPERADOR", "SELECT MAX(CDOPERADOR) FROM OPERADOR", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Criterion {
@@ -135,22 +136,18 @@ struct Criterion {
 };
 
 const Criterion kCriteria[] = {
-    {&TfrmFiltroAtividades::rbtGFTodos, &TfrmFiltroAtividades::rbtGFLista,
-     &TfrmFiltroAtividades::btnGrupoFilial, &TfrmFiltroAtividades::stGrupoFilial,
-     &TFiltroAtual::boGrupoFilialLista, &TFiltroAtual::stGrupoFilial},
+    {&TfrmFiltroAtividades::rbtGFTodos, &TfrmFiltroAtividades::rbtGFLista, &TfrmFiltroAtividades::btnGrupoFilial,
+     &TfrmFiltroAtividades::stGrupoFilial, &TFiltroAtual::boGrupoFilialLista, &TFiltroAtual::stGrupoFilial},
     {&TfrmFiltroAtividades::rbtFTodos, &TfrmFiltroAtividades::rbtFLista, &TfrmFiltroAtividades::btnFilial,
      &TfrmFiltroAtividades::stFilial, &TFiltroAtual::boFilialLista, &TFiltroAtual::stFilial},
     {&TfrmFiltroAtividades::rbtPTodos, &TfrmFiltroAtividades::rbtPLista, &TfrmFiltroAtividades::btnProcesso,
      &TfrmFiltroAtividades::stProcesso, &TFiltroAtual::boProcessoLista, &TFiltroAtual::stProcesso},
-    {&TfrmFiltroAtividades::rbtRTodos, &TfrmFiltroAtividades::rbtRLista,
-     &TfrmFiltroAtividades::btnResponsavel, &TfrmFiltroAtividades::stResponsavel,
-     &TFiltroAtual::boResponsavelLista, &TFiltroAtual::stResponsavel},
-    {&TfrmFiltroAtividades::rbtOCTodos, &TfrmFiltroAtividades::rbtOCLista,
-     &TfrmFiltroAtividades::btnOperConcl, &TfrmFiltroAtividades::stOperConcl, &TFiltroAtual::boOperConclLista,
-     &TFiltroAtual::stOperConcl},
-    {&TfrmFiltroAtividades::rbtOVTodos, &TfrmFiltroAtividades::rbtOVLista,
-     &TfrmFiltroAtividades::btnOperValid, &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::boOperValidLista,
-     &TFiltroAtual::stOperValid},
+    {&TfrmFiltroAtividades::rbtRTodos, &TfrmFiltroAtividades::rbtRLista, &TfrmFiltroAtividades::btnResponsavel,
+     &TfrmFiltroAtividades::stResponsavel, &TFiltroAtual::boResponsavelLista, &TFiltroAtual::stResponsavel},
+    {&TfrmFiltroAtividades::rbtOCTodos, &TfrmFiltroAtividades::rbtOCLista, &TfrmFiltroAtividades::btnOperConcl,
+     &TfrmFiltroAtividades::stOperConcl, &TFiltroAtual::boOperConclLista, &TFiltroAtual::stOperConcl},
+    {&TfrmFiltroAtividades::rbtOVTodos, &TfrmFiltroAtividades::rbtOVLista, &TfrmFiltroAtividades::btnOperValid,
+     &TfrmFiltroAtividades::stOperValid, &TFiltroAtual::boOperValidLista, &TFiltroAtual::stOperValid},
 };
 
 // Ticks every row of every criterion's picker.
@@ -201,7 +198,8 @@ TEST_F(FiltroPesquisa, TodosDropsAnEarlierPickOnConfirm) {
             EXPECT_NE(f.*c.member, T) << "the pick stays in the member until the verification";
         }
         confirmFilter();
-        for (const Criterion& c : kCriteria) EXPECT_EQ(f.*c.member, T);
+        for (const Criterion& c : kCriteria)
+            EXPECT_EQ(f.*c.member, T);
     });
     for (const Criterion& c : kCriteria) {
         EXPECT_FALSE(FiltroAtual.*c.flag);
@@ -365,10 +363,9 @@ TEST_F(FiltroPesquisa, PresetsCarryTheEightMembers) {
         f.Opcoes.clear();  // as on a freshly created screen: the lines then stand in the order written
         savePreset(f, QStringLiteral("conclusões"));
         // The situation codes are the ones from before the change of the boxes.
-        EXPECT_EQ(f.Opcoes.lines(),
-                  (QStringList{"stGrupoFilial=T", "stFilial=T", "stProcesso=" + process, "stResponsavel=T",
-                               "stOperConcl=" + formatSelection({op}), "stOperValid=T", "stConcluida=T",
-                               "stValidada=T"}));
+        EXPECT_EQ(f.Opcoes.lines(), (QStringList{"stGrupoFilial=T", "stFilial=T", "stProcesso=" + process,
+                                                 "stResponsavel=T", "stOperConcl=" + formatSelection({op}),
+                                                 "stOperValid=T", "stConcluida=T", "stValidada=T"}));
         closeWithCloseBox();
     });
     const TFiltroAtual before = FiltroAtual;
@@ -389,9 +386,8 @@ TEST_F(FiltroPesquisa, PresetsCarryTheEightMembers) {
 }
 
 TEST_F(FiltroPesquisa, AMissingKeyLoadsEmptyAndAnEmptyMemberDropsItsKey) {
-    writePreset(QStringLiteral("sem processo"),
-                {"stGrupoFilial=T", "stFilial=T", "stResponsavel=T", "stOperConcl=T", "stOperValid=T",
-                 "stConcluida=S", "stValidada=N"});
+    writePreset(QStringLiteral("sem processo"), {"stGrupoFilial=T", "stFilial=T", "stResponsavel=T", "stOperConcl=T",
+                                                 "stOperValid=T", "stConcluida=S", "stValidada=N"});
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         click(f.chbValidada);  // checked: a loaded "N" leaves the box as the base restored it
         loadPreset(f, QStringLiteral("sem processo"));
@@ -425,7 +421,8 @@ TEST_F(FiltroPesquisa, ADamagedStoreIsReportedAndLoadsNothing) {
 QStringList gridColumn(TDBGrid* grid, int column) {
     QStringList texts;
     QAbstractItemModel* model = grid->model();
-    for (int r = 0; r < model->rowCount(); ++r) texts << model->index(r, column).data().toString();
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->index(r, column).data().toString();
     return texts;
 }
 
@@ -434,8 +431,7 @@ TEST_F(FiltroPesquisa, TwoPickedBranchesAreTheBranchGrid) {
     ASSERT_GE(branches.size(), 3);
     const QStringList two = {branches[1], branches[2]};
     withOpenFilter([&](TfrmFiltroAtividades& f) {
-        pickWith(f.rbtFLista, f.btnFilial,
-                 [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), two); });
+        pickWith(f.rbtFLista, f.btnFilial, [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), two); });
         confirmFilter();
     });
     TClientDataSet* cds = frmGerenciaProcessoUnidade->cdsFiliais;
@@ -454,10 +450,9 @@ TEST_F(FiltroPesquisa, EveryActivityShownWasConcludedByThePickedOperator) {
             "GROUP BY L.CDOPERCONCL, O.NMOPERADOR ORDER BY COUNT(*) DESC LIMIT 1");
     ASSERT_FALSE(top.isEmpty());
     const QString op = top.value(0);
-    const QString name =
-        FiltroEnvironment::instance()
-            .column(QStringLiteral("SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = '%1'").arg(op))
-            .value(0);
+    const QString name = FiltroEnvironment::instance()
+                             .column(QStringLiteral("SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = '%1'").arg(op))
+                             .value(0);
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         typeDate(f.depDataIni, FormatDateTime(QStringLiteral("DD/MM/YYYY"), TDateTime(Date().Value - 720)));
         pickWith(f.rbtOCLista, f.btnOperConcl,

@@ -59,9 +59,8 @@ void withOpenFilter(const std::function<void(TfrmFiltroAtividades&)>& steps) {
         TfrmFiltroAtividades& screen = filterScreen();
         // Active() already holds for the modal screen before its activation has
         // run the restore; wait for the window's activation itself.
-        EXPECT_TRUE(waitUntil([&] {
-            return screen.isVisible() && screen.Active() && screen.isActiveWindow();
-        })) << "the filter screen must be shown and active";
+        EXPECT_TRUE(waitUntil([&] { return screen.isVisible() && screen.Active() && screen.isActiveWindow(); }))
+            << "the filter screen must be shown and active";
         ran = true;
         steps(screen);
         cancelPendingAnswer();
@@ -157,7 +156,8 @@ QStringList columnTexts(TfrmPesquisaLista& picker, const QString& columnTitle) {
     if (column < 0)
         return texts;
     QAbstractItemModel* model = picker.grdLista->model();
-    for (int r = 0; r < model->rowCount(); ++r) texts << model->index(r, column).data().toString();
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->index(r, column).data().toString();
     return texts;
 }
 
@@ -194,9 +194,8 @@ void acceptInput(QWidget& w, const QString& text) {
 void savePreset(TfrmFiltroAtividades& screen, const QString& name) {
     answerNextDialog(QStringLiteral("dlgNomeFiltro"), [name](QWidget& w) {
         // Replacing an existing preset asks first.
-        answerNextDialog(QStringLiteral("dlgSubstituirFiltro"), [](QWidget& ask) {
-            static_cast<QMessageBox&>(ask).button(QMessageBox::Yes)->click();
-        });
+        answerNextDialog(QStringLiteral("dlgSubstituirFiltro"),
+                         [](QWidget& ask) { static_cast<QMessageBox&>(ask).button(QMessageBox::Yes)->click(); });
         acceptInput(w, name);
     });
     screen.btfSaveOpc->click();
@@ -221,8 +220,7 @@ void damagePresetFile() {
 
 TFiltroAtual defaultFilter() {
     TFiltroAtual f;
-    f.stGrupoFilial = f.stFilial = f.stProcesso = f.stResponsavel = f.stOperConcl = f.stOperValid =
-        QStringLiteral("T");
+    f.stGrupoFilial = f.stFilial = f.stProcesso = f.stResponsavel = f.stOperConcl = f.stOperValid = QStringLiteral("T");
     f.stConcluida = f.stValidada = QStringLiteral("T");
     f.csConcluida = f.csValidada = cbGrayed;
     f.dtDataIni = f.dtDataFin = Date();
@@ -231,12 +229,12 @@ TFiltroAtual defaultFilter() {
 
 void resetToDefaults() {
     withOpenFilter([](TfrmFiltroAtividades& f) {
-        for (QRadioButton* todos :
-             {f.rbtGFTodos, f.rbtFTodos, f.rbtPTodos, f.rbtRTodos, f.rbtOCTodos, f.rbtOVTodos})
+        for (QRadioButton* todos : {f.rbtGFTodos, f.rbtFTodos, f.rbtPTodos, f.rbtRTodos, f.rbtOCTodos, f.rbtOVTodos})
             if (!todos->isChecked())
                 click(todos);
         for (QCheckBox* box : {f.chbConcluida, f.chbValidada})
-            while (box->checkState() != Qt::PartiallyChecked) click(box);
+            while (box->checkState() != Qt::PartiallyChecked)
+                click(box);
         const QString today = FormatDateTime(QStringLiteral("DD/MM/YYYY"), Date());
         typeDate(f.depDataIni, today);
         typeDate(f.depDataFin, today);

@@ -22,16 +22,14 @@
 
 namespace {
 
-TEST(HostOptions, OpensInOrderAndRefusesWhatItDoesNotKnow)
-{
-    const HostOptions options = HostOptions::parse({"--open", "KPU51200", "--screenshot", "a.png", "--open", "X1",
-                                                    "--module-path", "/opt/modulos"});
+TEST(HostOptions, OpensInOrderAndRefusesWhatItDoesNotKnow) {
+    const HostOptions options = HostOptions::parse(
+        {"--open", "KPU51200", "--screenshot", "a.png", "--open", "X1", "--module-path", "/opt/modulos"});
     EXPECT_EQ(options.modulesToOpen, QStringList({"KPU51200", "X1"}));
     EXPECT_EQ(options.screenshotFile, "a.png");
     EXPECT_EQ(options.modulePath, QStringList({"/opt/modulos"}));
 
-    struct Bad
-    {
+    struct Bad {
         QStringList arguments;
         const char* mentions;
     };
@@ -51,8 +49,7 @@ TEST(HostOptions, OpensInOrderAndRefusesWhatItDoesNotKnow)
     }
 }
 
-TEST(FrameScreenshot, ComposesTheDialogsOverTheFrame)
-{
+TEST(FrameScreenshot, ComposesTheDialogsOverTheFrame) {
     QMainWindow frame;
     auto* label = new QLabel(QStringLiteral("moldura"));
     label->setAutoFillBackground(true);
@@ -64,8 +61,8 @@ TEST(FrameScreenshot, ComposesTheDialogsOverTheFrame)
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
 
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Erro"), QStringLiteral("Falha ao conectar"),
-                    QMessageBox::Ok, &frame);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Erro"), QStringLiteral("Falha ao conectar"), QMessageBox::Ok,
+                    &frame);
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     box.move(frame.geometry().center() - QPoint(box.width() / 2, box.height() / 2));
@@ -82,14 +79,12 @@ TEST(FrameScreenshot, ComposesTheDialogsOverTheFrame)
     EXPECT_EQ(picture.pixel(inPicture), boxImage.pixel(inBox)) << "the message box lies on top of the frame";
 }
 
-class HostAppRun : public ::testing::Test
-{
+class HostAppRun : public ::testing::Test {
 protected:
     static QString hostapp() { return QDir(QCoreApplication::applicationDirPath()).filePath("hostapp"); }
 
     // Runs hostapp to its end and gives the picture it saved.
-    QImage run(const QStringList& arguments)
-    {
+    QImage run(const QStringList& arguments) {
         QProcess process;
         process.setProgram(hostapp());
         const QString picture = dir.filePath("tela.png");
@@ -112,26 +107,23 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(HostAppRun, OpeningTheModuleTwiceAgainstTheDemoServerGivesAPicture)
-{
+TEST_F(HostAppRun, OpeningTheModuleTwiceAgainstTheDemoServerGivesAPicture) {
     AppServerProcess server;
     server.start();
-    const QImage picture =
-        run({"--server", QStringLiteral("127.0.0.1:%1").arg(server.port()), "--open", "KPU51200", "--open", "KPU51200"});
+    const QImage picture = run(
+        {"--server", QStringLiteral("127.0.0.1:%1").arg(server.port()), "--open", "KPU51200", "--open", "KPU51200"});
     ASSERT_FALSE(picture.isNull()) << "a PNG was written";
     EXPECT_GE(picture.width(), 1000);
     EXPECT_GE(picture.height(), 700);
 }
 
-TEST_F(HostAppRun, AnErrorStillOpenDoesNotHoldThePictureBack)
-{
+TEST_F(HostAppRun, AnErrorStillOpenDoesNotHoldThePictureBack) {
     // Nothing listens on port 1: the connection error is still on screen.
     const QImage picture = run({"--server", "127.0.0.1:1", "--open", "KPU51200"});
     ASSERT_FALSE(picture.isNull());
 }
 
-TEST_F(HostAppRun, AnUnknownOptionStopsTheHostWithAMessage)
-{
+TEST_F(HostAppRun, AnUnknownOptionStopsTheHostWithAMessage) {
     QProcess process;
     process.start(hostapp(), {"--abrir", "KPU51200"});
     ASSERT_TRUE(process.waitForFinished(30000));
@@ -139,4 +131,4 @@ TEST_F(HostAppRun, AnUnknownOptionStopsTheHostWithAMessage)
     EXPECT_TRUE(process.readAllStandardError().contains("--abrir"));
 }
 
-} // namespace
+}  // namespace

@@ -23,21 +23,20 @@
 
 namespace {
 
-struct ExpectedField
-{
+struct ExpectedField {
     const char* name;
     TFieldType type;
-    int size; // 0: not a string
+    int size;  // 0: not a string
     const char* label;
     bool visible;
     TFieldKind kind;
     const char* mask;
 };
 
-void expectFields(TDataSet* dataSet, const std::vector<ExpectedField>& expected)
-{
+void expectFields(TDataSet* dataSet, const std::vector<ExpectedField>& expected) {
     const QList<TField*>& fields = dataSet->Fields();
-    ASSERT_EQ(fields.size(), static_cast<qsizetype>(expected.size())) << "fields of " << qPrintable(dataSet->objectName());
+    ASSERT_EQ(fields.size(), static_cast<qsizetype>(expected.size()))
+        << "fields of " << qPrintable(dataSet->objectName());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const ExpectedField& want = expected[i];
         TField* field = fields[static_cast<qsizetype>(i)];
@@ -54,14 +53,12 @@ void expectFields(TDataSet* dataSet, const std::vector<ExpectedField>& expected)
     }
 }
 
-struct ExpectedColumn
-{
+struct ExpectedColumn {
     const char* title;
     int width;
 };
 
-void expectColumns(TDBGrid* grid, const std::vector<ExpectedColumn>& expected)
-{
+void expectColumns(TDBGrid* grid, const std::vector<ExpectedColumn>& expected) {
     ASSERT_NE(grid->model(), nullptr);
     ASSERT_EQ(grid->model()->columnCount(), static_cast<int>(expected.size())) << qPrintable(grid->objectName());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -73,12 +70,10 @@ void expectColumns(TDBGrid* grid, const std::vector<ExpectedColumn>& expected)
     }
 }
 
-class ManagementScreenMakeUp : public ::testing::Test
-{
+class ManagementScreenMakeUp : public ::testing::Test {
 protected:
     // Loads branches without asking a server for their activities.
-    void loadBranches(const boost::json::value& packet)
-    {
+    void loadBranches(const boost::json::value& packet) {
         screen.cdsFiliais->AfterScroll = nullptr;
         screen.cdsFiliais->SetData(packetText(packet));
     }
@@ -86,8 +81,7 @@ protected:
     TfrmGerenciaProcessoUnidade screen;
 };
 
-TEST_F(ManagementScreenMakeUp, BranchFieldsInOrder)
-{
+TEST_F(ManagementScreenMakeUp, BranchFieldsInOrder) {
     expectFields(screen.cdsFiliais, {
                                         {"CDFILIAL", ftString, 4, "Código", true, fkData, ">aaaa;0; "},
                                         {"NMFILIAL", ftString, 30, "Nome", true, fkData, ""},
@@ -96,38 +90,35 @@ TEST_F(ManagementScreenMakeUp, BranchFieldsInOrder)
     EXPECT_EQ(screen.dtsPadrao->DataSet(), screen.cdsFiliais);
 }
 
-TEST_F(ManagementScreenMakeUp, ActivityFieldsInOrder)
-{
-    expectFields(screen.cdsAtividades,
-                 {
-                     {"DTLOGATIVFILIAL", ftDateTime, 0, "Data", true, fkData, ""},
-                     {"DTPROCESSA", ftDateTime, 0, "Dt. Processamento", true, fkData, ""},
-                     {"NMATIVIDADEFILIAL", ftString, 100, "Tarefa", true, fkData, ""},
-                     {"NMPROCESSOFILIAL", ftString, 100, "Processo", true, fkData, ""},
-                     {"RESPONSAVEL", ftString, 100, "Responsável", true, fkCalculated, ""},
-                     {"CONCLUSAO", ftString, 100, "Conclusão", true, fkCalculated, ""},
-                     {"NMOPERCONCL", ftString, 40, "Operador de Conclusão", true, fkData, ""},
-                     {"VALIDACAO", ftString, 100, "Validação", true, fkCalculated, ""},
-                     {"NMOPERVALID", ftString, 40, "Operador de Validação", true, fkData, ""},
-                     {"DSLOGATIVFILIAL", ftString, 4000, "Observação", true, fkData, ""},
-                     {"ATUALIZACAO", ftString, 100, "Atualização", true, fkCalculated, ""},
-                     {"NMOPERATU", ftString, 40, "Operador Última Alteração", true, fkData, ""},
-                     {"NMOPERADOR", ftString, 40, "NMOPERADOR", false, fkData, ""},
-                     {"DSGRUPOPER", ftString, 30, "DSGRUPOPER", false, fkData, ""},
-                     {"DTCONCLUSAO", ftDateTime, 0, "DTCONCLUSAO", false, fkData, ""},
-                     {"DTVALIDACAO", ftDateTime, 0, "DTVALIDACAO", false, fkData, ""},
-                     {"CDFILIAL", ftString, 4, "CDFILIAL", false, fkData, ">aaaa;0; "},
-                     {"NRORDENAATIVIDADE", ftFloat, 0, "NRORDENAATIVIDADE", false, fkData, ""},
-                     {"NRATIVIDADEFILIAL", ftFloat, 0, "NRATIVIDADEFILIAL", false, fkData, ""},
-                     {"NRRESPATIVFILIAL", ftFloat, 0, "NRRESPATIVFILIAL", false, fkData, ""},
-                     {"DTATUALIZACAO", ftDateTime, 0, "DTATUALIZACAO", false, fkData, ""},
-                 });
+TEST_F(ManagementScreenMakeUp, ActivityFieldsInOrder) {
+    expectFields(screen.cdsAtividades, {
+                                           {"DTLOGATIVFILIAL", ftDateTime, 0, "Data", true, fkData, ""},
+                                           {"DTPROCESSA", ftDateTime, 0, "Dt. Processamento", true, fkData, ""},
+                                           {"NMATIVIDADEFILIAL", ftString, 100, "Tarefa", true, fkData, ""},
+                                           {"NMPROCESSOFILIAL", ftString, 100, "Processo", true, fkData, ""},
+                                           {"RESPONSAVEL", ftString, 100, "Responsável", true, fkCalculated, ""},
+                                           {"CONCLUSAO", ftString, 100, "Conclusão", true, fkCalculated, ""},
+                                           {"NMOPERCONCL", ftString, 40, "Operador de Conclusão", true, fkData, ""},
+                                           {"VALIDACAO", ftString, 100, "Validação", true, fkCalculated, ""},
+                                           {"NMOPERVALID", ftString, 40, "Operador de Validação", true, fkData, ""},
+                                           {"DSLOGATIVFILIAL", ftString, 4000, "Observação", true, fkData, ""},
+                                           {"ATUALIZACAO", ftString, 100, "Atualização", true, fkCalculated, ""},
+                                           {"NMOPERATU", ftString, 40, "Operador Última Alteração", true, fkData, ""},
+                                           {"NMOPERADOR", ftString, 40, "NMOPERADOR", false, fkData, ""},
+                                           {"DSGRUPOPER", ftString, 30, "DSGRUPOPER", false, fkData, ""},
+                                           {"DTCONCLUSAO", ftDateTime, 0, "DTCONCLUSAO", false, fkData, ""},
+                                           {"DTVALIDACAO", ftDateTime, 0, "DTVALIDACAO", false, fkData, ""},
+                                           {"CDFILIAL", ftString, 4, "CDFILIAL", false, fkData, ">aaaa;0; "},
+                                           {"NRORDENAATIVIDADE", ftFloat, 0, "NRORDENAATIVIDADE", false, fkData, ""},
+                                           {"NRATIVIDADEFILIAL", ftFloat, 0, "NRATIVIDADEFILIAL", false, fkData, ""},
+                                           {"NRRESPATIVFILIAL", ftFloat, 0, "NRRESPATIVFILIAL", false, fkData, ""},
+                                           {"DTATUALIZACAO", ftDateTime, 0, "DTATUALIZACAO", false, fkData, ""},
+                                       });
     EXPECT_EQ(screen.dtsAtividades->DataSet(), screen.cdsAtividades);
     EXPECT_EQ(screen.dbgAtividades->DataSource(), screen.dtsAtividades);
 }
 
-TEST_F(ManagementScreenMakeUp, GridsShowExactlyTheirColumns)
-{
+TEST_F(ManagementScreenMakeUp, GridsShowExactlyTheirColumns) {
     expectColumns(screen.dbgPadrao, {{"Código", 49}, {"Nome", 346}});
     expectColumns(screen.dbgAtividades,
                   {{"Data", 100}, {"Dt. Processamento", 100}, {"Tarefa", 200}, {"Conclusão", 200}, {"Validação", 200}});
@@ -147,15 +138,13 @@ TEST_F(ManagementScreenMakeUp, GridsShowExactlyTheirColumns)
               screen.dbgAtividades->palette().color(QPalette::ToolTipBase));
 }
 
-TEST_F(ManagementScreenMakeUp, ExtraPacketColumnsAreNeitherReachableNorShown)
-{
+TEST_F(ManagementScreenMakeUp, ExtraPacketColumnsAreNeitherReachableNorShown) {
     loadBranches(branchPacket({{"0001", "Matriz"}}, true));
     EXPECT_EQ(screen.cdsFiliais->FindField("DSEXTRA"), nullptr);
     EXPECT_EQ(screen.dbgPadrao->model()->columnCount(), 2);
 }
 
-TEST_F(ManagementScreenMakeUp, RowsKeepThePacketsOrder)
-{
+TEST_F(ManagementScreenMakeUp, RowsKeepThePacketsOrder) {
     loadBranches(branchPacket({{"0009", "Zeta"}, {"0001", "Alfa"}, {"0005", "Meio"}}));
     const int code = screen.cdsFiliaisCDFILIAL->Index();
     EXPECT_EQ(screen.cdsFiliais->valueAt(0, code).toString(), "0009");
@@ -163,8 +152,7 @@ TEST_F(ManagementScreenMakeUp, RowsKeepThePacketsOrder)
     EXPECT_EQ(screen.cdsFiliais->valueAt(2, code).toString(), "0005");
 }
 
-TEST_F(ManagementScreenMakeUp, FormLayoutAndConnection)
-{
+TEST_F(ManagementScreenMakeUp, FormLayoutAndConnection) {
     EXPECT_EQ(screen.objectName(), "frmGerenciaProcessoUnidade");
     EXPECT_EQ(screen.Caption(), "Gerenciamento de Processos da Unidade");
     EXPECT_EQ(screen.FormStyle, fsMDIChild);
@@ -184,8 +172,7 @@ TEST_F(ManagementScreenMakeUp, FormLayoutAndConnection)
     EXPECT_TRUE(screen.tshPadrao->isAncestorOf(screen.splFilial));
 }
 
-TEST_F(ManagementScreenMakeUp, CommandsEnabledDisabledMovedAndAdded)
-{
+TEST_F(ManagementScreenMakeUp, CommandsEnabledDisabledMovedAndAdded) {
     EXPECT_TRUE(screen.sbtProcurar->isEnabled());
     EXPECT_TRUE(screen.sbtVerificar->isEnabled());
     EXPECT_FALSE(screen.sbtImprimir->isEnabled());
@@ -212,4 +199,4 @@ TEST_F(ManagementScreenMakeUp, CommandsEnabledDisabledMovedAndAdded)
     EXPECT_EQ(screen.mnuFiltrar->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
 }
 
-} // namespace
+}  // namespace

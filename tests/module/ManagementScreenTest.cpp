@@ -16,12 +16,9 @@ namespace {
 using Avi = std::vector<std::string>;
 const Avi oneCall{"avi start", "avi stop"};
 
-class ManagementScreen : public ScreenTest
-{
-};
+class ManagementScreen : public ScreenTest {};
 
-TEST_F(ManagementScreen, FirstLoadShowsTheBranchesAndTheFirstBranchsActivities)
-{
+TEST_F(ManagementScreen, FirstLoadShowsTheBranchesAndTheFirstBranchsActivities) {
     ASSERT_TRUE(openScreen());
     EXPECT_EQ(branchCodes(), QStringList({"0001", "0002", "0003"}));
     EXPECT_EQ(currentBranch(), "0001");
@@ -33,8 +30,7 @@ TEST_F(ManagementScreen, FirstLoadShowsTheBranchesAndTheFirstBranchsActivities)
     EXPECT_EQ(screen()->dbgAtividades->model()->rowCount(), 2);
 }
 
-TEST_F(ManagementScreen, ActivitiesGoWithTheFilterInForce)
-{
+TEST_F(ManagementScreen, ActivitiesGoWithTheFilterInForce) {
     ASSERT_TRUE(openScreen());
     const std::vector<boost::json::array> calls = server.params("GetAtividades");
     ASSERT_EQ(calls.size(), 1u);
@@ -63,15 +59,19 @@ TEST_F(ManagementScreen, ActivitiesGoWithTheFilterInForce)
     const boost::json::array expected{"0002",
                                       boost::json::object{{"$date", EncodeDate(2025, 1, 2).Value}},
                                       boost::json::object{{"$date", EncodeDate(2025, 1, 31).Value}},
-                                      "[\"3\"]", "S", "N", "[\"7\"]", "[\"8\"]", "[\"O12\"]"};
+                                      "[\"3\"]",
+                                      "S",
+                                      "N",
+                                      "[\"7\"]",
+                                      "[\"8\"]",
+                                      "[\"O12\"]"};
     EXPECT_EQ(later, expected);
     EXPECT_EQ(server.byReference("GetAtividades").back(),
               std::vector<bool>({false, true, true, true, true, true, true, true, true}))
         << "the branch code by value, the eight criteria by reference";
 }
 
-TEST_F(ManagementScreen, BranchesGoWithTheGroupSelectionFirstAndTheBranchSelectionSecond)
-{
+TEST_F(ManagementScreen, BranchesGoWithTheGroupSelectionFirstAndTheBranchSelectionSecond) {
     ASSERT_TRUE(openScreen());
     FiltroAtual.stGrupoFilial = QStringLiteral("[\"SUL\"]");
     FiltroAtual.stFilial = QStringLiteral("[\"0001\",\"0002\"]");
@@ -83,8 +83,7 @@ TEST_F(ManagementScreen, BranchesGoWithTheGroupSelectionFirstAndTheBranchSelecti
     EXPECT_EQ(server.byReference("GetFiliais").front(), std::vector<bool>({true, true}));
 }
 
-TEST_F(ManagementScreen, WhatTheServerSendsBackLandsInTheFilterOnlyFromTheActivityRequest)
-{
+TEST_F(ManagementScreen, WhatTheServerSendsBackLandsInTheFilterOnlyFromTheActivityRequest) {
     // The branch request works on copies of the two selections; the activity
     // request refers to FiltroAtual's own fields.
     server.sendBack("GetFiliais", 0, QStringLiteral("[\"NORTE\"]"));
@@ -97,8 +96,7 @@ TEST_F(ManagementScreen, WhatTheServerSendsBackLandsInTheFilterOnlyFromTheActivi
     EXPECT_EQ(FiltroAtual.stResponsavel, "[\"G4\"]");
 }
 
-TEST_F(ManagementScreen, EachMoveOfTheBranchRowLoadsItsActivitiesOnce)
-{
+TEST_F(ManagementScreen, EachMoveOfTheBranchRowLoadsItsActivitiesOnce) {
     ASSERT_TRUE(openScreen());
     focusBranchGrid();
     pressDown(screen()->dbgPadrao);
@@ -117,8 +115,7 @@ TEST_F(ManagementScreen, EachMoveOfTheBranchRowLoadsItsActivitiesOnce)
     EXPECT_EQ(server.count("GetFiliais"), 1);
 }
 
-TEST_F(ManagementScreen, RefreshFromTheBranchGridReloadsBranchesAndKeepsTheCurrentOne)
-{
+TEST_F(ManagementScreen, RefreshFromTheBranchGridReloadsBranchesAndKeepsTheCurrentOne) {
     ASSERT_TRUE(openScreen());
     focusBranchGrid();
     pressDown(screen()->dbgPadrao);
@@ -132,11 +129,10 @@ TEST_F(ManagementScreen, RefreshFromTheBranchGridReloadsBranchesAndKeepsTheCurre
     EXPECT_EQ(activityTasks(), QStringList({"Fechar caixa"}));
 }
 
-TEST_F(ManagementScreen, RefreshFromAnywhereElseReloadsOnlyTheActivities)
-{
+TEST_F(ManagementScreen, RefreshFromAnywhereElseReloadsOnlyTheActivities) {
     ASSERT_TRUE(openScreen());
     const std::vector<std::function<void()>> places = {[] { focusActivityGrid(); }, [] { focusNothing(); },
-                                                        [] { focus(screen()->pgcPadrao); }};
+                                                       [] { focus(screen()->pgcPadrao); }};
     for (std::size_t i = 0; i < places.size(); ++i) {
         SCOPED_TRACE(i);
         server.clearCalls();
@@ -147,8 +143,7 @@ TEST_F(ManagementScreen, RefreshFromAnywhereElseReloadsOnlyTheActivities)
     }
 }
 
-TEST_F(ManagementScreen, KeepBranchReloadFindsTheSavedCodeWhateverItsCase)
-{
+TEST_F(ManagementScreen, KeepBranchReloadFindsTheSavedCodeWhateverItsCase) {
     server.setBranches({{"ab01", "Loja Alfa"}, {"ab02", "Loja Beta"}});
     server.setActivities("ab02", {task("ab02", "Tarefa Beta")});
     server.setActivities("AB02", {task("AB02", "Tarefa BETA")});
@@ -165,8 +160,7 @@ TEST_F(ManagementScreen, KeepBranchReloadFindsTheSavedCodeWhateverItsCase)
     EXPECT_EQ(activityTasks(), QStringList({"Tarefa BETA"}));
 }
 
-TEST_F(ManagementScreen, KeepBranchReloadWithoutTheSavedBranchFallsBackToTheFirst)
-{
+TEST_F(ManagementScreen, KeepBranchReloadWithoutTheSavedBranchFallsBackToTheFirst) {
     ASSERT_TRUE(openScreen());
     focusBranchGrid();
     clickRow(screen()->dbgPadrao, 2);
@@ -181,8 +175,7 @@ TEST_F(ManagementScreen, KeepBranchReloadWithoutTheSavedBranchFallsBackToTheFirs
     EXPECT_EQ(activityTasks(), QStringList({"Abrir caixa", "Conferir estoque"}));
 }
 
-TEST_F(ManagementScreen, AnEmptyBranchListEmptiesTheActivityGrid)
-{
+TEST_F(ManagementScreen, AnEmptyBranchListEmptiesTheActivityGrid) {
     ASSERT_TRUE(openScreen());
     server.setBranches({});
     server.clearCalls();
@@ -201,8 +194,7 @@ TEST_F(ManagementScreen, AnEmptyBranchListEmptiesTheActivityGrid)
     EXPECT_TRUE(aviEvents() == Avi({"avi start", "avi stop", "avi start", "avi stop", "avi start", "avi stop"}));
 }
 
-TEST_F(ManagementScreen, AFirstLoadWithoutBranchesShowsNoActivities)
-{
+TEST_F(ManagementScreen, AFirstLoadWithoutBranchesShowsNoActivities) {
     server.setBranches({});
     ASSERT_TRUE(openScreen());
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
@@ -211,8 +203,7 @@ TEST_F(ManagementScreen, AFirstLoadWithoutBranchesShowsNoActivities)
     EXPECT_EQ(server.count("GetAtividades"), 0);
 }
 
-TEST_F(ManagementScreen, AnActivityDatasetNotYetOpenIsCreatedEmpty)
-{
+TEST_F(ManagementScreen, AnActivityDatasetNotYetOpenIsCreatedEmpty) {
     server.fail("GetAtividades", "Banco de dados indisponível: teste");
     ASSERT_TRUE(openScreen());
     ASSERT_FALSE(screen()->cdsAtividades->Active()) << "the first activity load failed";
@@ -223,8 +214,7 @@ TEST_F(ManagementScreen, AnActivityDatasetNotYetOpenIsCreatedEmpty)
     EXPECT_TRUE(screen()->cdsAtividades->IsEmpty());
 }
 
-TEST_F(ManagementScreen, ABranchWithoutCodeMakesNoRequest)
-{
+TEST_F(ManagementScreen, ABranchWithoutCodeMakesNoRequest) {
     server.setBranches({{"0001", "Matriz"}, {"    ", "Sem código"}});
     ASSERT_TRUE(openScreen());
     server.clearCalls();
@@ -237,8 +227,7 @@ TEST_F(ManagementScreen, ABranchWithoutCodeMakesNoRequest)
     EXPECT_EQ(activityTasks(), QStringList({"Abrir caixa", "Conferir estoque"})) << "the list stays as it was";
 }
 
-TEST_F(ManagementScreen, AFailedActivityRequestOfAnotherBranchEmptiesTheList)
-{
+TEST_F(ManagementScreen, AFailedActivityRequestOfAnotherBranchEmptiesTheList) {
     ASSERT_TRUE(openScreen());
     focusBranchGrid();
     server.fail("GetAtividades", "Banco de dados indisponível: teste");
@@ -251,8 +240,7 @@ TEST_F(ManagementScreen, AFailedActivityRequestOfAnotherBranchEmptiesTheList)
     EXPECT_TRUE(log == Avi({"avi start", "avi stop", "error"})) << "the animation stops before the failure is reported";
 }
 
-TEST_F(ManagementScreen, AFailedActivityRequestOfTheSameBranchKeepsItsRows)
-{
+TEST_F(ManagementScreen, AFailedActivityRequestOfTheSameBranchKeepsItsRows) {
     ASSERT_TRUE(openScreen());
     server.fail("GetAtividades", "Banco de dados indisponível: teste");
     focusActivityGrid();
@@ -261,8 +249,7 @@ TEST_F(ManagementScreen, AFailedActivityRequestOfTheSameBranchKeepsItsRows)
     EXPECT_EQ(activityTasks(), QStringList({"Abrir caixa", "Conferir estoque"}));
 }
 
-TEST_F(ManagementScreen, AFailedBranchRequestKeepsTheListAndTheMoveReaction)
-{
+TEST_F(ManagementScreen, AFailedBranchRequestKeepsTheListAndTheMoveReaction) {
     ASSERT_TRUE(openScreen());
     server.fail("GetFiliais", "Servidor em manutenção");
     log.clear();
@@ -278,8 +265,7 @@ TEST_F(ManagementScreen, AFailedBranchRequestKeepsTheListAndTheMoveReaction)
     EXPECT_EQ(server.activityBranches(), std::vector<std::string>({"0002"})) << "the move reaction was attached again";
 }
 
-TEST_F(ManagementScreen, AFailureWhileRelocatingLeavesTheNewListAndTheReactionAttached)
-{
+TEST_F(ManagementScreen, AFailureWhileRelocatingLeavesTheNewListAndTheReactionAttached) {
     ASSERT_TRUE(openScreen());
     focusBranchGrid();
     pressDown(screen()->dbgPadrao);
@@ -299,12 +285,12 @@ TEST_F(ManagementScreen, AFailureWhileRelocatingLeavesTheNewListAndTheReactionAt
     EXPECT_EQ(activityTasks(), QStringList({"Tarefa Sul"}));
 }
 
-TEST_F(ManagementScreen, TheActivityPacketIsLoadedUnderTheAnimationTheBranchPacketAfterIt)
-{
+TEST_F(ManagementScreen, TheActivityPacketIsLoadedUnderTheAnimationTheBranchPacketAfterIt) {
     ASSERT_TRUE(openScreen());
     std::vector<std::string> loads;
-    QObject::connect(screen()->cdsAtividades, &TDataSet::dataReset, screen(),
-                     [&loads] { loads.push_back(host::showAviActive() ? "activities under animation" : "activities"); });
+    QObject::connect(screen()->cdsAtividades, &TDataSet::dataReset, screen(), [&loads] {
+        loads.push_back(host::showAviActive() ? "activities under animation" : "activities");
+    });
     QObject::connect(screen()->cdsFiliais, &TDataSet::dataReset, screen(),
                      [&loads] { loads.push_back(host::showAviActive() ? "branches under animation" : "branches"); });
     focusBranchGrid();
@@ -314,8 +300,7 @@ TEST_F(ManagementScreen, TheActivityPacketIsLoadedUnderTheAnimationTheBranchPack
     EXPECT_TRUE(aviEvents() == Avi({"avi start", "avi stop", "avi start", "avi stop"})) << "never nested";
 }
 
-TEST_F(ManagementScreen, ThePickersServerCallsShowNoAnimation)
-{
+TEST_F(ManagementScreen, ThePickersServerCallsShowNoAnimation) {
     ASSERT_TRUE(openScreen());
     server.fail("GetProcesso", "Falha ao ler os processos");
     server.fail("GetGrupoFilial", "Falha ao ler os grupos");
@@ -327,11 +312,9 @@ TEST_F(ManagementScreen, ThePickersServerCallsShowNoAnimation)
     EXPECT_TRUE(log == Avi({"error", "error"})) << "no busy animation around the picker calls";
 }
 
-TEST_F(ManagementScreen, SearchRunsOverTheFocusedGridsOpenDataset)
-{
+TEST_F(ManagementScreen, SearchRunsOverTheFocusedGridsOpenDataset) {
     ASSERT_TRUE(openScreen());
-    struct Place
-    {
+    struct Place {
         const char* what;
         std::function<void()> focus;
         TDataSet* expected;
@@ -365,8 +348,7 @@ TEST_F(ManagementScreen, SearchRunsOverTheFocusedGridsOpenDataset)
     }
 }
 
-TEST_F(ManagementScreen, NoSearchOverADatasetThatIsNotOpen)
-{
+TEST_F(ManagementScreen, NoSearchOverADatasetThatIsNotOpen) {
     server.setBranches({{"    ", "Sem código"}});
     ASSERT_TRUE(openScreen());
     ASSERT_FALSE(screen()->cdsAtividades->Active());
@@ -377,8 +359,7 @@ TEST_F(ManagementScreen, NoSearchOverADatasetThatIsNotOpen)
     EXPECT_FALSE(seen);
 }
 
-TEST_F(ManagementScreen, CtrlLOpensTheFilterScreenModally)
-{
+TEST_F(ManagementScreen, CtrlLOpensTheFilterScreenModally) {
     ASSERT_TRUE(openScreen());
     focusBranchGrid();
     server.clearCalls();
@@ -394,8 +375,8 @@ TEST_F(ManagementScreen, CtrlLOpensTheFilterScreenModally)
     EXPECT_EQ(server.count("GetAtividades"), 0);
 
     // The button and the menu item do the same.
-    for (const auto& command : std::vector<std::function<void()>>{
-             [] { click(screen()->sbtFiltrar); }, [] { screen()->mnuFiltrar->trigger(); }}) {
+    for (const auto& command : std::vector<std::function<void()>>{[] { click(screen()->sbtFiltrar); },
+                                                                  [] { screen()->mnuFiltrar->trigger(); }}) {
         shown = nullptr;
         watch = onNextModal([&shown](QWidget* modal) {
             shown = modal;
@@ -406,8 +387,7 @@ TEST_F(ManagementScreen, CtrlLOpensTheFilterScreenModally)
     }
 }
 
-TEST_F(ManagementScreen, TheActivityListTakesTheHeightTheBranchListLeaves)
-{
+TEST_F(ManagementScreen, TheActivityListTakesTheHeightTheBranchListLeaves) {
     ASSERT_TRUE(openScreen());
     const auto expectLayout = [] {
         TfrmGerenciaProcessoUnidade* s = screen();
@@ -427,8 +407,7 @@ TEST_F(ManagementScreen, TheActivityListTakesTheHeightTheBranchListLeaves)
     expectLayout();
 }
 
-TEST_F(ManagementScreen, TheActivityGridAnswersKeysLikeTheBranchGrid)
-{
+TEST_F(ManagementScreen, TheActivityGridAnswersKeysLikeTheBranchGrid) {
     ASSERT_TRUE(openScreen());
     focusActivityGrid();
     server.clearCalls();
@@ -438,4 +417,4 @@ TEST_F(ManagementScreen, TheActivityGridAnswersKeysLikeTheBranchGrid)
     EXPECT_EQ(server.count("GetFiliais"), 0);
 }
 
-} // namespace
+}  // namespace

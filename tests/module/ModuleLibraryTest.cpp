@@ -1,9 +1,9 @@
 // The host loads the module library by name, opens it through IniProc, and
 // unloads and loads it again with both screens created afresh.
 
+#include "hostapp/ModuleLibrary.h"
 #include "hostapp/MainFrame.h"
 #include "hostapp/ModuleHost.h"
-#include "hostapp/ModuleLibrary.h"
 #include "screens/Cli_KPU51210.h"
 
 #include "tests/support/AppServerProcess.h"
@@ -27,22 +27,18 @@
 
 namespace {
 
-class ModuleLibraryTest : public ::testing::Test
-{
+class ModuleLibraryTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         s_server = new AppServerProcess;
         s_server->start();
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete s_server;
         s_server = nullptr;
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         HostSettings::setCommandLine(
             {QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1").arg(s_server->port())});
         Application->setErrorDisplay([this](const QString& text) { errors << text; });
@@ -50,23 +46,20 @@ protected:
         frame.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (ModuleLibrary* module = modules.find(QStringLiteral("KPU51200")))
             module->unload();
         Application->setErrorDisplay({});
         HostSettings::clearCommandLine();
     }
 
-    void trigger(const char* actionName)
-    {
+    void trigger(const char* actionName) {
         auto* action = frame.findChild<QAction*>(QLatin1String(actionName));
         ASSERT_NE(action, nullptr) << actionName;
         action->trigger();
     }
 
-    QList<QWidget*> managementScreens() const
-    {
+    QList<QWidget*> managementScreens() const {
         QList<QWidget*> screens;
         for (QMdiSubWindow* window : frame.mdiArea()->subWindowList())
             if (window->widget() && window->widget()->objectName() == QLatin1String("frmGerenciaProcessoUnidade"))
@@ -74,8 +67,7 @@ protected:
         return screens;
     }
 
-    static QWidget* filterScreen()
-    {
+    static QWidget* filterScreen() {
         for (QWidget* window : QApplication::topLevelWidgets())
             if (window->objectName() == QLatin1String("frmFiltroAtividades"))
                 return window;
@@ -83,8 +75,7 @@ protected:
     }
 
     template <class T>
-    T* moduleVariable(const char* name)
-    {
+    T* moduleVariable(const char* name) {
         ModuleLibrary* module = modules.find(QStringLiteral("KPU51200"));
         return module ? static_cast<T*>(module->symbol(name)) : nullptr;
     }
@@ -95,8 +86,7 @@ protected:
     QStringList errors;
 };
 
-TEST_F(ModuleLibraryTest, OpeningTwiceShowsOneManagementScreen)
-{
+TEST_F(ModuleLibraryTest, OpeningTwiceShowsOneManagementScreen) {
     trigger("actGerenciaProcessoUnidade");
     trigger("actGerenciaProcessoUnidade");
     ASSERT_EQ(managementScreens().size(), 1);
@@ -123,8 +113,7 @@ TEST_F(ModuleLibraryTest, OpeningTwiceShowsOneManagementScreen)
     EXPECT_TRUE(someConcluded) << "the demo data conclude some of today's activities";
 }
 
-TEST_F(ModuleLibraryTest, ReloadingCreatesBothScreensAfreshWithTheDefaultFilter)
-{
+TEST_F(ModuleLibraryTest, ReloadingCreatesBothScreensAfreshWithTheDefaultFilter) {
     trigger("actGerenciaProcessoUnidade");
     ASSERT_EQ(managementScreens().size(), 1);
     QPointer<QWidget> oldScreen = managementScreens().first();
@@ -160,8 +149,7 @@ TEST_F(ModuleLibraryTest, ReloadingCreatesBothScreensAfreshWithTheDefaultFilter)
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
 }
 
-TEST_F(ModuleLibraryTest, AnUnknownModuleIsAClearError)
-{
+TEST_F(ModuleLibraryTest, AnUnknownModuleIsAClearError) {
     try {
         modules.open(QStringLiteral("KPU99999"));
         FAIL() << "opening a module that does not exist must fail";
@@ -170,4 +158,4 @@ TEST_F(ModuleLibraryTest, AnUnknownModuleIsAClearError)
     }
 }
 
-} // namespace
+}  // namespace

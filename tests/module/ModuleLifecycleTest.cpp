@@ -14,8 +14,7 @@ namespace {
 
 // Notes, for the named windows, how many branch requests the server had
 // answered when each was first shown.
-class ShowWatch : public QObject
-{
+class ShowWatch : public QObject {
 public:
     explicit ShowWatch(ScreenServer& server) : m_server(server) { qApp->installEventFilter(this); }
     ~ShowWatch() override { qApp->removeEventFilter(this); }
@@ -23,8 +22,7 @@ public:
     std::map<QString, int> branchRequestsAtShow;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType())
             branchRequestsAtShow.try_emplace(watched->objectName(), m_server.count("GetFiliais"));
         return false;
@@ -34,11 +32,9 @@ private:
     ScreenServer& m_server;
 };
 
-class ModuleLifecycle : public ScreenTest
-{
+class ModuleLifecycle : public ScreenTest {
 protected:
-    static int managementWindows()
-    {
+    static int managementWindows() {
         int count = 0;
         for (QMdiSubWindow* window : Application->mdiArea()->subWindowList())
             if (window->widget() && window->widget()->objectName() == QLatin1String("frmGerenciaProcessoUnidade"))
@@ -47,8 +43,7 @@ protected:
     }
 };
 
-TEST_F(ModuleLifecycle, FirstIniProcConnectsAndLoadsOnceBeforeTheScreenShows)
-{
+TEST_F(ModuleLifecycle, FirstIniProcConnectsAndLoadsOnceBeforeTheScreenShows) {
     ShowWatch watch(server);
     ASSERT_TRUE(openScreen());
     EXPECT_TRUE(boIdCriado);
@@ -67,7 +62,8 @@ TEST_F(ModuleLifecycle, FirstIniProcConnectsAndLoadsOnceBeforeTheScreenShows)
         EXPECT_FALSE(item->isEnabled()) << qPrintable(item->objectName());
     EXPECT_EQ(screen()->netGerenciaProcessoUnidade->Host, "127.0.0.1");
     EXPECT_EQ(QStringLiteral("127.0.0.1:%1").arg(screen()->netGerenciaProcessoUnidade->Port), server.address());
-    EXPECT_EQ(cursorsAtAviStart, std::vector<TCursor>({crHourGlass, crHourGlass})) << "the start-up runs under the hourglass";
+    EXPECT_EQ(cursorsAtAviStart, std::vector<TCursor>({crHourGlass, crHourGlass}))
+        << "the start-up runs under the hourglass";
 
     ASSERT_NE(frmFiltroAtividades, nullptr);
     EXPECT_TRUE(boCriado);
@@ -77,8 +73,7 @@ TEST_F(ModuleLifecycle, FirstIniProcConnectsAndLoadsOnceBeforeTheScreenShows)
     EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
-TEST_F(ModuleLifecycle, ASecondIniProcOnlyBringsTheScreenToTheFront)
-{
+TEST_F(ModuleLifecycle, ASecondIniProcOnlyBringsTheScreenToTheFront) {
     TfrmGerenciaProcessoUnidade* first = openScreen();
     ASSERT_TRUE(first);
     server.clearCalls();
@@ -92,8 +87,7 @@ TEST_F(ModuleLifecycle, ASecondIniProcOnlyBringsTheScreenToTheFront)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(ModuleLifecycle, OnlyTheExactModeMOSTRARShowsTheFilterScreen)
-{
+TEST_F(ModuleLifecycle, OnlyTheExactModeMOSTRARShowsTheFilterScreen) {
     ASSERT_TRUE(openScreen());
     TfrmFiltroAtividades* filter = frmFiltroAtividades;
     for (const char* mode : {"mostrar", "", "X", "NAO_MOSTRAR", " MOSTRAR"}) {
@@ -119,8 +113,7 @@ TEST_F(ModuleLifecycle, OnlyTheExactModeMOSTRARShowsTheFilterScreen)
     EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
-TEST_F(ModuleLifecycle, ClosingFreesTheScreenAndTheNextIniProcStartsAfresh)
-{
+TEST_F(ModuleLifecycle, ClosingFreesTheScreenAndTheNextIniProcStartsAfresh) {
     TfrmGerenciaProcessoUnidade* first = openScreen();
     ASSERT_TRUE(first);
     QPointer<TfrmGerenciaProcessoUnidade> watched(first);
@@ -137,8 +130,7 @@ TEST_F(ModuleLifecycle, ClosingFreesTheScreenAndTheNextIniProcStartsAfresh)
     EXPECT_EQ(managementWindows(), 1);
 }
 
-TEST_F(ModuleLifecycle, CloseKeepsTheBaseCloseActionAndDisconnects)
-{
+TEST_F(ModuleLifecycle, CloseKeepsTheBaseCloseActionAndDisconnects) {
     ASSERT_TRUE(openScreen());
     TNetConnection* connection = screen()->netGerenciaProcessoUnidade;
     TCloseAction action = caHide;
@@ -147,8 +139,7 @@ TEST_F(ModuleLifecycle, CloseKeepsTheBaseCloseActionAndDisconnects)
     EXPECT_FALSE(connection->Connected());
 }
 
-TEST_F(ModuleLifecycle, AFailingStartUpIsReportedAndTheScreenStillOpens)
-{
+TEST_F(ModuleLifecycle, AFailingStartUpIsReportedAndTheScreenStillOpens) {
     server.fail("GetFiliais", "Banco de dados indisponível: teste");
     ASSERT_TRUE(openScreen());
     EXPECT_TRUE(boIdCriado);
@@ -159,8 +150,7 @@ TEST_F(ModuleLifecycle, AFailingStartUpIsReportedAndTheScreenStillOpens)
     EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
-TEST_F(ModuleLifecycle, AScreenThatCannotBeBuiltIsForgottenAndTriedAgain)
-{
+TEST_F(ModuleLifecycle, AScreenThatCannotBeBuiltIsForgottenAndTriedAgain) {
     failNextAllocationOfSize(sizeof(TfrmGerenciaProcessoUnidade));
     EXPECT_THROW(IniProc(), std::bad_alloc) << "the failure passes to the host";
     stopFailingAllocations();
@@ -174,8 +164,7 @@ TEST_F(ModuleLifecycle, AScreenThatCannotBeBuiltIsForgottenAndTriedAgain)
     EXPECT_EQ(server.count("GetFiliais"), 1);
 }
 
-TEST_F(ModuleLifecycle, NoServerStillOpensTheScreenAndTheFilterComesLater)
-{
+TEST_F(ModuleLifecycle, NoServerStillOpensTheScreenAndTheFilterComesLater) {
     HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("127.0.0.1:1")});
     std::vector<TCursor> cursorsAtError;
     Application->setErrorDisplay([this, &cursorsAtError](const QString& text) {
@@ -192,4 +181,4 @@ TEST_F(ModuleLifecycle, NoServerStillOpensTheScreenAndTheFilterComesLater)
     EXPECT_FALSE(screen()->cdsFiliais->Active());
 }
 
-} // namespace
+}  // namespace

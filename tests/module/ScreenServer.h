@@ -18,8 +18,7 @@
 
 class ScriptedAppServer;
 
-class ScreenServer
-{
+class ScreenServer {
 public:
     ScreenServer();
     ~ScreenServer();
@@ -46,7 +45,7 @@ public:
 
 private:
     std::unique_ptr<ScriptedAppServer> m_server;
-    std::mutex m_mutex; // the server answers on its own thread
+    std::mutex m_mutex;  // the server answers on its own thread
     std::vector<BranchRow> m_branches;
     std::map<std::string, std::vector<ActivityRow>> m_activities;
     std::vector<std::string> m_failing;

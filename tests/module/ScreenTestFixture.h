@@ -33,11 +33,9 @@
 #include <string>
 #include <vector>
 
-class ScreenTest : public ::testing::Test
-{
+class ScreenTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         s_frame = new QMainWindow;
         s_frame->setObjectName(QStringLiteral("frmPrincipal"));
         s_frame->setCentralWidget(new QMdiArea(s_frame));
@@ -48,14 +46,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(s_frame));
     }
 
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete s_frame;
         s_frame = nullptr;
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         HostSettings::setCommandLine({QStringLiteral("--server"), server.address()});
         Application->setErrorDisplay([this](const QString& text) {
             errors << text;
@@ -63,16 +59,17 @@ protected:
         });
         host::setShowAviObserver([this](host::ShowAviEvent event, TShowAvi kind) {
             switch (event) {
-            case host::ShowAviEvent::Started:
-                // The animation of kind 1 over the host's main window, never over the screen.
-                if (kind == saProcessando && host::showAviOverlay() && host::showAviOverlay()->parentWidget() == s_frame)
-                    log.push_back("avi start");
-                else
-                    log.push_back("avi start: wrong kind or window");
-                cursorsAtAviStart.push_back(Screen->Cursor());
-                break;
-            case host::ShowAviEvent::Stopped: log.push_back("avi stop"); break;
-            default: log.push_back("avi misuse"); break;
+                case host::ShowAviEvent::Started:
+                    // The animation of kind 1 over the host's main window, never over the screen.
+                    if (kind == saProcessando && host::showAviOverlay() &&
+                        host::showAviOverlay()->parentWidget() == s_frame)
+                        log.push_back("avi start");
+                    else
+                        log.push_back("avi start: wrong kind or window");
+                    cursorsAtAviStart.push_back(Screen->Cursor());
+                    break;
+                case host::ShowAviEvent::Stopped: log.push_back("avi stop"); break;
+                default: log.push_back("avi misuse"); break;
             }
         });
         server.setBranches({{"0001", "Matriz"}, {"0002", "Filial Centro"}, {"0003", "Filial Norte"}});
@@ -81,16 +78,14 @@ protected:
         server.setActivities("0003", {task("0003", "Inventário"), task("0003", "Balanço"), task("0003", "Sangria")});
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         closeScreens();
         host::setShowAviObserver({});
         Application->setErrorDisplay({});
         HostSettings::clearCommandLine();
     }
 
-    static ActivityRow task(const std::string& branch, const std::string& name)
-    {
+    static ActivityRow task(const std::string& branch, const std::string& name) {
         ActivityRow row;
         row.branch = branch;
         row.task = name;
@@ -98,8 +93,7 @@ protected:
     }
 
     // Frees both screens as the host would; the module forgets them.
-    static void closeScreens()
-    {
+    static void closeScreens() {
         if (frmGerenciaProcessoUnidade) {
             if (QMdiSubWindow* frame = frmGerenciaProcessoUnidade->mdiSubWindow())
                 delete frame;
@@ -109,8 +103,7 @@ protected:
         delete frmFiltroAtividades;
     }
 
-    TfrmGerenciaProcessoUnidade* openScreen()
-    {
+    TfrmGerenciaProcessoUnidade* openScreen() {
         IniProc();
         EXPECT_NE(frmGerenciaProcessoUnidade, nullptr) << "IniProc must leave the management screen";
         if (frmGerenciaProcessoUnidade)
@@ -120,16 +113,14 @@ protected:
 
     static TfrmGerenciaProcessoUnidade* screen() { return frmGerenciaProcessoUnidade; }
 
-    static void focus(QWidget* widget)
-    {
+    static void focus(QWidget* widget) {
         QApplication::setActiveWindow(s_frame);
         widget->setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(widget->hasFocus());
     }
     static void focusBranchGrid() { focus(screen()->dbgPadrao); }
     static void focusActivityGrid() { focus(screen()->dbgAtividades); }
-    static void focusNothing()
-    {
+    static void focusNothing() {
         if (QWidget* focused = screen()->ActiveControl())
             focused->clearFocus();
         QTRY_VERIFY(screen()->ActiveControl() == nullptr);
@@ -139,8 +130,7 @@ protected:
     static void clickRefresh() { click(screen()->sbtVerificar); }
     static void clickSearch() { click(screen()->sbtProcurar); }
     static void pressDown(TDBGrid* grid) { QTest::keyClick(grid, Qt::Key_Down); }
-    static void clickRow(TDBGrid* grid, int row)
-    {
+    static void clickRow(TDBGrid* grid, int row) {
         const QRect cell = grid->visualRect(grid->model()->index(row, 0));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
@@ -148,8 +138,7 @@ protected:
 
     static QString currentBranch() { return screen()->cdsFiliaisCDFILIAL->AsString(); }
 
-    static QStringList column(TDataSet* dataSet, const QString& field)
-    {
+    static QStringList column(TDataSet* dataSet, const QString& field) {
         QStringList values;
         if (!dataSet->Active())
             return values;
@@ -164,8 +153,7 @@ protected:
     // Runs action on the first modal window that shows up while the next
     // step runs (inside its nested loop). The watch ends with the handle.
     [[nodiscard]] static std::unique_ptr<QTimer> onNextModal(std::function<void(QWidget*)> action,
-                                                             bool* seen = nullptr)
-    {
+                                                             bool* seen = nullptr) {
         auto timer = std::make_unique<QTimer>();
         timer->setInterval(10);
         QTimer* raw = timer.get();
@@ -182,8 +170,7 @@ protected:
         return timer;
     }
 
-    std::vector<std::string> aviEvents() const
-    {
+    std::vector<std::string> aviEvents() const {
         std::vector<std::string> events;
         for (const std::string& entry : log)
             if (entry.rfind("avi", 0) == 0)
@@ -193,7 +180,7 @@ protected:
 
     ScreenServer server;
     QStringList errors;
-    std::vector<std::string> log; // avi start / avi stop / error, in order
+    std::vector<std::string> log;  // avi start / avi stop / error, in order
     std::vector<TCursor> cursorsAtAviStart;
 
     static inline QMainWindow* s_frame = nullptr;

@@ -10,15 +10,13 @@
 
 namespace {
 
-struct LifecycleCase
-{
+struct LifecycleCase {
     const char* what;
-    std::string requests; // 'u' start-up request, 'd' shutdown request
+    std::string requests;  // 'u' start-up request, 'd' shutdown request
     std::vector<std::string> done;
 };
 
-TEST(UnitLifecycle, OnlyTheFirstStartUpAndTheBalancingShutdownAct)
-{
+TEST(UnitLifecycle, OnlyTheFirstStartUpAndTheBalancingShutdownAct) {
     const LifecycleCase cases[] = {
         {"one load", "ud", {"start", "stop"}},
         {"repeated start-up requests only count", "uuud", {"start"}},
@@ -42,4 +40,4 @@ TEST(UnitLifecycle, OnlyTheFirstStartUpAndTheBalancingShutdownAct)
     }
 }
 
-} // namespace
+}  // namespace

@@ -42,8 +42,9 @@ void AppServerProcess::start() {
         throw std::runtime_error("AppServerProcess: no temporary directory");
     const QString portFile = m_dir.filePath(QStringLiteral("port"));
     QFile::remove(portFile);
-    QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--database"),
-                     m_databaseUrl, QStringLiteral("--port-file"), portFile};
+    QStringList args{QStringLiteral("--listen"),    QStringLiteral("127.0.0.1:0"),
+                     QStringLiteral("--database"),  m_databaseUrl,
+                     QStringLiteral("--port-file"), portFile};
     if (m_options.initDemo)
         args << QStringLiteral("--init-demo") << QStringLiteral("--demo-scale") << QString::number(m_options.demoScale);
     args << m_options.extraArgs;

@@ -14,10 +14,10 @@
 class AppServerProcess {
 public:
     struct Options {
-        QString database;        // empty: sqlite file in the temporary directory
+        QString database;  // empty: sqlite file in the temporary directory
         bool initDemo = true;
         int demoScale = 1;
-        QStringList extraArgs;   // e.g. {"--max-body", "4096"}
+        QStringList extraArgs;  // e.g. {"--max-body", "4096"}
         int startTimeoutMs = 120000;
     };
 
@@ -38,12 +38,12 @@ public:
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
     QString databaseUrl() const { return m_databaseUrl; }
-    QString sqlitePath() const;    // the default database's file
+    QString sqlitePath() const;  // the default database's file
     QString tempPath() const { return m_dir.path(); }
     qint64 pid() const;
-    QString log();                 // everything the server wrote to stderr so far
+    QString log();  // everything the server wrote to stderr so far
 
-    static QString binaryPath();   // from the APPSERVER_BINARY compile definition
+    static QString binaryPath();  // from the APPSERVER_BINARY compile definition
 
 private:
     Options m_options;

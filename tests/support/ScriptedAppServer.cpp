@@ -44,7 +44,8 @@ struct ScriptedAppServer::Impl {
     }
 
     // Decodes the request; on a malformed one fills `error` with the response.
-    std::optional<Call> decode(const std::string& target, const std::string& body, json::value& id, std::string& error) {
+    std::optional<Call> decode(const std::string& target, const std::string& body, json::value& id,
+                               std::string& error) {
         boost::system::error_code ec;
         const json::value request = json::parse(body, ec);
         const json::object* object = ec ? nullptr : request.if_object();
@@ -56,7 +57,8 @@ struct ScriptedAppServer::Impl {
             id = *given;
         const json::value* method = object->if_contains("method");
         if (!method || !method->is_string()) {
-            error = wire::buildErrorResponse(id, wire::RpcErrorCode::InvalidRequest, QStringLiteral("falta \"method\""));
+            error =
+                wire::buildErrorResponse(id, wire::RpcErrorCode::InvalidRequest, QStringLiteral("falta \"method\""));
             return std::nullopt;
         }
         Call call;
@@ -86,8 +88,9 @@ struct ScriptedAppServer::Impl {
         }
         json::value returned;
         if (call.serverName != serverName)
-            return wire::buildErrorResponse(id, wire::RpcErrorCode::MethodNotFound,
-                                            QStringLiteral("Objeto de servidor desconhecido: \"%1\"").arg(call.serverName));
+            return wire::buildErrorResponse(
+                id, wire::RpcErrorCode::MethodNotFound,
+                QStringLiteral("Objeto de servidor desconhecido: \"%1\"").arg(call.serverName));
         if (fault && fault->kind == Fault::RpcError)
             return wire::buildErrorResponse(id, fault->code, fault->message);
         if (fault && fault->kind == Fault::ErrorEnvelope) {
@@ -145,7 +148,8 @@ ScriptedAppServer::ScriptedAppServer(QString serverName) : m_impl(std::make_uniq
             impl.handle(target, body, std::move(reply));
         },
         [](http::status, const std::string& message) {
-            return wire::buildErrorResponse(nullptr, wire::RpcErrorCode::InvalidRequest, QString::fromStdString(message));
+            return wire::buildErrorResponse(nullptr, wire::RpcErrorCode::InvalidRequest,
+                                            QString::fromStdString(message));
         });
     m_port = impl.server->localEndpoint().port();
     impl.server->start();

@@ -13,12 +13,9 @@ namespace json = boost::json;
 
 std::string_view fieldKindName(FieldKind kind) {
     switch (kind) {
-    case FieldKind::String:
-        return "string";
-    case FieldKind::DateTime:
-        return "datetime";
-    case FieldKind::Float:
-        return "float";
+        case FieldKind::String: return "string";
+        case FieldKind::DateTime: return "datetime";
+        case FieldKind::Float: return "float";
     }
     return "string";
 }
@@ -47,15 +44,15 @@ void appendJsonString(std::string& out, std::string_view utf8) {
         out.append(utf8.data() + plain, i - plain);
         plain = i + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xf]);
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\u00";
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 0xf]);
         }
     }
     out.append(utf8.data() + plain, utf8.size() - plain);
@@ -211,12 +208,10 @@ PacketReader::PacketReader(const json::value& packet) {
             packetError("linha " + std::to_string(r + 1) + " não tem uma célula por campo");
         for (size_t c = 0; c < row->size(); ++c) {
             const json::value& cell = (*row)[c];
-            const bool fits = cell.is_null() || (m_fields[c].kind == FieldKind::String
-                                                     ? cell.is_string()
-                                                     : cell.is_number());
+            const bool fits =
+                cell.is_null() || (m_fields[c].kind == FieldKind::String ? cell.is_string() : cell.is_number());
             if (!fits)
-                packetError("linha " + std::to_string(r + 1) + ", campo " + m_fields[c].name +
-                            ": valor de outro tipo");
+                packetError("linha " + std::to_string(r + 1) + ", campo " + m_fields[c].name + ": valor de outro tipo");
         }
     }
 }

@@ -78,8 +78,8 @@ QMap<int, QVariant> replyRefs(const json::object& result) {
         protocolError(QStringLiteral("\"refs\" não é um objeto"));
     for (const auto& entry : *object) {
         bool isNumber = false;
-        const int index = QString::fromUtf8(entry.key().data(), static_cast<qsizetype>(entry.key().size()))
-                              .toInt(&isNumber);
+        const int index =
+            QString::fromUtf8(entry.key().data(), static_cast<qsizetype>(entry.key().size())).toInt(&isNumber);
         if (!isNumber || index < 0)
             protocolError(QStringLiteral("chave de \"refs\" não é uma posição de argumento"));
         QString error;

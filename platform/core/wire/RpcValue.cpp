@@ -44,24 +44,17 @@ json::value toJson(const QVariant& value) {
         return tagged;
     }
     switch (type.id()) {
-    case QMetaType::QString:
-        return toJsonString(value.toString());
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-        return json::value(value.toLongLong());
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-        return json::value(value.toULongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return finiteNumber(value.toDouble());
-    default:
-        throw ValueError(std::string("tipo de valor sem representação no protocolo: ") +
-                         type.name());
+        case QMetaType::QString: return toJsonString(value.toString());
+        case QMetaType::Bool: return value.toBool();
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short: return json::value(value.toLongLong());
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::UShort: return json::value(value.toULongLong());
+        case QMetaType::Double:
+        case QMetaType::Float: return finiteNumber(value.toDouble());
+        default: throw ValueError(std::string("tipo de valor sem representação no protocolo: ") + type.name());
     }
 }
 
@@ -77,29 +70,22 @@ std::optional<QVariant> fail(QString* error, const QString& text) {
 
 std::optional<QVariant> fromJson(const json::value& value, QString* error) {
     switch (value.kind()) {
-    case json::kind::null:
-        return QVariant();
-    case json::kind::bool_:
-        return QVariant(value.get_bool());
-    case json::kind::int64:
-        return QVariant(static_cast<double>(value.get_int64()));
-    case json::kind::uint64:
-        return QVariant(static_cast<double>(value.get_uint64()));
-    case json::kind::double_:
-        return QVariant(value.get_double());
-    case json::kind::string:
-        return QVariant(toQString(value.get_string()));
-    case json::kind::object: {
-        const json::object& object = value.get_object();
-        const auto* date = object.if_contains(kDateTag);
-        if (object.size() != 1 || !date)
-            return fail(error, QStringLiteral("objeto não é um valor tipado (esperava {\"$date\": n})"));
-        if (!date->is_number())
-            return fail(error, QStringLiteral("\"$date\" deve ser um número de dias desde 30/12/1899"));
-        return QVariant::fromValue(TDateTime(date->to_number<double>()));
-    }
-    case json::kind::array:
-        return fail(error, QStringLiteral("lista não é um valor tipado"));
+        case json::kind::null: return QVariant();
+        case json::kind::bool_: return QVariant(value.get_bool());
+        case json::kind::int64: return QVariant(static_cast<double>(value.get_int64()));
+        case json::kind::uint64: return QVariant(static_cast<double>(value.get_uint64()));
+        case json::kind::double_: return QVariant(value.get_double());
+        case json::kind::string: return QVariant(toQString(value.get_string()));
+        case json::kind::object: {
+            const json::object& object = value.get_object();
+            const auto* date = object.if_contains(kDateTag);
+            if (object.size() != 1 || !date)
+                return fail(error, QStringLiteral("objeto não é um valor tipado (esperava {\"$date\": n})"));
+            if (!date->is_number())
+                return fail(error, QStringLiteral("\"$date\" deve ser um número de dias desde 30/12/1899"));
+            return QVariant::fromValue(TDateTime(date->to_number<double>()));
+        }
+        case json::kind::array: return fail(error, QStringLiteral("lista não é um valor tipado"));
     }
     return fail(error, QStringLiteral("valor desconhecido"));
 }
@@ -113,26 +99,21 @@ const json::value* refTarget(const json::value& value) {
 
 QString kindName(const json::value& value) {
     switch (value.kind()) {
-    case json::kind::null:
-        return QStringLiteral("nulo");
-    case json::kind::bool_:
-        return QStringLiteral("booleano");
-    case json::kind::int64:
-    case json::kind::uint64:
-    case json::kind::double_:
-        return QStringLiteral("número");
-    case json::kind::string:
-        return QStringLiteral("texto");
-    case json::kind::array:
-        return QStringLiteral("lista");
-    case json::kind::object: {
-        const json::object& object = value.get_object();
-        if (object.size() == 1 && object.contains(kDateTag))
-            return QStringLiteral("data");
-        if (object.size() == 1 && object.contains(kRefTag))
-            return QStringLiteral("referência");
-        return QStringLiteral("objeto");
-    }
+        case json::kind::null: return QStringLiteral("nulo");
+        case json::kind::bool_: return QStringLiteral("booleano");
+        case json::kind::int64:
+        case json::kind::uint64:
+        case json::kind::double_: return QStringLiteral("número");
+        case json::kind::string: return QStringLiteral("texto");
+        case json::kind::array: return QStringLiteral("lista");
+        case json::kind::object: {
+            const json::object& object = value.get_object();
+            if (object.size() == 1 && object.contains(kDateTag))
+                return QStringLiteral("data");
+            if (object.size() == 1 && object.contains(kRefTag))
+                return QStringLiteral("referência");
+            return QStringLiteral("objeto");
+        }
     }
     return QStringLiteral("desconhecido");
 }

@@ -12,7 +12,8 @@ using boost::json::array;
 PacketBuilder branchPacket(std::initializer_list<std::pair<const char*, const char*>> rows) {
     PacketBuilder p;
     p.field("CDFILIAL", "string", 4).field("NMFILIAL", "string", 30);
-    for (const auto& [code, name] : rows) p.row({code, name});
+    for (const auto& [code, name] : rows)
+        p.row({code, name});
     return p;
 }
 
@@ -33,7 +34,8 @@ protected:
     }
     QStringList codes() {
         QStringList all;
-        for (int row = 0; row < cds.RecordCount(); ++row) all << cds.displayTextAt(row, 0).trimmed();
+        for (int row = 0; row < cds.RecordCount(); ++row)
+            all << cds.displayTextAt(row, 0).trimmed();
         return all;
     }
     void insertRow(const QString& c, const QString& n) {
@@ -55,7 +57,8 @@ TEST_F(BranchDataSetTest, SetDataOpensOnTheFirstRowInPacketOrder) {
     EXPECT_EQ(cds.RecNo(), 1);
     EXPECT_EQ(code->AsString(), "0003");
     QStringList visited;
-    for (cds.First(); !cds.Eof(); cds.Next()) visited << code->AsString();
+    for (cds.First(); !cds.Eof(); cds.Next())
+        visited << code->AsString();
     EXPECT_EQ(visited, QStringList({"0003", "0001", "0002"}));
     EXPECT_EQ(cds.RecNo(), 3) << "Next at the last row sets Eof without moving";
 }
@@ -164,8 +167,11 @@ TEST_F(BranchDataSetTest, CreateAndEmptyKeepTheDataSetOpen) {
 
 TEST_F(BranchDataSetTest, ExtraPacketColumnsAreIgnored) {
     PacketBuilder p;
-    p.field("CDGRUPFILI", "string", 10).field("NMFILIAL", "string", 30).field("CDFILIAL", "string", 4)
-        .field("NRORDEM", "float").row({"G1", "Matriz", "0001", 3.0});
+    p.field("CDGRUPFILI", "string", 10)
+        .field("NMFILIAL", "string", 30)
+        .field("CDFILIAL", "string", 4)
+        .field("NRORDEM", "float")
+        .row({"G1", "Matriz", "0001", 3.0});
     cds.SetData(p.packet());
     EXPECT_EQ(cds.Fields().size(), 2);
     EXPECT_EQ(cds.FindField("CDGRUPFILI"), nullptr);
@@ -202,9 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadPacket{"column of another kind",
                   PacketBuilder().field("CDFILIAL", "string", 4).field("NMFILIAL", "float").row({"1", 2}),
                   "Campo 'NMFILIAL' tem tipo 'float' no pacote de dados, esperado 'string'"},
-        BadPacket{"cell of another kind",
-                  PacketBuilder().field("CDFILIAL", "string", 4).field("NMFILIAL", "string").row({"1", "a"}).row({2, "b"}),
-                  "campo 'CDFILIAL' na linha 2"}));
+        BadPacket{
+            "cell of another kind",
+            PacketBuilder().field("CDFILIAL", "string", 4).field("NMFILIAL", "string").row({"1", "a"}).row({2, "b"}),
+            "campo 'CDFILIAL' na linha 2"}));
 
 TEST_F(BranchDataSetTest, MalformedPacketsAreRefusedWithTheReason) {
     EXPECT_THROW(cds.SetData(QByteArray("{\"fields\": [")), EDatabaseError);
@@ -231,8 +238,7 @@ protected:
                 return;
             }
             const TDateTime when = ds->FieldByName("DTCONCLUSAO")->AsDateTime();
-            ds->FieldByName("CONCLUSAO")->SetAsString(
-                FormatDateTime("DD/MM/YYYY HH:MM:SS", when) + " - " + who);
+            ds->FieldByName("CONCLUSAO")->SetAsString(FormatDateTime("DD/MM/YYYY HH:MM:SS", when) + " - " + who);
         };
     }
 
@@ -255,7 +261,8 @@ TEST_F(CalcFieldsTest, ComputesOnlyTheRowsThatAreRead) {
     const int field = conclusao->Index();
     EXPECT_EQ(cds.displayTextAt(5000, field), "08/03/2004 11:20:00 - OPERADOR 5000");
     EXPECT_EQ(calcCalls, 1);
-    for (int i = 0; i < 3; ++i) cds.valueAt(5000, field);
+    for (int i = 0; i < 3; ++i)
+        cds.valueAt(5000, field);
     EXPECT_EQ(calcCalls, 1) << "a row's calculated values are cached";
     cds.SetRecNo(5001);
     EXPECT_EQ(conclusao->AsString(), "08/03/2004 11:20:00 - OPERADOR 5000");
@@ -269,8 +276,10 @@ TEST_F(CalcFieldsTest, ComputesOnlyTheRowsThatAreRead) {
 
 TEST_F(CalcFieldsTest, ClearedAndUnsetOutputsAreNullAndDataFieldsAreReadOnly) {
     PacketBuilder p;
-    p.field("NMOPERCONCL", "string", 40).field("DTCONCLUSAO", "datetime")
-        .row({"", 38051.0}).row({"SUPERVISOR", nullptr});
+    p.field("NMOPERCONCL", "string", 40)
+        .field("DTCONCLUSAO", "datetime")
+        .row({"", 38051.0})
+        .row({"SUPERVISOR", nullptr});
     cds.SetData(p.packet());
     EXPECT_TRUE(conclusao->IsNull()) << "no operator: no conclusion text";
     cds.Next();

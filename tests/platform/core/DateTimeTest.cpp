@@ -18,14 +18,12 @@ struct FormatCase {
 TDateTime justBelow(TDateTime exact) { return TDateTime(std::nextafter(exact.Value, 0.0)); }
 
 const FormatCase kFormatCases[] = {
-    {"conclusion moment", EncodeDateTime(2004, 3, 5, 14, 7, 9), "DD/MM/YYYY HH:MM:SS",
-     "05/03/2004 14:07:09"},
-    {"fraction truncated", EncodeDateTime(2004, 3, 5, 14, 7, 9, 800), "DD/MM/YYYY HH:MM:SS",
-     "05/03/2004 14:07:09"},
-    {"float noise below a second", justBelow(EncodeDateTime(2004, 3, 5, 14, 7, 10)),
-     "DD/MM/YYYY HH:MM:SS", "05/03/2004 14:07:10"},
-    {"last millisecond of the day", EncodeDateTime(2004, 3, 5, 23, 59, 59, 999),
-     "DD/MM/YYYY HH:MM:SS", "05/03/2004 23:59:59"},
+    {"conclusion moment", EncodeDateTime(2004, 3, 5, 14, 7, 9), "DD/MM/YYYY HH:MM:SS", "05/03/2004 14:07:09"},
+    {"fraction truncated", EncodeDateTime(2004, 3, 5, 14, 7, 9, 800), "DD/MM/YYYY HH:MM:SS", "05/03/2004 14:07:09"},
+    {"float noise below a second", justBelow(EncodeDateTime(2004, 3, 5, 14, 7, 10)), "DD/MM/YYYY HH:MM:SS",
+     "05/03/2004 14:07:10"},
+    {"last millisecond of the day", EncodeDateTime(2004, 3, 5, 23, 59, 59, 999), "DD/MM/YYYY HH:MM:SS",
+     "05/03/2004 23:59:59"},
     {"midnight", EncodeDate(2004, 3, 5), "DD/MM/YYYY HH:MM:SS", "05/03/2004 00:00:00"},
     {"two p.m. on the 24-hour clock", EncodeDateTime(2004, 3, 5, 14, 0, 0), "DD/MM/YYYY HH:MM:SS",
      "05/03/2004 14:00:00"},
@@ -39,8 +37,7 @@ const FormatCase kFormatCases[] = {
     {"milliseconds", EncodeDateTime(2024, 2, 9, 8, 5, 3, 42), "HH:NN:SS.ZZZ", "08:05:03.042"},
     {"quoted text kept", EncodeDate(2024, 2, 9), "\"Dia\" DD 'de' MMMM", "Dia 09 de fevereiro"},
     {"out of range is no date", TDateTime(1e12), "DD/MM/YYYY", ""},
-    {"lower-case pattern", EncodeDateTime(2024, 2, 9, 18, 45, 0), "dd/mm/yyyy hh:nn",
-     "09/02/2024 18:45"},
+    {"lower-case pattern", EncodeDateTime(2024, 2, 9, 18, 45, 0), "dd/mm/yyyy hh:nn", "09/02/2024 18:45"},
 };
 
 class FormatDateTimeTest : public testing::TestWithParam<FormatCase> {};

@@ -16,7 +16,8 @@ class PacketBuilder {
 public:
     PacketBuilder& field(const std::string& name, const std::string& type, int size = 0) {
         boost::json::object d{{"name", name}, {"type", type}};
-        if (size > 0) d["size"] = size;
+        if (size > 0)
+            d["size"] = size;
         m_fields.push_back(std::move(d));
         return *this;
     }
@@ -24,9 +25,7 @@ public:
         m_rows.push_back(std::move(cells));
         return *this;
     }
-    boost::json::value json() const {
-        return boost::json::object{{"fields", m_fields}, {"rows", m_rows}};
-    }
+    boost::json::value json() const { return boost::json::object{{"fields", m_fields}, {"rows", m_rows}}; }
     OleVariant packet() const {
         return toOleVariant(JsonDocumentRef(std::make_shared<const boost::json::value>(json())));
     }

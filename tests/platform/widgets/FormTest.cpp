@@ -111,23 +111,23 @@ TEST_P(CloseActionTest, theActionLeftByFormCloseDecidesWhatClosingDoes) {
     EXPECT_EQ(form->closes, 1);
 
     switch (c.action) {
-    case caNone:
-        EXPECT_TRUE(window->isVisible()) << "caNone must refuse the close";
-        EXPECT_FALSE(window->isMinimized());
-        break;
-    case caHide:
-        EXPECT_FALSE(window->isVisible());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(alive) << "caHide must keep the form";
-        break;
-    case caMinimize:
-        EXPECT_TRUE(window->isMinimized());
-        EXPECT_TRUE(alive);
-        break;
-    case caFree:
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; })) << "caFree must destroy the form";
-        EXPECT_FALSE(window) << "the window holding the form must go with it";
-        break;
+        case caNone:
+            EXPECT_TRUE(window->isVisible()) << "caNone must refuse the close";
+            EXPECT_FALSE(window->isMinimized());
+            break;
+        case caHide:
+            EXPECT_FALSE(window->isVisible());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(alive) << "caHide must keep the form";
+            break;
+        case caMinimize:
+            EXPECT_TRUE(window->isMinimized());
+            EXPECT_TRUE(alive);
+            break;
+        case caFree:
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; })) << "caFree must destroy the form";
+            EXPECT_FALSE(window) << "the window holding the form must go with it";
+            break;
     }
     if (c.style == fsMDIChild && c.action != caFree) {
         EXPECT_EQ(mdiArea()->subWindowList().size(), 1);
@@ -139,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(AllActions, CloseActionTest,
                          ::testing::Values(CloseCase{fsNormal, caNone}, CloseCase{fsNormal, caHide},
                                            CloseCase{fsNormal, caMinimize}, CloseCase{fsNormal, caFree},
                                            CloseCase{fsMDIChild, caNone}, CloseCase{fsMDIChild, caHide},
-                                           CloseCase{fsMDIChild, caMinimize},
-                                           CloseCase{fsMDIChild, caFree}),
+                                           CloseCase{fsMDIChild, caMinimize}, CloseCase{fsMDIChild, caFree}),
                          closeCaseName);
 
 TEST_F(FormTest, closeRefusedByAFailingHandlerIsReported) {
@@ -272,7 +271,8 @@ TEST_F(FormTest, activeControlIsTheFocusedChildOrNothing) {
     other->setFocus();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.ActiveControl() == other; }));
     form.edit->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.ActiveControl() == form.edit; })) << "form.ActiveControl() == form.edit";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.ActiveControl() == form.edit; }))
+        << "form.ActiveControl() == form.edit";
     form.edit->clearFocus();
     EXPECT_EQ(form.ActiveControl(), nullptr);
 }

@@ -39,10 +39,10 @@ void HttpPeer::serve(QTcpSocket* socket) {
         const std::optional<Reply> reply = m_script ? m_script(request) : std::nullopt;
         if (!reply)
             continue;
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(reply->status) + " Scripted\r\n" +
-                              "Content-Type: application/json\r\nContent-Length: " +
-                              QByteArray::number(qsizetype(reply->body.size())) + "\r\n\r\n" +
-                              QByteArray::fromStdString(reply->body);
+        QByteArray response =
+            "HTTP/1.1 " + QByteArray::number(reply->status) + " Scripted\r\n" +
+            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(qsizetype(reply->body.size())) +
+            "\r\n\r\n" + QByteArray::fromStdString(reply->body);
         socket->write(response);
         if (m_dropAfterReply) {
             socket->flush();

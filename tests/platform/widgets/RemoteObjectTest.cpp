@@ -18,9 +18,7 @@ const QString kObject = "KPU51200.rdmGerenciaProcessoUnidade";
 constexpr int kDeadlineMs = 5000;
 
 const json::object& rpcOf(const HttpPeer::Request& request) { return request.body.as_object(); }
-std::string methodOf(const HttpPeer::Request& request) {
-    return std::string(rpcOf(request).at("method").as_string());
-}
+std::string methodOf(const HttpPeer::Request& request) { return std::string(rpcOf(request).at("method").as_string()); }
 
 class RemoteObjectTest : public ::testing::Test {
 protected:
@@ -108,8 +106,15 @@ TEST_F(RemoteObjectTest, failedCallsRaiseClearErrorsAndLeaveTheCallersVariables)
              return HttpPeer::error(r, -32602, "Parâmetros inválidos em GetAtividades: o argumento 2");
          },
          "Parâmetros inválidos em GetAtividades: o argumento 2", -32602},
-        {"http status", [](const HttpPeer::Request&) { return HttpPeer::Reply{503, "ocupado"}; }, "HTTP 503", 0},
-        {"not json", [](const HttpPeer::Request&) { return HttpPeer::Reply{200, "<html>"}; },
+        {"http status",
+         [](const HttpPeer::Request&) {
+             return HttpPeer::Reply{503, "ocupado"};
+         },
+         "HTTP 503", 0},
+        {"not json",
+         [](const HttpPeer::Request&) {
+             return HttpPeer::Reply{200, "<html>"};
+         },
          "Resposta inválida do servidor", 0},
         {"ref of another kind",
          [](const HttpPeer::Request& r) {
