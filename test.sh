@@ -7,8 +7,15 @@ cd "$(dirname "$0")"
 scripts/install-deps.sh
 scripts/build.sh
 
+# One PostgreSQL state per run, so that two runs at once never stop each other's server.
+PG_TEST_STATE=$(mktemp "${TMPDIR:-/tmp}/appserver-test-postgres.XXXXXX")
+export PG_TEST_STATE
+rm -f "$PG_TEST_STATE"
 pg_url=""
-cleanup() { [ -n "$pg_url" ] && tests/support/postgres.sh stop >/dev/null 2>&1 || true; }
+cleanup() {
+  [ -n "$pg_url" ] && tests/support/postgres.sh stop >/dev/null 2>&1
+  rm -f "$PG_TEST_STATE"
+}
 trap cleanup EXIT
 if pg_url=$(tests/support/postgres.sh start); then
   export APPSERVER_TEST_PG_URL="$pg_url"
