@@ -1,7 +1,8 @@
 // The two base screens: their named components, handlers bound by name, the
 // browse screen's close and navigation, the filter screen's commands and presets.
-#include "ErrorCapture.h"
-#include "ModalDriver.h"
+#include "tests/support/ErrorCapture.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/ModalDriver.h"
 
 #include "host/PresetStore.h"
 #include "host/TDBNavigator.h"
@@ -83,7 +84,7 @@ TEST(TfrmPadraoGrid, ClosingFreesTheScreen) {
     QPointer<TfrmPadraoGrid> form = new TfrmPadraoGrid;
     form->show();
     QTest::mouseClick(form->sbtFechar, Qt::LeftButton);
-    QTRY_VERIFY2(form.isNull(), "sbtFechar must close the screen and the close must free it");
+    ASSERT_EVENTUALLY(form.isNull()) << "sbtFechar must close the screen and the close must free it";
 }
 
 TEST(TfrmPadraoGrid, HandlersAreBoundByName) {

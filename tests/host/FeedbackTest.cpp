@@ -1,5 +1,6 @@
 // MensErro, the busy animation and the flat buttons, through real widgets.
-#include "ErrorCapture.h"
+#include "tests/support/ErrorCapture.h"
+#include "tests/support/Eventually.h"
 
 #include "host/BusyOverlay.h"
 #include "host/MensErro.h"
@@ -64,10 +65,10 @@ TEST_F(ShowAviTest, CoversTheFormWithAMovingAnimationUntilTheStop) {
     EXPECT_EQ(overlay->geometry(), form.rect());
     EXPECT_EQ(overlay->caption(), QStringLiteral("Processando..."));
     const int firstFrame = overlay->frame();
-    QTRY_VERIFY2(overlay->frame() > firstFrame + 2, "the busy animation must keep moving");
+    ASSERT_EVENTUALLY(overlay->frame() > firstFrame + 2) << "the busy animation must keep moving";
 
     form.resize(500, 350);
-    QTRY_COMPARE(overlay->geometry(), form.rect());
+    ASSERT_EVENTUALLY_EQ(overlay->geometry(), form.rect());
 
     DeactiveShowAvi();
     EXPECT_EQ(host::showAviOverlay(), nullptr);

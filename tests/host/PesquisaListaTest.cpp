@@ -1,4 +1,4 @@
-#include "ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
 #include "host/PesquisaLista.h"
 #include "platform/core/TClientDataSet.h"

@@ -1,4 +1,5 @@
-#include "ModalDriver.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/ModalDriver.h"
 
 #include "host/Procura.h"
 #include "platform/core/TClientDataSet.h"
@@ -76,7 +77,7 @@ TEST_F(ProcuraTest, DefaultsToTheFocusedGridColumnAndMovesTheGrid) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
     grid.setFocus();
     grid.setCurrentIndex(grid.model()->index(0, 1));
-    QTRY_VERIFY(grid.hasFocus());
+    ASSERT_EVENTUALLY(grid.hasFocus());
 
     QString offered;
     whenModal<TfrmProcura>([&](TfrmProcura* d) {
@@ -94,19 +95,9 @@ TEST_F(ProcuraTest, DefaultsToTheFocusedGridColumnAndMovesTheGrid) {
 
 TEST_F(ProcuraTest, DoesNothingForAClosedDataset) {
     cds.Close();
-    bool opened = false;
-    const auto watch = [&] {
-        QTimer::singleShot(0, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                opened = true;
-                modal->close();
-            }
-        });
-    };
-    watch();
+    const ModalWatch watch(anyModal(), [](QWidget& modal) { modal.close(); });
     Procura(&cds);
-    watch();
     Procura(nullptr);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(opened) << "no search dialog over a closed or missing dataset";
+    EXPECT_FALSE(watch.answered()) << "no search dialog over a closed or missing dataset";
 }

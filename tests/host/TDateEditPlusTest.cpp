@@ -1,4 +1,5 @@
-#include "ErrorCapture.h"
+#include "tests/support/ErrorCapture.h"
+#include "tests/support/Eventually.h"
 
 #include "host/TDateEditPlus.h"
 #include "platform/widgets/EAbort.h"
@@ -99,7 +100,7 @@ TEST_F(DateEditTest, AnInvalidDateIsReportedTheFocusStaysAndTheActionEnds) {
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_TRUE(errors.texts[0].contains(QStringLiteral("31/02/2024"))) << errors.texts[0].toStdString();
     EXPECT_TRUE(errors.texts[0].contains(QStringLiteral("DD/MM/AAAA")));
-    QTRY_VERIFY2(edit->hasFocus(), "the focus must be on the edit at fault");
+    ASSERT_EVENTUALLY(edit->hasFocus()) << "the focus must be on the edit at fault";
 
     for (const QString& bad : {QStringLiteral("abc"), QStringLiteral("32/01/2024"), QStringLiteral("10/13/2024"),
                                QStringLiteral("29/02/2023"), QStringLiteral("01/01/24")}) {
@@ -120,16 +121,16 @@ TEST_F(DateEditTest, LeavingWithAnInvalidDateKeepsTheFocusOnTheEdit) {
         edit->CheckValidDate();
     };
     edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
+    ASSERT_EVENTUALLY(edit->hasFocus());
     edit->setText(QStringLiteral("31/02/2024"));
     QTest::keyClick(edit, Qt::Key_Tab);
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(errors.texts.size(), 1);
-    QTRY_VERIFY2(edit->hasFocus(), "leaving an invalid date must bring the focus back");
+    ASSERT_EVENTUALLY(edit->hasFocus()) << "leaving an invalid date must bring the focus back";
 
     edit->setText(QStringLiteral("28/02/2024"));
     QTest::keyClick(edit, Qt::Key_Tab);
-    QTRY_VERIFY(other->hasFocus());
+    ASSERT_EVENTUALLY(other->hasFocus());
     EXPECT_EQ(errors.texts.size(), 1);
 }
 

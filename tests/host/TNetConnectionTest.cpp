@@ -1,4 +1,4 @@
-#include "ErrorCapture.h"
+#include "tests/support/ErrorCapture.h"
 
 #include "host/CheckResultServ.h"
 #include "host/HostSettings.h"

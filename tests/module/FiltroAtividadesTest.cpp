@@ -29,6 +29,9 @@
 #include "screens/Cli_KPU51210.h"
 #include "tests/module/FiltroEnvironment.h"
 #include "tests/module/FiltroTestSupport.h"
+#include "tests/support/ErrorCapture.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FieldTable.h"
 
 using namespace filtro_test;
 
@@ -241,71 +244,37 @@ TEST(FiltroLayout, MessageTableHoldsTheFifteenLinesInOrder) {
     EXPECT_EQ(form.msgPadrao->Msg(QStringLiteral("FilialNInf")), QStringLiteral(" Filial deve ser informada"));
 }
 
-struct FieldDef {
-    const char* name;
-    TFieldType type;
-    TFieldKind kind;
-    int size;
-    const char* label;  // nullptr: the field's name
-    int width;
-    bool visible;
-};
-
-void expectFields(TDataSet* data, std::initializer_list<FieldDef> defs, const char* which) {
-    SCOPED_TRACE(which);
-    ASSERT_EQ(data->Fields().size(), qsizetype(defs.size()));
-    int i = 0;
-    for (const FieldDef& d : defs) {
-        const TField* f = data->Fields().at(i++);
-        SCOPED_TRACE(d.name);
-        EXPECT_EQ(f->FieldName(), QString::fromLatin1(d.name));
-        EXPECT_EQ(f->DataType(), d.type);
-        EXPECT_EQ(f->FieldKind(), d.kind);
-        if (d.type == ftString)
-            EXPECT_EQ(f->Size(), d.size);
-        EXPECT_EQ(f->DisplayLabel(), d.label ? QString::fromUtf8(d.label) : QString::fromLatin1(d.name));
-        EXPECT_EQ(f->DisplayWidth(), d.width);
-        EXPECT_EQ(f->Visible(), d.visible);
-    }
-}
-
 TEST(FiltroLayout, PickerDatasetsAndQueries) {
     TfrmFiltroAtividades form;
-    expectFields(form.cdsGrupoFilial,
-                 {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
-                  {"CDGRUPFILI", ftString, fkData, 10, "Código", 15, true},
-                  {"NMGRUPFILI", ftString, fkData, 40, "Nome", 38, true}},
-                 "cdsGrupoFilial");
-    expectFields(form.cdsFilial,
-                 {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
-                  {"CDFILIAL", ftString, fkData, 4, "Código", 4, true},
-                  {"NMFILIAL", ftString, fkData, 30, "Nome", 30, true}},
-                 "cdsFilial");
-    expectFields(form.cdsProcesso,
-                 {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
-                  {"COD", ftString, fkData, 40, "Código", 5, true},
-                  {"NMPROCESSOFILIAL", ftString, fkData, 100, "Nome", 20, true},
-                  {"INICIO", ftString, fkData, 10, "Início", 12, true},
-                  {"FIM", ftString, fkData, 10, "Fim", 12, true},
-                  {"NRPROCESSOFILIAL", ftFloat, fkData, 0, "Código", 5, false},
-                  {"DTINIVIGENCIA", ftDateTime, fkData, 0, "Início", 12, false},
-                  {"DTFINVIGENCIA", ftDateTime, fkData, 0, "Fim", 12, false}},
-                 "cdsProcesso");
-    expectFields(form.cdsResponsavel,
-                 {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
-                  {"CHAVE", ftString, fkData, 20, nullptr, 20, false},
-                  {"TIPO", ftString, fkData, 10, "Tipo", 12, true},
-                  {"CODIGO", ftString, fkData, 12, "Código", 15, true},
-                  {"NOME", ftString, fkData, 100, "Nome", 23, true}},
-                 "cdsResponsavel");
-    expectFields(form.qryOperador->Query(),
-                 {{"CDOPERADOR", ftString, fkData, 12, "Código", 15, true},
-                  {"NMOPERADOR", ftString, fkData, 40, "Nome", 40, true}},
-                 "qryOperador");
-    expectFields(form.qryGrupoOperador->Query(),
-                 {{"CDGRUPOPER", ftString, fkData, 2, nullptr, 2, true},
-                  {"DSGRUPOPER", ftString, fkData, 30, nullptr, 30, true}},
-                 "qryGrupoOperador");
+    expectFieldTable(form.cdsGrupoFilial, "cdsGrupoFilial",
+                     {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
+                      {"CDGRUPFILI", ftString, fkData, 10, "Código", 15, true},
+                      {"NMGRUPFILI", ftString, fkData, 40, "Nome", 38, true}});
+    expectFieldTable(form.cdsFilial, "cdsFilial",
+                     {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
+                      {"CDFILIAL", ftString, fkData, 4, "Código", 4, true},
+                      {"NMFILIAL", ftString, fkData, 30, "Nome", 30, true}});
+    expectFieldTable(form.cdsProcesso, "cdsProcesso",
+                     {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
+                      {"COD", ftString, fkData, 40, "Código", 5, true},
+                      {"NMPROCESSOFILIAL", ftString, fkData, 100, "Nome", 20, true},
+                      {"INICIO", ftString, fkData, 10, "Início", 12, true},
+                      {"FIM", ftString, fkData, 10, "Fim", 12, true},
+                      {"NRPROCESSOFILIAL", ftFloat, fkData, 0, "Código", 5, false},
+                      {"DTINIVIGENCIA", ftDateTime, fkData, 0, "Início", 12, false},
+                      {"DTFINVIGENCIA", ftDateTime, fkData, 0, "Fim", 12, false}});
+    expectFieldTable(form.cdsResponsavel, "cdsResponsavel",
+                     {{"IDMARCADO", ftString, fkCalculated, 1, nullptr, 1, true},
+                      {"CHAVE", ftString, fkData, 20, nullptr, 20, false},
+                      {"TIPO", ftString, fkData, 10, "Tipo", 12, true},
+                      {"CODIGO", ftString, fkData, 12, "Código", 15, true},
+                      {"NOME", ftString, fkData, 100, "Nome", 23, true}});
+    expectFieldTable(form.qryOperador->Query(), "qryOperador",
+                     {{"CDOPERADOR", ftString, fkData, 12, "Código", 15, true},
+                      {"NMOPERADOR", ftString, fkData, 40, "Nome", 40, true}});
+    expectFieldTable(form.qryGrupoOperador->Query(), "qryGrupoOperador",
+                     {{"CDGRUPOPER", ftString, fkData, 2, nullptr, 2, true},
+                      {"DSGRUPOPER", ftString, fkData, 30, nullptr, 30, true}});
     EXPECT_EQ(form.cdsProcessoNRPROCESSOFILIAL->FieldName(), QStringLiteral("NRPROCESSOFILIAL"));
     EXPECT_EQ(form.cdsResponsavelCHAVE->objectName(), QStringLiteral("cdsResponsavelCHAVE"));
 
@@ -392,7 +361,7 @@ TEST_P(FiltroVerificacao, ReportsTheFirstFaultOnlyAndKeepsTheScreenOpen) {
         clearReportedErrors();
         confirmFilter();
         if (!c.key) {
-            EXPECT_TRUE(waitUntil([&] { return !f.isVisible(); })) << "an acceptable filter must close the screen";
+            EXPECT_EVENTUALLY(!f.isVisible()) << "an acceptable filter must close the screen";
             EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
             return;
         }
@@ -406,7 +375,7 @@ TEST_P(FiltroVerificacao, ReportsTheFirstFaultOnlyAndKeepsTheScreenOpen) {
         expectFilterEq(FiltroAtual, before, "a refused filter saves nothing");
         EXPECT_EQ(FiltroEnvironment::instance().getFiliaisCalls(), loadsBefore) << "a refused filter reloads nothing";
     } else {
-        EXPECT_TRUE(waitUntil([&] { return FiltroEnvironment::instance().getFiliaisCalls() == loadsBefore + 1; }))
+        EXPECT_EVENTUALLY(FiltroEnvironment::instance().getFiliaisCalls() == loadsBefore + 1)
             << "an accepted filter reloads the branches once";
     }
 }
@@ -597,7 +566,7 @@ TEST_F(FiltroAtividades, ComingBackFromAPickerOrAnErrorMessageRestoresNothing) {
     withOpenFilter([&](TfrmFiltroAtividades& f) {
         const auto backOnTheScreen = [&] {
             f.activateWindow();
-            return waitUntil([&] { return f.isActiveWindow(); });
+            return QTest::qWaitFor([&] { return f.isActiveWindow(); });
         };
         const auto expectEditsKept = [&](const char* after) {
             SCOPED_TRACE(after);
@@ -619,18 +588,18 @@ TEST_F(FiltroAtividades, ComingBackFromAPickerOrAnErrorMessageRestoresNothing) {
 
         click(f.rbtRLista);  // nothing picked: the confirmation is refused
         int boxes = 0;
-        Application->setErrorDisplay([&](const QString& text) {
-            reportedErrors() << text;
-            QMessageBox box(QMessageBox::Critical, f.Caption(), text, QMessageBox::Ok, &f);
-            box.setObjectName(QStringLiteral("dlgErroFiltro"));
-            answerNextDialog(QStringLiteral("dlgErroFiltro"),
-                             [](QWidget& w) { static_cast<QMessageBox&>(w).button(QMessageBox::Ok)->click(); });
-            ++boxes;
-            box.exec();
-        });
-        clearReportedErrors();
-        confirmFilter();
-        Application->setErrorDisplay([](const QString& text) { reportedErrors() << text; });
+        {
+            const ErrorCapture shownInABox([&](const QString& text) {
+                QMessageBox box(QMessageBox::Critical, f.Caption(), text, QMessageBox::Ok, &f);
+                box.setObjectName(QStringLiteral("dlgErroFiltro"));
+                answerNextDialog(QStringLiteral("dlgErroFiltro"),
+                                 [](QWidget& w) { static_cast<QMessageBox&>(w).button(QMessageBox::Ok)->click(); });
+                ++boxes;
+                box.exec();
+            });
+            clearReportedErrors();
+            confirmFilter();
+        }
         ASSERT_EQ(boxes, 1);
         EXPECT_EQ(reportedErrors(), QStringList{f.msgPadrao->Msg(QStringLiteral("ResponsavelNInf"))});
         ASSERT_TRUE(backOnTheScreen()) << "the screen must be active again after the message";
@@ -653,7 +622,7 @@ TEST_F(FiltroAtividades, ReloadFailureKeepsTheScreenOpenWithTheFilterSaved) {
         FiltroEnvironment::instance().startServer();
         clearReportedErrors();
         confirmFilter();  // the server answers again: save and reload repeat, then close
-        EXPECT_TRUE(waitUntil([&] { return !f.isVisible(); }));
+        EXPECT_EVENTUALLY(!f.isVisible());
         EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
     });
     EXPECT_EQ(FiltroAtual.dtDataIni.Value, start.Value);
@@ -723,7 +692,7 @@ TEST_F(FiltroAtividades, ReopenedModuleAppliesTheFilterInForceNotAbandonedEdits)
     QPointer<TfrmGerenciaProcessoUnidade> old = frmGerenciaProcessoUnidade;
     ASSERT_FALSE(old.isNull());
     old->Close();
-    ASSERT_TRUE(waitUntil([&] { return old.isNull(); })) << "the base browse screen frees the screen on close";
+    ASSERT_EVENTUALLY(old.isNull()) << "the base browse screen frees the screen on close";
 
     clearReportedErrors();
     IniProc();

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,8 @@
 
 #include "module/ModuleState.h"
 #include "platform/core/TClientDataSet.h"
-#include "platform/widgets/TApplication.h"
 #include "screens/Cli_KPU51200.h"
-#include "tests/module/FiltroTestSupport.h"
+#include "tests/support/ErrorCapture.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ struct FiltroEnvironment::Impl {
         server.start();
         if (!server.waitForStarted(10000))
             throw std::runtime_error("appserver did not start: " + server.errorString().toStdString());
-        const bool ready = filtro_test::waitUntil(
+        const bool ready = QTest::qWaitFor(
             [&] {
                 drainLog();
                 return QFile::exists(portFile()) || server.state() == QProcess::NotRunning;
@@ -107,12 +107,15 @@ struct FiltroEnvironment::Impl {
 
 FiltroEnvironment::FiltroEnvironment() : d(std::make_unique<Impl>()) {}
 
+FiltroEnvironment::~FiltroEnvironment() = default;
+
 FiltroEnvironment& FiltroEnvironment::instance() {
     static FiltroEnvironment environment;
     return environment;
 }
 
 void FiltroEnvironment::start() {
+    m_errors = std::make_unique<ErrorCapture>();
     if (!d->dir.isValid())
         throw std::runtime_error("no temporary directory");
     d->launch(true);
@@ -129,23 +132,20 @@ void FiltroEnvironment::start() {
     qputenv("HOSTAPP_CONFIG_DIR", d->dir.filePath(QStringLiteral("config")).toUtf8());
     QDir().mkpath(d->dir.filePath(QStringLiteral("config")));
 
-    Application->setErrorDisplay([](const QString& text) { filtro_test::reportedErrors() << text; });
-
     ShowWatcher watcher;
     qApp->installEventFilter(&watcher);
     IniProc();
     qApp->removeEventFilter(&watcher);
 
     if (!frmGerenciaProcessoUnidade || !frmFiltroAtividades)
-        throw std::runtime_error("IniProc did not create both screens: " +
-                                 filtro_test::reportedErrors().join('\n').toStdString());
+        throw std::runtime_error("IniProc did not create both screens: " + reportedErrors().join('\n').toStdString());
     m_startUp.filtro = FiltroAtual;
     m_startUp.filterEverShown = watcher.filterShown;
     m_startUp.diaSemanaIni = frmFiltroAtividades->edtDiaSemanaIni->text();
     m_startUp.diaSemanaFin = frmFiltroAtividades->edtDiaSemanaFin->text();
     m_startUp.branchRows = frmGerenciaProcessoUnidade->cdsFiliais->RecordCount();
-    if (!filtro_test::reportedErrors().isEmpty())
-        throw std::runtime_error("start-up reported: " + filtro_test::reportedErrors().join('\n').toStdString());
+    if (!reportedErrors().isEmpty())
+        throw std::runtime_error("start-up reported: " + reportedErrors().join('\n').toStdString());
 }
 
 void FiltroEnvironment::stop() {
@@ -155,6 +155,13 @@ void FiltroEnvironment::stop() {
             d->server.kill();
     }
     QSqlDatabase::removeDatabase(QString::fromLatin1(kReadConnection));
+    m_errors.reset();
+}
+
+QStringList& FiltroEnvironment::reportedErrors() {
+    if (!m_errors)
+        throw std::logic_error("the filter test environment was not started");
+    return m_errors->texts;
 }
 
 bool FiltroEnvironment::serverRunning() const { return d->server.state() == QProcess::Running; }

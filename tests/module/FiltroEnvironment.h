@@ -11,6 +11,8 @@
 
 #include "screens/Cli_KPU51210.h"
 
+class ErrorCapture;
+
 // What the module looked like right after its first IniProc.
 struct StartUpSnapshot {
     TFiltroAtual filtro;
@@ -23,10 +25,13 @@ struct StartUpSnapshot {
 class FiltroEnvironment {
 public:
     static FiltroEnvironment& instance();
+    ~FiltroEnvironment();
 
-    // Creates the database, starts the server and opens the module.
+    // Creates the database, starts the server and opens the module; from
+    // then on until stop() the texts the application reports are captured.
     void start();
     void stop();
+    QStringList& reportedErrors();
 
     bool serverRunning() const;
     // Why start() failed; empty when it succeeded.
@@ -51,6 +56,7 @@ private:
     FiltroEnvironment();
     struct Impl;
     std::unique_ptr<Impl> d;
+    std::unique_ptr<ErrorCapture> m_errors;
     StartUpSnapshot m_startUp;
     QString m_startFailure;
 };

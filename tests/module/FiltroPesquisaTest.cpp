@@ -25,6 +25,7 @@
 #include "screens/Cli_KPU51210.h"
 #include "tests/module/FiltroEnvironment.h"
 #include "tests/module/FiltroTestSupport.h"
+#include "tests/support/Eventually.h"
 
 using namespace filtro_test;
 using wire::formatSelection;
@@ -184,8 +185,8 @@ TEST_F(FiltroPesquisa, AConfirmedListFilterIsShownAgainAndPassesAtOnce) {
         confirmFilter();
         host::setShowAviObserver({});
         EXPECT_TRUE(shownDuringReload) << "the branches reload while the filter screen is still shown";
-        EXPECT_TRUE(waitUntil([&] { return !f.isVisible(); })) << "the restored filter must pass at once";
-        EXPECT_TRUE(waitUntil([&] { return FiltroEnvironment::instance().getFiliaisCalls() == calls + 1; }));
+        EXPECT_EVENTUALLY(!f.isVisible()) << "the restored filter must pass at once";
+        EXPECT_EVENTUALLY(FiltroEnvironment::instance().getFiliaisCalls() == calls + 1);
     });
     EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
 }

@@ -1,12 +1,11 @@
 #include "tests/module/FiltroTestSupport.h"
 
 #include "tests/module/FiltroEnvironment.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -15,7 +14,6 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,24 +26,9 @@
 
 namespace filtro_test {
 
-QStringList& reportedErrors() {
-    static QStringList errors;
-    return errors;
-}
+QStringList& reportedErrors() { return FiltroEnvironment::instance().reportedErrors(); }
 
 void clearReportedErrors() { reportedErrors().clear(); }
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 TfrmFiltroAtividades& filterScreen() {
     if (!frmFiltroAtividades)
@@ -54,21 +37,18 @@ TfrmFiltroAtividades& filterScreen() {
 }
 
 void withOpenFilter(const std::function<void(TfrmFiltroAtividades&)>& steps) {
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        TfrmFiltroAtividades& screen = filterScreen();
-        // Active() already holds for the modal screen before its activation has
-        // run the restore; wait for the window's activation itself.
-        EXPECT_TRUE(waitUntil([&] { return screen.isVisible() && screen.Active() && screen.isActiveWindow(); }))
-            << "the filter screen must be shown and active";
-        ran = true;
-        steps(screen);
-        cancelPendingAnswer();
-        if (screen.isVisible())
-            screen.close();
-    });
+    TfrmFiltroAtividades& screen = filterScreen();
+    // The driver waits for the window's activation, which runs the restore;
+    // Active() alone already holds for the modal screen before that.
+    const ModalWatch watch([&screen](QWidget& w) { return &w == &screen && screen.Active(); },
+                           [&screen, &steps](QWidget&) {
+                               steps(screen);
+                               cancelPendingAnswer();
+                               if (screen.isVisible())
+                                   screen.close();
+                           });
     CriaFiltroAtividades(QStringLiteral("MOSTRAR"));
-    EXPECT_TRUE(ran) << "the steps must run while the filter screen is shown";
+    EXPECT_TRUE(watch.answered()) << "the filter screen must be shown and active, and the steps run while it is";
     EXPECT_FALSE(filterScreen().isVisible()) << "the modal showing must have ended";
 }
 
@@ -99,35 +79,26 @@ bool& answeredFlag() {
 
 // One pending answer at a time: a new one replaces an answer that never found
 // its dialog, so a stale answer cannot act on a later test's dialog.
-QPointer<QTimer>& pendingAnswer() {
-    static QPointer<QTimer> pending;
+QPointer<ModalWatch>& pendingAnswer() {
+    static QPointer<ModalWatch> pending;
     return pending;
 }
 
-void answerModal(const std::function<bool(QWidget*)>& matches, const std::function<void(QWidget&)>& steps) {
-    delete pendingAnswer().data();
-    auto* poll = new QTimer;
-    pendingAnswer() = poll;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, matches, steps] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || !dialog->isVisible() || !matches(dialog))
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (pendingAnswer() == poll)
-            pendingAnswer() = nullptr;
-        steps(*dialog);
-    });
-    poll->start();
+void answerModal(ModalWatch::Match matches, ModalWatch::Action steps) {
+    cancelPendingAnswer();
+    pendingAnswer() = ModalWatch::answerNext(std::move(matches), std::move(steps));
 }
 }  // namespace
 
-void cancelPendingAnswer() { delete pendingAnswer().data(); }
+void cancelPendingAnswer() {
+    // One that answered is running its steps, or gone already.
+    if (ModalWatch* pending = pendingAnswer(); pending && !pending->answered())
+        delete pending;
+}
 
 void answerNextPicker(const std::function<void(TfrmPesquisaLista&)>& steps) {
     answeredFlag() = false;
-    answerModal([](QWidget* w) { return qobject_cast<TfrmPesquisaLista*>(w) != nullptr; },
+    answerModal([](QWidget& w) { return qobject_cast<TfrmPesquisaLista*>(&w) != nullptr; },
                 [steps](QWidget& w) {
                     auto& picker = static_cast<TfrmPesquisaLista&>(w);
                     steps(picker);
@@ -180,7 +151,7 @@ void tickRows(TfrmPesquisaLista& picker, const QString& columnTitle, const QStri
 }
 
 void answerNextDialog(const QString& objectName, const std::function<void(QWidget&)>& steps) {
-    answerModal([objectName](QWidget* w) { return w->objectName() == objectName; }, steps);
+    answerModal(modalNamed(objectName), steps);
 }
 
 namespace {

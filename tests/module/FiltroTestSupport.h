@@ -26,9 +26,6 @@ namespace filtro_test {
 QStringList& reportedErrors();
 void clearReportedErrors();
 
-// Polls (processing events) until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
-
 // The module's one filter screen; fails the test when it does not exist.
 TfrmFiltroAtividades& filterScreen();
 

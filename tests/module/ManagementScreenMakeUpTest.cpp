@@ -3,6 +3,8 @@
 
 #include "Packets.h"
 
+#include "tests/support/FieldTable.h"
+
 #include "screens/Cli_KPU51200.h"
 
 #include "host/TButtonFlat.h"
@@ -22,36 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ExpectedField {
-    const char* name;
-    TFieldType type;
-    int size;  // 0: not a string
-    const char* label;
-    bool visible;
-    TFieldKind kind;
-    const char* mask;
-};
-
-void expectFields(TDataSet* dataSet, const std::vector<ExpectedField>& expected) {
-    const QList<TField*>& fields = dataSet->Fields();
-    ASSERT_EQ(fields.size(), static_cast<qsizetype>(expected.size()))
-        << "fields of " << qPrintable(dataSet->objectName());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const ExpectedField& want = expected[i];
-        TField* field = fields[static_cast<qsizetype>(i)];
-        SCOPED_TRACE(want.name);
-        EXPECT_EQ(field->FieldName(), want.name);
-        EXPECT_EQ(field->objectName(), dataSet->objectName() + want.name) << "field component name";
-        EXPECT_EQ(field->DataType(), want.type);
-        if (want.size)
-            EXPECT_EQ(field->Size(), want.size);
-        EXPECT_EQ(field->DisplayLabel(), QString::fromUtf8(want.label));
-        EXPECT_EQ(field->Visible(), want.visible);
-        EXPECT_EQ(field->FieldKind(), want.kind);
-        EXPECT_EQ(field->EditMask(), QString::fromUtf8(want.mask));
-    }
-}
 
 struct ExpectedColumn {
     const char* title;
@@ -82,38 +54,40 @@ protected:
 };
 
 TEST_F(ManagementScreenMakeUp, BranchFieldsInOrder) {
-    expectFields(screen.cdsFiliais, {
-                                        {"CDFILIAL", ftString, 4, "Código", true, fkData, ">aaaa;0; "},
-                                        {"NMFILIAL", ftString, 30, "Nome", true, fkData, ""},
-                                    });
+    expectFieldTable(screen.cdsFiliais, "cdsFiliais",
+                     {
+                         {"CDFILIAL", ftString, fkData, 4, "Código", 4, true, ">aaaa;0; "},
+                         {"NMFILIAL", ftString, fkData, 30, "Nome", 30, true},
+                     });
     EXPECT_EQ(screen.cdsFiliaisCDFILIAL, screen.cdsFiliais->FieldByName("CDFILIAL"));
     EXPECT_EQ(screen.dtsPadrao->DataSet(), screen.cdsFiliais);
 }
 
 TEST_F(ManagementScreenMakeUp, ActivityFieldsInOrder) {
-    expectFields(screen.cdsAtividades, {
-                                           {"DTLOGATIVFILIAL", ftDateTime, 0, "Data", true, fkData, ""},
-                                           {"DTPROCESSA", ftDateTime, 0, "Dt. Processamento", true, fkData, ""},
-                                           {"NMATIVIDADEFILIAL", ftString, 100, "Tarefa", true, fkData, ""},
-                                           {"NMPROCESSOFILIAL", ftString, 100, "Processo", true, fkData, ""},
-                                           {"RESPONSAVEL", ftString, 100, "Responsável", true, fkCalculated, ""},
-                                           {"CONCLUSAO", ftString, 100, "Conclusão", true, fkCalculated, ""},
-                                           {"NMOPERCONCL", ftString, 40, "Operador de Conclusão", true, fkData, ""},
-                                           {"VALIDACAO", ftString, 100, "Validação", true, fkCalculated, ""},
-                                           {"NMOPERVALID", ftString, 40, "Operador de Validação", true, fkData, ""},
-                                           {"DSLOGATIVFILIAL", ftString, 4000, "Observação", true, fkData, ""},
-                                           {"ATUALIZACAO", ftString, 100, "Atualização", true, fkCalculated, ""},
-                                           {"NMOPERATU", ftString, 40, "Operador Última Alteração", true, fkData, ""},
-                                           {"NMOPERADOR", ftString, 40, "NMOPERADOR", false, fkData, ""},
-                                           {"DSGRUPOPER", ftString, 30, "DSGRUPOPER", false, fkData, ""},
-                                           {"DTCONCLUSAO", ftDateTime, 0, "DTCONCLUSAO", false, fkData, ""},
-                                           {"DTVALIDACAO", ftDateTime, 0, "DTVALIDACAO", false, fkData, ""},
-                                           {"CDFILIAL", ftString, 4, "CDFILIAL", false, fkData, ">aaaa;0; "},
-                                           {"NRORDENAATIVIDADE", ftFloat, 0, "NRORDENAATIVIDADE", false, fkData, ""},
-                                           {"NRATIVIDADEFILIAL", ftFloat, 0, "NRATIVIDADEFILIAL", false, fkData, ""},
-                                           {"NRRESPATIVFILIAL", ftFloat, 0, "NRRESPATIVFILIAL", false, fkData, ""},
-                                           {"DTATUALIZACAO", ftDateTime, 0, "DTATUALIZACAO", false, fkData, ""},
-                                       });
+    expectFieldTable(screen.cdsAtividades, "cdsAtividades",
+                     {
+                         {"DTLOGATIVFILIAL", ftDateTime, fkData, 0, "Data", 19, true},
+                         {"DTPROCESSA", ftDateTime, fkData, 0, "Dt. Processamento", 19, true},
+                         {"NMATIVIDADEFILIAL", ftString, fkData, 100, "Tarefa", 100, true},
+                         {"NMPROCESSOFILIAL", ftString, fkData, 100, "Processo", 100, true},
+                         {"RESPONSAVEL", ftString, fkCalculated, 100, "Responsável", 100, true},
+                         {"CONCLUSAO", ftString, fkCalculated, 100, "Conclusão", 100, true},
+                         {"NMOPERCONCL", ftString, fkData, 40, "Operador de Conclusão", 40, true},
+                         {"VALIDACAO", ftString, fkCalculated, 100, "Validação", 100, true},
+                         {"NMOPERVALID", ftString, fkData, 40, "Operador de Validação", 40, true},
+                         {"DSLOGATIVFILIAL", ftString, fkData, 4000, "Observação", 4000, true},
+                         {"ATUALIZACAO", ftString, fkCalculated, 100, "Atualização", 100, true},
+                         {"NMOPERATU", ftString, fkData, 40, "Operador Última Alteração", 40, true},
+                         {"NMOPERADOR", ftString, fkData, 40, nullptr, 40, false},
+                         {"DSGRUPOPER", ftString, fkData, 30, nullptr, 30, false},
+                         {"DTCONCLUSAO", ftDateTime, fkData, 0, nullptr, 19, false},
+                         {"DTVALIDACAO", ftDateTime, fkData, 0, nullptr, 19, false},
+                         {"CDFILIAL", ftString, fkData, 4, nullptr, 4, false, ">aaaa;0; "},
+                         {"NRORDENAATIVIDADE", ftFloat, fkData, 0, nullptr, 10, false},
+                         {"NRATIVIDADEFILIAL", ftFloat, fkData, 0, nullptr, 10, false},
+                         {"NRRESPATIVFILIAL", ftFloat, fkData, 0, nullptr, 10, false},
+                         {"DTATUALIZACAO", ftDateTime, fkData, 0, nullptr, 19, false},
+                     });
     EXPECT_EQ(screen.dtsAtividades->DataSet(), screen.cdsAtividades);
     EXPECT_EQ(screen.dbgAtividades->DataSource(), screen.dtsAtividades);
 }

@@ -1,6 +1,8 @@
 // The management screen's behaviour against a scripted application server:
 // loads, moves, refresh, search, the filter command and failures.
 
+#include "tests/support/Eventually.h"
+
 #include "ScreenTestFixture.h"
 
 #include "host/Procura.h"
@@ -25,7 +27,7 @@ TEST_F(ManagementScreen, FirstLoadShowsTheBranchesAndTheFirstBranchsActivities) 
     EXPECT_EQ(activityTasks(), QStringList({"Abrir caixa", "Conferir estoque"}));
     EXPECT_EQ(server.count("GetFiliais"), 1);
     EXPECT_EQ(server.activityBranches(), std::vector<std::string>({"0001"}));
-    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+    EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
     EXPECT_EQ(screen()->dbgPadrao->model()->rowCount(), 3);
     EXPECT_EQ(screen()->dbgAtividades->model()->rowCount(), 2);
 }
@@ -54,7 +56,7 @@ TEST_F(ManagementScreen, ActivitiesGoWithTheFilterInForce) {
     FiltroAtual.stResponsavel = QStringLiteral("[\"O12\"]");
     focusBranchGrid();
     pressDown(screen()->dbgPadrao);
-    QTRY_COMPARE(server.count("GetAtividades"), 2);
+    ASSERT_EVENTUALLY_EQ(server.count("GetAtividades"), 2);
     const boost::json::array later = server.params("GetAtividades").back();
     const boost::json::array expected{"0002",
                                       boost::json::object{{"$date", EncodeDate(2025, 1, 2).Value}},
@@ -197,7 +199,7 @@ TEST_F(ManagementScreen, AnEmptyBranchListEmptiesTheActivityGrid) {
 TEST_F(ManagementScreen, AFirstLoadWithoutBranchesShowsNoActivities) {
     server.setBranches({});
     ASSERT_TRUE(openScreen());
-    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+    EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
     EXPECT_EQ(screen()->dbgAtividades->model()->rowCount(), 0);
     EXPECT_EQ(screen()->dbgAtividades->model()->columnCount(), 5);
     EXPECT_EQ(server.count("GetAtividades"), 0);
@@ -235,8 +237,8 @@ TEST_F(ManagementScreen, AFailedActivityRequestOfAnotherBranchEmptiesTheList) {
     pressDown(screen()->dbgPadrao);
     EXPECT_EQ(currentBranch(), "0002") << "the new branch stays current";
     EXPECT_TRUE(activityTasks().isEmpty()) << "rows of branch 0001 must not stay on show under 0002";
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains("Banco de dados indisponível: teste")) << qPrintable(errors[0]);
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_TRUE(errors.texts[0].contains("Banco de dados indisponível: teste")) << qPrintable(errors.texts[0]);
     EXPECT_TRUE(log == Avi({"avi start", "avi stop", "error"})) << "the animation stops before the failure is reported";
 }
 
@@ -245,7 +247,7 @@ TEST_F(ManagementScreen, AFailedActivityRequestOfTheSameBranchKeepsItsRows) {
     server.fail("GetAtividades", "Banco de dados indisponível: teste");
     focusActivityGrid();
     clickRefresh();
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.texts.size(), 1);
     EXPECT_EQ(activityTasks(), QStringList({"Abrir caixa", "Conferir estoque"}));
 }
 
@@ -255,7 +257,7 @@ TEST_F(ManagementScreen, AFailedBranchRequestKeepsTheListAndTheMoveReaction) {
     log.clear();
     focusBranchGrid();
     clickRefresh();
-    ASSERT_EQ(errors.size(), 1);
+    ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_TRUE(log == Avi({"avi start", "avi stop", "error"}));
     EXPECT_EQ(branchCodes(), QStringList({"0001", "0002", "0003"}));
 
@@ -273,7 +275,7 @@ TEST_F(ManagementScreen, AFailureWhileRelocatingLeavesTheNewListAndTheReactionAt
     server.fail("GetAtividades", "Falha ao ler as atividades");
     focusBranchGrid();
     clickRefresh();
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.texts.size(), 1);
     EXPECT_EQ(branchCodes(), QStringList({"0002", "0004"}));
     EXPECT_EQ(currentBranch(), "0002");
 
@@ -328,22 +330,19 @@ TEST_F(ManagementScreen, SearchRunsOverTheFocusedGridsOpenDataset) {
         SCOPED_TRACE(place.what);
         place.focus();
         QString searched;
-        bool seen = false;
-        const auto watch = onNextModal(
-            [&searched](QWidget* modal) {
-                if (auto* dialog = qobject_cast<TfrmProcura*>(modal)) {
-                    searched = dialog->cbxCampo->count() > 0 ? dialog->cbxCampo->itemText(0) : QString();
-                    dialog->reject();
-                }
-            },
-            &seen);
+        const ModalWatch watch(anyModal(), [&searched](QWidget& modal) {
+            if (auto* dialog = qobject_cast<TfrmProcura*>(&modal)) {
+                searched = dialog->cbxCampo->count() > 0 ? dialog->cbxCampo->itemText(0) : QString();
+                dialog->reject();
+            }
+        });
         clickSearch();
         if (!place.expected) {
             QTest::qWait(0);
-            EXPECT_FALSE(seen) << "no search without a focused grid";
+            EXPECT_FALSE(watch.answered()) << "no search without a focused grid";
             continue;
         }
-        EXPECT_TRUE(seen) << "the search dialog opens";
+        EXPECT_TRUE(watch.answered()) << "the search dialog opens";
         EXPECT_EQ(searched, place.expected->Fields().first()->DisplayLabel());
     }
 }
@@ -353,10 +352,9 @@ TEST_F(ManagementScreen, NoSearchOverADatasetThatIsNotOpen) {
     ASSERT_TRUE(openScreen());
     ASSERT_FALSE(screen()->cdsAtividades->Active());
     focusActivityGrid();
-    bool seen = false;
-    const auto watch = onNextModal([](QWidget* modal) { modal->close(); }, &seen);
+    const ModalWatch watch(anyModal(), [](QWidget& modal) { modal.close(); });
     clickSearch();
-    EXPECT_FALSE(seen);
+    EXPECT_FALSE(watch.answered());
 }
 
 TEST_F(ManagementScreen, CtrlLOpensTheFilterScreenModally) {
@@ -364,10 +362,11 @@ TEST_F(ManagementScreen, CtrlLOpensTheFilterScreenModally) {
     focusBranchGrid();
     server.clearCalls();
     QWidget* shown = nullptr;
-    auto watch = onNextModal([&shown](QWidget* modal) {
-        shown = modal;
+    const auto closeTheFilter = [&shown](QWidget& modal) {
+        shown = &modal;
         frmFiltroAtividades->Close();
-    });
+    };
+    const ModalWatch watch(anyModal(), closeTheFilter);
     pressCtrlL(screen()->dbgPadrao);
     EXPECT_EQ(shown, frmFiltroAtividades);
     EXPECT_FALSE(frmFiltroAtividades->isVisible());
@@ -378,10 +377,7 @@ TEST_F(ManagementScreen, CtrlLOpensTheFilterScreenModally) {
     for (const auto& command : std::vector<std::function<void()>>{[] { click(screen()->sbtFiltrar); },
                                                                   [] { screen()->mnuFiltrar->trigger(); }}) {
         shown = nullptr;
-        watch = onNextModal([&shown](QWidget* modal) {
-            shown = modal;
-            frmFiltroAtividades->Close();
-        });
+        const ModalWatch next(anyModal(), closeTheFilter);
         command();
         EXPECT_EQ(shown, frmFiltroAtividades);
     }
@@ -403,7 +399,7 @@ TEST_F(ManagementScreen, TheActivityListTakesTheHeightTheBranchListLeaves) {
 
     const int before = screen()->panAtividades->height();
     screen()->mdiSubWindow()->resize(859, 650);
-    QTRY_COMPARE(screen()->panAtividades->height(), before + 100);
+    ASSERT_EVENTUALLY_EQ(screen()->panAtividades->height(), before + 100);
     expectLayout();
 }
 

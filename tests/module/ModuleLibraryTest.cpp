@@ -7,6 +7,7 @@
 #include "screens/Cli_KPU51210.h"
 
 #include "tests/support/AppServerProcess.h"
+#include "tests/support/ErrorCapture.h"
 
 #include "host/HostSettings.h"
 #include "platform/core/TDateTime.h"
@@ -41,7 +42,6 @@ protected:
     void SetUp() override {
         HostSettings::setCommandLine(
             {QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1").arg(s_server->port())});
-        Application->setErrorDisplay([this](const QString& text) { errors << text; });
         Application->setMainForm(&frame);
         frame.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
@@ -49,7 +49,6 @@ protected:
     void TearDown() override {
         if (ModuleLibrary* module = modules.find(QStringLiteral("KPU51200")))
             module->unload();
-        Application->setErrorDisplay({});
         HostSettings::clearCommandLine();
     }
 
@@ -83,7 +82,7 @@ protected:
     static inline AppServerProcess* s_server = nullptr;
     ModuleHost modules{QStringList()};
     MainFrame frame{modules};
-    QStringList errors;
+    ErrorCapture errors;
 };
 
 TEST_F(ModuleLibraryTest, OpeningTwiceShowsOneManagementScreen) {
@@ -92,7 +91,7 @@ TEST_F(ModuleLibraryTest, OpeningTwiceShowsOneManagementScreen) {
     ASSERT_EQ(managementScreens().size(), 1);
     QWidget* screen = managementScreens().first();
     EXPECT_EQ(screen->windowTitle(), "Gerenciamento de Processos da Unidade");
-    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+    EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
 
     // Against the demo data: every branch, and the first branch's activities of today.
     auto* branches = screen->findChild<QTableView*>(QStringLiteral("dbgPadrao"));
@@ -146,7 +145,7 @@ TEST_F(ModuleLibraryTest, ReloadingCreatesBothScreensAfreshWithTheDefaultFilter)
     EXPECT_EQ(filtro->stProcesso, "T") << "the default filter again";
     EXPECT_FALSE(filtro->boProcessoLista);
     EXPECT_EQ(filtro->dtDataIni, Date());
-    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+    EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
 }
 
 TEST_F(ModuleLibraryTest, AnUnknownModuleIsAClearError) {

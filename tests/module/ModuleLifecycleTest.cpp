@@ -1,5 +1,7 @@
 // The module's entry and the create-once life of its screens.
 
+#include "tests/support/Eventually.h"
+
 #include "AllocationFailure.h"
 #include "ScreenTestFixture.h"
 
@@ -93,18 +95,17 @@ TEST_F(ModuleLifecycle, OnlyTheExactModeMOSTRARShowsTheFilterScreen) {
     for (const char* mode : {"mostrar", "", "X", "NAO_MOSTRAR", " MOSTRAR"}) {
         SCOPED_TRACE(mode);
         server.clearCalls();
-        bool shown = false;
-        const auto watch = onNextModal([](QWidget* modal) { modal->close(); }, &shown);
+        const ModalWatch watch(anyModal(), [](QWidget& modal) { modal.close(); });
         CriaFiltroAtividades(QString::fromLatin1(mode));
-        EXPECT_FALSE(shown);
+        EXPECT_FALSE(watch.answered());
         EXPECT_EQ(server.count("GetFiliais"), 1) << "the filter is applied without showing the screen";
         EXPECT_EQ(frmFiltroAtividades, filter);
     }
 
     server.clearCalls();
     QWidget* shown = nullptr;
-    const auto watch = onNextModal([&shown](QWidget* modal) {
-        shown = modal;
+    const ModalWatch watch(anyModal(), [&shown](QWidget& modal) {
+        shown = &modal;
         frmFiltroAtividades->Close();
     });
     CriaFiltroAtividades(QStringLiteral("MOSTRAR"));
@@ -118,7 +119,7 @@ TEST_F(ModuleLifecycle, ClosingFreesTheScreenAndTheNextIniProcStartsAfresh) {
     ASSERT_TRUE(first);
     QPointer<TfrmGerenciaProcessoUnidade> watched(first);
     first->Close();
-    QTRY_VERIFY(watched.isNull());
+    ASSERT_EVENTUALLY(watched.isNull());
     EXPECT_EQ(frmGerenciaProcessoUnidade, nullptr);
     EXPECT_FALSE(boIdCriado);
     EXPECT_EQ(frmFiltroAtividades != nullptr, true) << "the filter screen stays";
@@ -144,8 +145,8 @@ TEST_F(ModuleLifecycle, AFailingStartUpIsReportedAndTheScreenStillOpens) {
     ASSERT_TRUE(openScreen());
     EXPECT_TRUE(boIdCriado);
     EXPECT_TRUE(screen()->isVisible());
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains("Banco de dados indisponível")) << qPrintable(errors[0]);
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_TRUE(errors.texts[0].contains("Banco de dados indisponível")) << qPrintable(errors.texts[0]);
     EXPECT_TRUE(boCriado) << "the filter screen was created before the failed apply";
     EXPECT_EQ(Screen->Cursor(), crDefault);
 }
@@ -167,16 +168,13 @@ TEST_F(ModuleLifecycle, AScreenThatCannotBeBuiltIsForgottenAndTriedAgain) {
 TEST_F(ModuleLifecycle, NoServerStillOpensTheScreenAndTheFilterComesLater) {
     HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("127.0.0.1:1")});
     std::vector<TCursor> cursorsAtError;
-    Application->setErrorDisplay([this, &cursorsAtError](const QString& text) {
-        errors << text;
-        cursorsAtError.push_back(Screen->Cursor());
-    });
+    const ErrorCapture noteTheCursor([&cursorsAtError](const QString&) { cursorsAtError.push_back(Screen->Cursor()); });
     ASSERT_TRUE(openScreen());
     EXPECT_EQ(cursorsAtError, std::vector<TCursor>({crHourGlass})) << "the creation runs under the hourglass";
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_TRUE(screen()->isVisible());
-    ASSERT_EQ(errors.size(), 1) << "the failed connection is reported once";
-    EXPECT_TRUE(errors[0].contains("127.0.0.1:1")) << qPrintable(errors[0]);
+    ASSERT_EQ(errors.texts.size(), 1) << "the failed connection is reported once";
+    EXPECT_TRUE(errors.texts[0].contains("127.0.0.1:1")) << qPrintable(errors.texts[0]);
     EXPECT_FALSE(boCriado) << "the start-up ended before the filter screen";
     EXPECT_FALSE(screen()->cdsFiliais->Active());
 }

@@ -5,6 +5,10 @@
 
 #include "ScreenServer.h"
 
+#include "tests/support/ErrorCapture.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/ModalDriver.h"
+
 #include "module/ModuleState.h"
 #include "screens/Cli_KPU51200.h"
 #include "screens/Cli_KPU51210.h"
@@ -24,7 +28,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -53,10 +56,6 @@ protected:
 
     void SetUp() override {
         HostSettings::setCommandLine({QStringLiteral("--server"), server.address()});
-        Application->setErrorDisplay([this](const QString& text) {
-            errors << text;
-            log.push_back("error");
-        });
         host::setShowAviObserver([this](host::ShowAviEvent event, TShowAvi kind) {
             switch (event) {
                 case host::ShowAviEvent::Started:
@@ -81,7 +80,6 @@ protected:
     void TearDown() override {
         closeScreens();
         host::setShowAviObserver({});
-        Application->setErrorDisplay({});
         HostSettings::clearCommandLine();
     }
 
@@ -116,14 +114,14 @@ protected:
     static void focus(QWidget* widget) {
         QApplication::setActiveWindow(s_frame);
         widget->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(widget->hasFocus());
+        ASSERT_EVENTUALLY(widget->hasFocus());
     }
     static void focusBranchGrid() { focus(screen()->dbgPadrao); }
     static void focusActivityGrid() { focus(screen()->dbgAtividades); }
     static void focusNothing() {
         if (QWidget* focused = screen()->ActiveControl())
             focused->clearFocus();
-        QTRY_VERIFY(screen()->ActiveControl() == nullptr);
+        ASSERT_EVENTUALLY(screen()->ActiveControl() == nullptr);
     }
 
     static void click(TButtonFlat* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -150,26 +148,6 @@ protected:
     static QStringList branchCodes() { return column(screen()->cdsFiliais, QStringLiteral("CDFILIAL")); }
     static QStringList activityTasks() { return column(screen()->cdsAtividades, QStringLiteral("NMATIVIDADEFILIAL")); }
 
-    // Runs action on the first modal window that shows up while the next
-    // step runs (inside its nested loop). The watch ends with the handle.
-    [[nodiscard]] static std::unique_ptr<QTimer> onNextModal(std::function<void(QWidget*)> action,
-                                                             bool* seen = nullptr) {
-        auto timer = std::make_unique<QTimer>();
-        timer->setInterval(10);
-        QTimer* raw = timer.get();
-        QObject::connect(raw, &QTimer::timeout, [raw, action, seen] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
-                return;
-            raw->stop();
-            if (seen)
-                *seen = true;
-            action(modal);
-        });
-        timer->start();
-        return timer;
-    }
-
     std::vector<std::string> aviEvents() const {
         std::vector<std::string> events;
         for (const std::string& entry : log)
@@ -179,8 +157,8 @@ protected:
     }
 
     ScreenServer server;
-    QStringList errors;
     std::vector<std::string> log;  // avi start / avi stop / error, in order
+    ErrorCapture errors{[this](const QString&) { log.push_back("error"); }};
     std::vector<TCursor> cursorsAtAviStart;
 
     static inline QMainWindow* s_frame = nullptr;

@@ -1,4 +1,5 @@
-#include "ErrorCapture.h"
+#include "tests/support/ErrorCapture.h"
+#include "tests/support/Eventually.h"
 
 #include "platform/widgets/EAbort.h"
 #include "platform/widgets/HandlerBoundary.h"
@@ -48,7 +49,7 @@ TEST(CreateForm, failureInFormCreateIsReportedAndTheFormExists) {
     ASSERT_NE(failingCreateRef, nullptr);
     EXPECT_TRUE(failingCreateRef->referenceWasSet) << "the reference must be set before FormCreate runs";
     EXPECT_EQ(failingCreateRef->stepsRun, 1) << "FormCreate must stop at the failure";
-    EXPECT_EQ(errors.messages, QStringList{"Falha ao conectar"});
+    EXPECT_EQ(errors.texts, QStringList{"Falha ao conectar"});
     delete failingCreateRef;
     failingCreateRef = nullptr;
 }
@@ -58,7 +59,7 @@ TEST(CreateForm, failureWhileConstructingResetsTheReferenceAndPassesOn) {
     FailingConstructorForm* ref = reinterpret_cast<FailingConstructorForm*>(&errors);  // any non-null value
     EXPECT_THROW(Application->CreateForm(ref), std::runtime_error);
     EXPECT_EQ(ref, nullptr);
-    EXPECT_TRUE(errors.messages.isEmpty()) << "a construction failure is the caller's to report";
+    EXPECT_TRUE(errors.texts.isEmpty()) << "a construction failure is the caller's to report";
 }
 
 struct BoundaryCase {
@@ -77,7 +78,7 @@ TEST(HandlerBoundary, reportsFailuresExceptAbortAndReturnsNormally) {
     for (const BoundaryCase& c : cases) {
         ErrorCapture errors;
         EXPECT_NO_THROW(runHandler(c.handler)) << c.name;
-        EXPECT_EQ(errors.messages, c.expectedMessages) << c.name;
+        EXPECT_EQ(errors.texts, c.expectedMessages) << c.name;
     }
 }
 
@@ -97,10 +98,10 @@ TEST(HandlerBoundary, aConnectedHandlerThatThrowsLeavesTheApplicationRunning) {
 
     EXPECT_EQ(clicks, 2);
     EXPECT_TRUE(argumentSeen);
-    EXPECT_EQ(errors.messages, (QStringList{"Servidor indisponível", "Servidor indisponível"}));
+    EXPECT_EQ(errors.texts, (QStringList{"Servidor indisponível", "Servidor indisponível"}));
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }));
+    EXPECT_EVENTUALLY(timerFired);
 }
 
 TEST(Screen, cursorChangesKeepTheOverrideStackBalanced) {

@@ -1,4 +1,6 @@
-#include "ErrorCapture.h"
+#include "tests/support/ErrorCapture.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/ModalDriver.h"
 
 #include "platform/widgets/TApplication.h"
 #include "platform/widgets/TForm.h"
@@ -47,21 +49,6 @@ public:
     int closes = 0;
     int activations = 0;
 };
-
-// Runs `action` on the modal widget (message box, modal form) once it is up and active.
-void whenModalShows(std::function<void(QWidget*)> action) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && QApplication::activeWindow() == modal) {
-            poll->stop();
-            poll->deleteLater();
-            action(modal);
-        }
-    });
-    poll->start();
-}
 
 class FormTest : public ::testing::Test {
 protected:
@@ -125,7 +112,7 @@ TEST_P(CloseActionTest, theActionLeftByFormCloseDecidesWhatClosingDoes) {
             EXPECT_TRUE(alive);
             break;
         case caFree:
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; })) << "caFree must destroy the form";
+            EXPECT_EVENTUALLY(!alive) << "caFree must destroy the form";
             EXPECT_FALSE(window) << "the window holding the form must go with it";
             break;
     }
@@ -150,7 +137,7 @@ TEST_F(FormTest, closeRefusedByAFailingHandlerIsReported) {
     form.Show();
     form.Close();
     EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(errors.messages, QStringList{"Ainda gravando"});
+    EXPECT_EQ(errors.texts, QStringList{"Ainda gravando"});
 }
 
 TEST_F(FormTest, mdiChildOpensInsideTheMainWindowAndShowBringsItToTheFront) {
@@ -196,26 +183,25 @@ TEST_F(FormTest, formActivateRunsOncePerShowingNotAfterADialogItOpened) {
         ProbeForm form;
         form.FormStyle = style;
         form.Show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.activations == 1; })) << "form.activations == 1";
+        EXPECT_EVENTUALLY(form.activations == 1);
 
         // A message box opened from the form takes the activation and gives it back.
         bool activeUnderTheBox = true;
-        whenModalShows([&](QWidget* box) {
+        whenModal<QMessageBox>([&](QMessageBox* box) {
             activeUnderTheBox = QApplication::activeWindow() == form.window();
-            static_cast<QMessageBox*>(box)->accept();
+            box->accept();
         });
         QMessageBox::information(&form, "Aviso", "Processado");
         EXPECT_FALSE(activeUnderTheBox) << "the box must have taken the activation";
         form.activateWindow();  // what the window manager does once the box is gone
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.Active(); })) << "style " << style;
+        EXPECT_EVENTUALLY(form.Active()) << "style " << style;
         QTest::qWait(0);
         EXPECT_EQ(form.activations, 1) << "style " << style << ": returning from a dialog is no new activation";
 
         form.closeAction = caHide;
         form.Close();
         form.Show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.activations == 2; }))
-            << "style " << style << ": a new showing is a new activation";
+        EXPECT_EVENTUALLY(form.activations == 2) << "style " << style << ": a new showing is a new activation";
     }
 }
 
@@ -259,20 +245,19 @@ TEST_F(FormTest, showModalReturnsWhenTheFormFreesItself) {
     QPointer<ProbeForm> alive(form);
     QTimer::singleShot(0, form, [form] { form->Close(); });
     EXPECT_EQ(form->ShowModal(), mrCancel);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }));
+    EXPECT_EVENTUALLY(!alive);
 }
 
 TEST_F(FormTest, activeControlIsTheFocusedChildOrNothing) {
     ProbeForm form;
     form.Show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Active(); }));
+    EXPECT_EVENTUALLY(form.Active());
     auto* other = new QLineEdit(&form);
     other->show();
     other->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.ActiveControl() == other; }));
+    EXPECT_EVENTUALLY(form.ActiveControl() == other);
     form.edit->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.ActiveControl() == form.edit; }))
-        << "form.ActiveControl() == form.edit";
+    EXPECT_EVENTUALLY(form.ActiveControl() == form.edit) << "form.ActiveControl() == form.edit";
     form.edit->clearFocus();
     EXPECT_EQ(form.ActiveControl(), nullptr);
 }

@@ -1,4 +1,5 @@
-#include "ErrorCapture.h"
+#include "tests/support/ErrorCapture.h"
+#include "tests/support/Eventually.h"
 
 #include "platform/core/TClientDataSet.h"
 #include "platform/widgets/TDBGrid.h"
@@ -198,7 +199,7 @@ TEST_F(GridTest, aFailingAfterScrollIsReportedAndTheGridStaysOnTheDataSetRow) {
     ErrorCapture errors;
     cds->AfterScroll = [](TDataSet*) { throw std::runtime_error("Servidor indisponível"); };
     clickRow(2);
-    EXPECT_EQ(errors.messages, QStringList{"Servidor indisponível"});
+    EXPECT_EQ(errors.texts, QStringList{"Servidor indisponível"});
     EXPECT_EQ(gridRow(), cds->RecNo() - 1);
 }
 
@@ -210,10 +211,10 @@ TEST_F(GridTest, aFailingCalculatedFieldShowsAnEmptyCellAndIsReportedOnce) {
     grid->viewport()->repaint();
     EXPECT_EQ(grid->model()->index(1, 2).data().toString(), "") << "the failing cell stays empty";
     EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "0001") << "data fields still show";
-    QTRY_COMPARE(errors.messages, QStringList{"Falha ao calcular o resumo"});
+    ASSERT_EVENTUALLY_EQ(errors.texts, QStringList{"Falha ao calcular o resumo"});
     grid->viewport()->repaint();
     QTest::qWait(10);
-    EXPECT_EQ(errors.messages.size(), 1) << "one report per load, not one per painted cell";
+    EXPECT_EQ(errors.texts.size(), 1) << "one report per load, not one per painted cell";
 }
 
 TEST_F(GridTest, editingWritesTheCellIntoTheDataSetOnlyWhenAllowed) {
@@ -235,7 +236,7 @@ TEST_F(GridTest, editingWritesTheCellIntoTheDataSetOnlyWhenAllowed) {
     QTest::keyClicks(editor, "Matriz");
     QTest::keyClick(editor, Qt::Key_Return);
     // The view commits the editor's text once the key has been handled.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cds->FieldByName("NMFILIAL")->AsString() == "Matriz"; }));
+    EXPECT_EVENTUALLY(cds->FieldByName("NMFILIAL")->AsString() == "Matriz");
     EXPECT_EQ(cds->RecNo(), 2);
     EXPECT_EQ(cds->State(), dsBrowse);
     EXPECT_EQ(grid->model()->index(1, 1).data().toString(), "Matriz");
@@ -256,7 +257,7 @@ TEST(DataSource, stateChangesReachTheHandlerThroughTheBoundary) {
     cds.CreateDataSet();
     cds.Close();
     EXPECT_EQ(changes, 2);
-    EXPECT_EQ(errors.messages.size(), 2);
+    EXPECT_EQ(errors.texts.size(), 2);
     dts.SetDataSet(nullptr);
     cds.CreateDataSet();
     EXPECT_EQ(changes, 2) << "a detached dataset no longer reaches the handler";
