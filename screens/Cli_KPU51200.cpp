@@ -6,6 +6,7 @@
 #include "screens/FunnelGlyph.h"
 
 #include "host/EmptyString.h"
+#include "host/FieldDeclaration.h"
 #include "host/Procura.h"
 #include "host/ScreenFont.h"
 #include "host/TButtonFlat.h"
@@ -36,15 +37,6 @@ const UnitInitialization gerenciaProcessoUnidadeUnit([] { boIdCriado = false; },
 
 const QString branchMask = QStringLiteral(">aaaa;0; ");
 const QString momentPattern = QStringLiteral("DD/MM/YYYY HH:MM:SS");
-
-template <class Field, class... Args>
-Field* declareField(TDataSet* dataSet, const QString& fieldName, Args... args) {
-    auto* field = new Field(dataSet, fieldName, args...);
-    field->setObjectName(dataSet->objectName() + fieldName);
-    return field;
-}
-
-void hideField(TField* field) { field->setVisible(false); }
 
 }  // namespace
 
@@ -82,60 +74,50 @@ TfrmGerenciaProcessoUnidade::~TfrmGerenciaProcessoUnidade() {
 void TfrmGerenciaProcessoUnidade::createDataSets() {
     cdsFiliais = new TClientDataSet(this);
     cdsFiliais->setObjectName(QStringLiteral("cdsFiliais"));
-    cdsFiliaisCDFILIAL = declareField<TStringField>(cdsFiliais, QStringLiteral("CDFILIAL"), 4);
-    cdsFiliaisCDFILIAL->setDisplayLabel(QStringLiteral("Código"));
-    cdsFiliaisCDFILIAL->setEditMask(branchMask);
-    cdsFiliaisNMFILIAL = declareField<TStringField>(cdsFiliais, QStringLiteral("NMFILIAL"), 30);
-    cdsFiliaisNMFILIAL->setDisplayLabel(QStringLiteral("Nome"));
+    cdsFiliaisCDFILIAL = declareField<TStringField>(cdsFiliais, QStringLiteral("CDFILIAL"), 4)
+                             .label(QStringLiteral("Código"))
+                             .editMask(branchMask);
+    cdsFiliaisNMFILIAL =
+        declareField<TStringField>(cdsFiliais, QStringLiteral("NMFILIAL"), 30).label(QStringLiteral("Nome"));
     attachBranchScroll();
     dtsPadrao->SetDataSet(cdsFiliais);
 
     cdsAtividades = new TClientDataSet(this);
     cdsAtividades->setObjectName(QStringLiteral("cdsAtividades"));
     TDataSet* ds = cdsAtividades;
-    cdsAtividadesDTLOGATIVFILIAL = declareField<TDateTimeField>(ds, QStringLiteral("DTLOGATIVFILIAL"));
-    cdsAtividadesDTLOGATIVFILIAL->setDisplayLabel(QStringLiteral("Data"));
-    cdsAtividadesDTPROCESSA = declareField<TDateTimeField>(ds, QStringLiteral("DTPROCESSA"));
-    cdsAtividadesDTPROCESSA->setDisplayLabel(QStringLiteral("Dt. Processamento"));
-    cdsAtividadesNMATIVIDADEFILIAL = declareField<TStringField>(ds, QStringLiteral("NMATIVIDADEFILIAL"), 100);
-    cdsAtividadesNMATIVIDADEFILIAL->setDisplayLabel(QStringLiteral("Tarefa"));
-    cdsAtividadesNMPROCESSOFILIAL = declareField<TStringField>(ds, QStringLiteral("NMPROCESSOFILIAL"), 100);
-    cdsAtividadesNMPROCESSOFILIAL->setDisplayLabel(QStringLiteral("Processo"));
-    cdsAtividadesRESPONSAVEL = declareField<TStringField>(ds, QStringLiteral("RESPONSAVEL"), 100, fkCalculated);
-    cdsAtividadesRESPONSAVEL->setDisplayLabel(QStringLiteral("Responsável"));
-    cdsAtividadesCONCLUSAO = declareField<TStringField>(ds, QStringLiteral("CONCLUSAO"), 100, fkCalculated);
-    cdsAtividadesCONCLUSAO->setDisplayLabel(QStringLiteral("Conclusão"));
-    cdsAtividadesNMOPERCONCL = declareField<TStringField>(ds, QStringLiteral("NMOPERCONCL"), 40);
-    cdsAtividadesNMOPERCONCL->setDisplayLabel(QStringLiteral("Operador de Conclusão"));
-    cdsAtividadesVALIDACAO = declareField<TStringField>(ds, QStringLiteral("VALIDACAO"), 100, fkCalculated);
-    cdsAtividadesVALIDACAO->setDisplayLabel(QStringLiteral("Validação"));
-    cdsAtividadesNMOPERVALID = declareField<TStringField>(ds, QStringLiteral("NMOPERVALID"), 40);
-    cdsAtividadesNMOPERVALID->setDisplayLabel(QStringLiteral("Operador de Validação"));
-    cdsAtividadesDSLOGATIVFILIAL = declareField<TStringField>(ds, QStringLiteral("DSLOGATIVFILIAL"), 4000);
-    cdsAtividadesDSLOGATIVFILIAL->setDisplayLabel(QStringLiteral("Observação"));
-    cdsAtividadesATUALIZACAO = declareField<TStringField>(ds, QStringLiteral("ATUALIZACAO"), 100, fkCalculated);
-    cdsAtividadesATUALIZACAO->setDisplayLabel(QStringLiteral("Atualização"));
-    cdsAtividadesNMOPERATU = declareField<TStringField>(ds, QStringLiteral("NMOPERATU"), 40);
-    cdsAtividadesNMOPERATU->setDisplayLabel(QStringLiteral("Operador Última Alteração"));
-    cdsAtividadesNMOPERADOR = declareField<TStringField>(ds, QStringLiteral("NMOPERADOR"), 40);
-    hideField(cdsAtividadesNMOPERADOR);
-    cdsAtividadesDSGRUPOPER = declareField<TStringField>(ds, QStringLiteral("DSGRUPOPER"), 30);
-    hideField(cdsAtividadesDSGRUPOPER);
-    cdsAtividadesDTCONCLUSAO = declareField<TDateTimeField>(ds, QStringLiteral("DTCONCLUSAO"));
-    hideField(cdsAtividadesDTCONCLUSAO);
-    cdsAtividadesDTVALIDACAO = declareField<TDateTimeField>(ds, QStringLiteral("DTVALIDACAO"));
-    hideField(cdsAtividadesDTVALIDACAO);
-    cdsAtividadesCDFILIAL = declareField<TStringField>(ds, QStringLiteral("CDFILIAL"), 4);
-    cdsAtividadesCDFILIAL->setEditMask(branchMask);
-    hideField(cdsAtividadesCDFILIAL);
-    cdsAtividadesNRORDENAATIVIDADE = declareField<TFloatField>(ds, QStringLiteral("NRORDENAATIVIDADE"));
-    hideField(cdsAtividadesNRORDENAATIVIDADE);
-    cdsAtividadesNRATIVIDADEFILIAL = declareField<TFloatField>(ds, QStringLiteral("NRATIVIDADEFILIAL"));
-    hideField(cdsAtividadesNRATIVIDADEFILIAL);
-    cdsAtividadesNRRESPATIVFILIAL = declareField<TFloatField>(ds, QStringLiteral("NRRESPATIVFILIAL"));
-    hideField(cdsAtividadesNRRESPATIVFILIAL);
-    cdsAtividadesDTATUALIZACAO = declareField<TDateTimeField>(ds, QStringLiteral("DTATUALIZACAO"));
-    hideField(cdsAtividadesDTATUALIZACAO);
+    cdsAtividadesDTLOGATIVFILIAL =
+        declareField<TDateTimeField>(ds, QStringLiteral("DTLOGATIVFILIAL")).label(QStringLiteral("Data"));
+    cdsAtividadesDTPROCESSA =
+        declareField<TDateTimeField>(ds, QStringLiteral("DTPROCESSA")).label(QStringLiteral("Dt. Processamento"));
+    cdsAtividadesNMATIVIDADEFILIAL =
+        declareField<TStringField>(ds, QStringLiteral("NMATIVIDADEFILIAL"), 100).label(QStringLiteral("Tarefa"));
+    cdsAtividadesNMPROCESSOFILIAL =
+        declareField<TStringField>(ds, QStringLiteral("NMPROCESSOFILIAL"), 100).label(QStringLiteral("Processo"));
+    cdsAtividadesRESPONSAVEL = declareField<TStringField>(ds, QStringLiteral("RESPONSAVEL"), 100, fkCalculated)
+                                   .label(QStringLiteral("Responsável"));
+    cdsAtividadesCONCLUSAO = declareField<TStringField>(ds, QStringLiteral("CONCLUSAO"), 100, fkCalculated)
+                                 .label(QStringLiteral("Conclusão"));
+    cdsAtividadesNMOPERCONCL = declareField<TStringField>(ds, QStringLiteral("NMOPERCONCL"), 40)
+                                   .label(QStringLiteral("Operador de Conclusão"));
+    cdsAtividadesVALIDACAO = declareField<TStringField>(ds, QStringLiteral("VALIDACAO"), 100, fkCalculated)
+                                 .label(QStringLiteral("Validação"));
+    cdsAtividadesNMOPERVALID = declareField<TStringField>(ds, QStringLiteral("NMOPERVALID"), 40)
+                                   .label(QStringLiteral("Operador de Validação"));
+    cdsAtividadesDSLOGATIVFILIAL =
+        declareField<TStringField>(ds, QStringLiteral("DSLOGATIVFILIAL"), 4000).label(QStringLiteral("Observação"));
+    cdsAtividadesATUALIZACAO = declareField<TStringField>(ds, QStringLiteral("ATUALIZACAO"), 100, fkCalculated)
+                                   .label(QStringLiteral("Atualização"));
+    cdsAtividadesNMOPERATU = declareField<TStringField>(ds, QStringLiteral("NMOPERATU"), 40)
+                                 .label(QStringLiteral("Operador Última Alteração"));
+    cdsAtividadesNMOPERADOR = declareField<TStringField>(ds, QStringLiteral("NMOPERADOR"), 40).hidden();
+    cdsAtividadesDSGRUPOPER = declareField<TStringField>(ds, QStringLiteral("DSGRUPOPER"), 30).hidden();
+    cdsAtividadesDTCONCLUSAO = declareField<TDateTimeField>(ds, QStringLiteral("DTCONCLUSAO")).hidden();
+    cdsAtividadesDTVALIDACAO = declareField<TDateTimeField>(ds, QStringLiteral("DTVALIDACAO")).hidden();
+    cdsAtividadesCDFILIAL = declareField<TStringField>(ds, QStringLiteral("CDFILIAL"), 4).editMask(branchMask).hidden();
+    cdsAtividadesNRORDENAATIVIDADE = declareField<TFloatField>(ds, QStringLiteral("NRORDENAATIVIDADE")).hidden();
+    cdsAtividadesNRATIVIDADEFILIAL = declareField<TFloatField>(ds, QStringLiteral("NRATIVIDADEFILIAL")).hidden();
+    cdsAtividadesNRRESPATIVFILIAL = declareField<TFloatField>(ds, QStringLiteral("NRRESPATIVFILIAL")).hidden();
+    cdsAtividadesDTATUALIZACAO = declareField<TDateTimeField>(ds, QStringLiteral("DTATUALIZACAO")).hidden();
     cdsAtividades->OnCalcFields = [this](TDataSet* DataSet) { cdsAtividadesCalcFields(DataSet); };
 
     dtsAtividades = new TDataSource(this);

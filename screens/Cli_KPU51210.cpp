@@ -15,6 +15,7 @@
 
 #include "host/CheckResultServ.h"
 #include "host/EmptyString.h"
+#include "host/FieldDeclaration.h"
 #include "host/MensErro.h"
 #include "host/PesquisaLista.h"
 #include "host/ScreenFont.h"
@@ -199,33 +200,9 @@ QCheckBox* newCheckBox(QGroupBox* group, const char* name, const QString& captio
     return box;
 }
 
-// An empty label or a zero width keeps the field's default (its name, its size).
-void describeField(TField* f, const char* component, const QString& label, int width, bool visible = true) {
-    f->setObjectName(QString::fromLatin1(component));
-    if (!label.isEmpty())
-        f->setDisplayLabel(label);
-    if (width > 0)
-        f->setDisplayWidth(width);
-    f->setVisible(visible);
-}
-
-TStringField* stringField(TDataSet* dataSet, const char* component, const char* fieldName, int size,
-                          const QString& label = {}, int width = 0, TFieldKind kind = fkData) {
-    auto* f = new TStringField(dataSet, QString::fromLatin1(fieldName), size, kind);
-    describeField(f, component, label, width);
-    return f;
-}
-
 // The picker marks rows in this column; nothing here computes it.
-TStringField* markField(TDataSet* dataSet, const char* component) {
-    return stringField(dataSet, component, "IDMARCADO", 1, {}, 0, fkCalculated);
-}
-
-TADOIBStringField* queryField(TADOIBQuery* query, const char* component, const char* fieldName, int size,
-                              const QString& label = {}, int width = 0) {
-    auto* f = new TADOIBStringField(query, QString::fromLatin1(fieldName), size);
-    describeField(f, component, label, width);
-    return f;
+TStringField* markField(TClientDataSet* dataSet) {
+    return declareField<TStringField>(dataSet, QStringLiteral("IDMARCADO"), 1, fkCalculated);
 }
 
 void setUpQuery(TADOIBQuery* query, const QStringList& sql) {
@@ -263,6 +240,14 @@ TfrmFiltroAtividades::TfrmFiltroAtividades(QWidget* AOwner) : TfrmFiltroPadrao(A
     panMenu->setGeometry(576, panMenu->y(), panMenu->width(), 196);
     msgPadrao->Messages = kMessages;
 
+    createCriteria();
+    setUpTabOrder();
+    createPickerDataSets();
+    createOperatorQueries();
+    bindHandlers();
+}
+
+void TfrmFiltroAtividades::createCriteria() {
     QWidget* area = grbFiltroPadrao;
 
     grbGrupoFilial = newGroup(area, "grbGrupoFilial", QStringLiteral("Grupo de Filial"), 6, 8, 110, 90);
@@ -306,7 +291,9 @@ TfrmFiltroAtividades::TfrmFiltroAtividades(QWidget* AOwner) : TfrmFiltroPadrao(A
     rbtOVTodos = newRadio(grbOperValid, "rbtOVTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtOVLista = newRadio(grbOperValid, "rbtOVLista", QStringLiteral("Lista"), 49, 65, false);
     btnOperValid = newSearchButton(grbOperValid, "btnOperValid", rbtOVLista);
+}
 
+void TfrmFiltroAtividades::setUpTabOrder() {
     // Focus moves group by group; inside a group "Todos" comes before "Lista".
     const QList<QWidget*> order = {
         rbtGFTodos, rbtGFLista, btnGrupoFilial, rbtFTodos,    rbtFLista,   btnFilial,    depDataIni, depDataFin,
@@ -315,71 +302,93 @@ TfrmFiltroAtividades::TfrmFiltroAtividades(QWidget* AOwner) : TfrmFiltroPadrao(A
     };
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
 
-    btnFilial->Title = QStringLiteral("Filial");
-    btnFilial->FieldCodigo = QStringLiteral("CDFILIAL");
-    btnFilial->FieldNome = QStringLiteral("NMFILIAL");
-
-    // Picker data.
+void TfrmFiltroAtividades::createPickerDataSets() {
     cdsGrupoFilial = named(new TClientDataSet(this), "cdsGrupoFilial");
-    cdsGrupoFilialIDMARCADO = markField(cdsGrupoFilial, "cdsGrupoFilialIDMARCADO");
-    cdsGrupoFilialCDGRUPFILI =
-        stringField(cdsGrupoFilial, "cdsGrupoFilialCDGRUPFILI", "CDGRUPFILI", 10, QStringLiteral("Código"), 15);
-    cdsGrupoFilialNMGRUPFILI =
-        stringField(cdsGrupoFilial, "cdsGrupoFilialNMGRUPFILI", "NMGRUPFILI", 40, QStringLiteral("Nome"), 38);
+    cdsGrupoFilialIDMARCADO = markField(cdsGrupoFilial);
+    cdsGrupoFilialCDGRUPFILI = declareField<TStringField>(cdsGrupoFilial, QStringLiteral("CDGRUPFILI"), 10)
+                                   .label(QStringLiteral("Código"))
+                                   .width(15);
+    cdsGrupoFilialNMGRUPFILI = declareField<TStringField>(cdsGrupoFilial, QStringLiteral("NMGRUPFILI"), 40)
+                                   .label(QStringLiteral("Nome"))
+                                   .width(38);
     dtsGrupoFilial = named(new TDataSource(this), "dtsGrupoFilial");
     dtsGrupoFilial->SetDataSet(cdsGrupoFilial);
 
     cdsFilial = named(new TClientDataSet(this), "cdsFilial");
-    cdsFilialIDMARCADO = markField(cdsFilial, "cdsFilialIDMARCADO");
-    cdsFilialCDFILIAL = stringField(cdsFilial, "cdsFilialCDFILIAL", "CDFILIAL", 4, QStringLiteral("Código"));
-    cdsFilialNMFILIAL = stringField(cdsFilial, "cdsFilialNMFILIAL", "NMFILIAL", 30, QStringLiteral("Nome"));
+    cdsFilialIDMARCADO = markField(cdsFilial);
+    cdsFilialCDFILIAL =
+        declareField<TStringField>(cdsFilial, QStringLiteral("CDFILIAL"), 4).label(QStringLiteral("Código"));
+    cdsFilialNMFILIAL =
+        declareField<TStringField>(cdsFilial, QStringLiteral("NMFILIAL"), 30).label(QStringLiteral("Nome"));
     dtsFilial = named(new TDataSource(this), "dtsFilial");
     dtsFilial->SetDataSet(cdsFilial);
+    btnFilial->Title = QStringLiteral("Filial");
+    btnFilial->FieldCodigo = QStringLiteral("CDFILIAL");
+    btnFilial->FieldNome = QStringLiteral("NMFILIAL");
     btnFilial->DataSource = dtsFilial;
 
     cdsProcesso = named(new TClientDataSet(this), "cdsProcesso");
-    cdsProcessoIDMARCADO = markField(cdsProcesso, "cdsProcessoIDMARCADO");
-    cdsProcessoCOD = stringField(cdsProcesso, "cdsProcessoCOD", "COD", 40, QStringLiteral("Código"), 5);
-    cdsProcessoNMPROCESSOFILIAL =
-        stringField(cdsProcesso, "cdsProcessoNMPROCESSOFILIAL", "NMPROCESSOFILIAL", 100, QStringLiteral("Nome"), 20);
-    cdsProcessoINICIO = stringField(cdsProcesso, "cdsProcessoINICIO", "INICIO", 10, QStringLiteral("Início"), 12);
-    cdsProcessoFIM = stringField(cdsProcesso, "cdsProcessoFIM", "FIM", 10, QStringLiteral("Fim"), 12);
-    cdsProcessoNRPROCESSOFILIAL = new TFloatField(cdsProcesso, QStringLiteral("NRPROCESSOFILIAL"));
-    describeField(cdsProcessoNRPROCESSOFILIAL, "cdsProcessoNRPROCESSOFILIAL", QStringLiteral("Código"), 5, false);
-    cdsProcessoDTINIVIGENCIA = new TDateTimeField(cdsProcesso, QStringLiteral("DTINIVIGENCIA"));
-    describeField(cdsProcessoDTINIVIGENCIA, "cdsProcessoDTINIVIGENCIA", QStringLiteral("Início"), 12, false);
-    cdsProcessoDTFINVIGENCIA = new TDateTimeField(cdsProcesso, QStringLiteral("DTFINVIGENCIA"));
-    describeField(cdsProcessoDTFINVIGENCIA, "cdsProcessoDTFINVIGENCIA", QStringLiteral("Fim"), 12, false);
+    cdsProcessoIDMARCADO = markField(cdsProcesso);
+    cdsProcessoCOD =
+        declareField<TStringField>(cdsProcesso, QStringLiteral("COD"), 40).label(QStringLiteral("Código")).width(5);
+    cdsProcessoNMPROCESSOFILIAL = declareField<TStringField>(cdsProcesso, QStringLiteral("NMPROCESSOFILIAL"), 100)
+                                      .label(QStringLiteral("Nome"))
+                                      .width(20);
+    cdsProcessoINICIO =
+        declareField<TStringField>(cdsProcesso, QStringLiteral("INICIO"), 10).label(QStringLiteral("Início")).width(12);
+    cdsProcessoFIM =
+        declareField<TStringField>(cdsProcesso, QStringLiteral("FIM"), 10).label(QStringLiteral("Fim")).width(12);
+    cdsProcessoNRPROCESSOFILIAL = declareField<TFloatField>(cdsProcesso, QStringLiteral("NRPROCESSOFILIAL"))
+                                      .label(QStringLiteral("Código"))
+                                      .width(5)
+                                      .hidden();
+    cdsProcessoDTINIVIGENCIA = declareField<TDateTimeField>(cdsProcesso, QStringLiteral("DTINIVIGENCIA"))
+                                   .label(QStringLiteral("Início"))
+                                   .width(12)
+                                   .hidden();
+    cdsProcessoDTFINVIGENCIA = declareField<TDateTimeField>(cdsProcesso, QStringLiteral("DTFINVIGENCIA"))
+                                   .label(QStringLiteral("Fim"))
+                                   .width(12)
+                                   .hidden();
     dtsProcesso = named(new TDataSource(this), "dtsProcesso");
     dtsProcesso->SetDataSet(cdsProcesso);
 
     cdsResponsavel = named(new TClientDataSet(this), "cdsResponsavel");
-    cdsResponsavelIDMARCADO = markField(cdsResponsavel, "cdsResponsavelIDMARCADO");
-    cdsResponsavelCHAVE = stringField(cdsResponsavel, "cdsResponsavelCHAVE", "CHAVE", 20);
-    cdsResponsavelCHAVE->setVisible(false);
-    cdsResponsavelTIPO = stringField(cdsResponsavel, "cdsResponsavelTIPO", "TIPO", 10, QStringLiteral("Tipo"), 12);
-    cdsResponsavelCODIGO =
-        stringField(cdsResponsavel, "cdsResponsavelCODIGO", "CODIGO", 12, QStringLiteral("Código"), 15);
-    cdsResponsavelNOME = stringField(cdsResponsavel, "cdsResponsavelNOME", "NOME", 100, QStringLiteral("Nome"), 23);
+    cdsResponsavelIDMARCADO = markField(cdsResponsavel);
+    cdsResponsavelCHAVE = declareField<TStringField>(cdsResponsavel, QStringLiteral("CHAVE"), 20).hidden();
+    cdsResponsavelTIPO =
+        declareField<TStringField>(cdsResponsavel, QStringLiteral("TIPO"), 10).label(QStringLiteral("Tipo")).width(12);
+    cdsResponsavelCODIGO = declareField<TStringField>(cdsResponsavel, QStringLiteral("CODIGO"), 12)
+                               .label(QStringLiteral("Código"))
+                               .width(15);
+    cdsResponsavelNOME =
+        declareField<TStringField>(cdsResponsavel, QStringLiteral("NOME"), 100).label(QStringLiteral("Nome")).width(23);
     dtsResponsavel = named(new TDataSource(this), "dtsResponsavel");
     dtsResponsavel->SetDataSet(cdsResponsavel);
+}
 
+void TfrmFiltroAtividades::createOperatorQueries() {
     qryOperador = named(new TADOIBQuery(this), "qryOperador");
     setUpQuery(qryOperador, {QStringLiteral("SELECT CDOPERADOR, NMOPERADOR"), QStringLiteral("FROM OPERADOR"),
                              QStringLiteral("ORDER BY CDOPERADOR")});
-    qryOperadorCDOPERADOR =
-        queryField(qryOperador, "qryOperadorCDOPERADOR", "CDOPERADOR", 12, QStringLiteral("Código"), 15);
-    qryOperadorNMOPERADOR = queryField(qryOperador, "qryOperadorNMOPERADOR", "NMOPERADOR", 40, QStringLiteral("Nome"));
+    qryOperadorCDOPERADOR = declareField<TADOIBStringField>(qryOperador, QStringLiteral("CDOPERADOR"), 12)
+                                .label(QStringLiteral("Código"))
+                                .width(15);
+    qryOperadorNMOPERADOR =
+        declareField<TADOIBStringField>(qryOperador, QStringLiteral("NMOPERADOR"), 40).label(QStringLiteral("Nome"));
     dtsOperador = named(new TDataSource(this), "dtsOperador");
     dtsOperador->SetDataSet(qryOperador->Query());
 
     qryGrupoOperador = named(new TADOIBQuery(this), "qryGrupoOperador");
     setUpQuery(qryGrupoOperador, {QStringLiteral("SELECT CDGRUPOPER, DSGRUPOPER"), QStringLiteral("FROM GRUPOPER"),
                                   QStringLiteral("ORDER BY CDGRUPOPER")});
-    qryGrupoOperadorCDGRUPOPER = queryField(qryGrupoOperador, "qryGrupoOperadorCDGRUPOPER", "CDGRUPOPER", 2);
-    qryGrupoOperadorDSGRUPOPER = queryField(qryGrupoOperador, "qryGrupoOperadorDSGRUPOPER", "DSGRUPOPER", 30);
+    qryGrupoOperadorCDGRUPOPER = declareField<TADOIBStringField>(qryGrupoOperador, QStringLiteral("CDGRUPOPER"), 2);
+    qryGrupoOperadorDSGRUPOPER = declareField<TADOIBStringField>(qryGrupoOperador, QStringLiteral("DSGRUPOPER"), 30);
+}
 
+void TfrmFiltroAtividades::bindHandlers() {
     // Both radios of a group share the group's one handler.
     const auto bindRadio = [this](QRadioButton* radio, void (TfrmFiltroAtividades::*handler)(QObject*)) {
         connectHandler(radio, &QRadioButton::clicked, [this, radio, handler] { (this->*handler)(radio); });

@@ -184,4 +184,11 @@ public:
     QString VdChk(QCheckBox* Check);
     void SalvaFiltro();
     void AtualizaFiltro();
+
+private:
+    void createCriteria();
+    void setUpTabOrder();
+    void createPickerDataSets();
+    void createOperatorQueries();
+    void bindHandlers();
 };
