@@ -1,10 +1,10 @@
-// The management screen's access to the application server: the connection
+// The management screen's calls to the application server: the connection
 // set-up and the two calls that feed its lists.
 
 #include "screens/Cli_KPU51200.h"
 
+#include "screens/BusyAnimation.h"
 #include "screens/Cli_KPU51210.h"
-#include "server/BusyAnimation.h"
 
 #include "host/CheckResultServ.h"
 #include "host/EmptyString.h"

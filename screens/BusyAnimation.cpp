@@ -1,4 +1,4 @@
-#include "server/BusyAnimation.h"
+#include "screens/BusyAnimation.h"
 
 #include "host/ShowAvi.h"
 #include "platform/widgets/TApplication.h"
