@@ -217,11 +217,11 @@ TEST_F(FilterScreenTest, HoldsEveryNamedComponent) {
 
 TEST_F(FilterScreenTest, ConfirmAndCancelEndTheModalScreen) {
     screen.hide();
-    QTimer::singleShot(0, &screen, [this] { QTest::mouseClick(screen.sbtConfirma, Qt::LeftButton); });
+    whenModal<TfrmFiltroPadrao>([](TfrmFiltroPadrao* s) { QTest::mouseClick(s->sbtConfirma, Qt::LeftButton); });
     EXPECT_EQ(screen.ShowModal(), mrOk);
     EXPECT_FALSE(screen.isVisible());
 
-    QTimer::singleShot(0, &screen, [this] { QTest::keyClick(screen.depData, Qt::Key_Escape); });
+    whenModal<TfrmFiltroPadrao>([this](TfrmFiltroPadrao*) { QTest::keyClick(screen.depData, Qt::Key_Escape); });
     EXPECT_EQ(screen.ShowModal(), mrCancel) << "Esc cancels from any control";
     EXPECT_FALSE(screen.isVisible());
 }

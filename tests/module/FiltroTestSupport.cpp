@@ -38,15 +38,16 @@ TfrmFiltroAtividades& filterScreen() {
 
 void withOpenFilter(const std::function<void(TfrmFiltroAtividades&)>& steps) {
     TfrmFiltroAtividades& screen = filterScreen();
-    // The driver waits for the window's activation, which runs the restore;
-    // Active() alone already holds for the modal screen before that.
-    const ModalWatch watch([&screen](QWidget& w) { return &w == &screen && screen.Active(); },
-                           [&screen, &steps](QWidget&) {
-                               steps(screen);
-                               cancelPendingAnswer();
-                               if (screen.isVisible())
-                                   screen.close();
-                           });
+    // Active() already holds for the modal screen before its activation has
+    // run the restore; wait for the window's activation itself.
+    const ModalWatch watch(
+        [&screen](QWidget& w) { return &w == &screen && screen.Active() && screen.isActiveWindow(); },
+        [&screen, &steps](QWidget&) {
+            steps(screen);
+            cancelPendingAnswer();
+            if (screen.isVisible())
+                screen.close();
+        });
     CriaFiltroAtividades(QStringLiteral("MOSTRAR"));
     EXPECT_TRUE(watch.answered()) << "the filter screen must be shown and active, and the steps run while it is";
     EXPECT_FALSE(filterScreen().isVisible()) << "the modal showing must have ended";

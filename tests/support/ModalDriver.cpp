@@ -21,7 +21,7 @@ QPointer<ModalWatch> ModalWatch::answerNext(Match matches, Action act, std::chro
 
 void ModalWatch::poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal->isVisible() && QApplication::activeWindow() == modal && m_matches(*modal)) {
+    if (modal && modal->isVisible() && m_matches(*modal)) {
         end();
         m_answered = true;
         m_act(*modal);

@@ -1,11 +1,11 @@
 #pragma once
 // Drives the next modal dialog from the event loop, so that a test can call
 // a function that opens one and waits in it (a picker, a message box, a modal
-// screen). The dialog is acted on once it is shown and has the activation, as
-// a user would find it. A watch polls every 10 ms and gives up at its deadline;
-// then it closes the modal window that is up if that one opened after the watch
-// began, so a fault cannot hang the suite while a screen that was already open
-// (the one a test works in) stays.
+// screen). The dialog is acted on once it is shown; a matcher that needs the
+// activation too asks isActiveWindow(). A watch polls every 10 ms and gives up
+// at its deadline: then it closes the modal window that is up if that one
+// opened after the watch began, so a fault cannot hang the suite, while a
+// screen that was already open (the one a test works in) stays.
 
 #include <QList>
 #include <QObject>

@@ -187,10 +187,11 @@ TEST_F(FormTest, formActivateRunsOncePerShowingNotAfterADialogItOpened) {
 
         // A message box opened from the form takes the activation and gives it back.
         bool activeUnderTheBox = true;
-        whenModal<QMessageBox>([&](QMessageBox* box) {
-            activeUnderTheBox = QApplication::activeWindow() == form.window();
-            box->accept();
-        });
+        ModalWatch::answerNext([](QWidget& box) { return box.isActiveWindow(); },
+                               [&](QWidget& box) {
+                                   activeUnderTheBox = QApplication::activeWindow() == form.window();
+                                   static_cast<QMessageBox&>(box).accept();
+                               });
         QMessageBox::information(&form, "Aviso", "Processado");
         EXPECT_FALSE(activeUnderTheBox) << "the box must have taken the activation";
         form.activateWindow();  // what the window manager does once the box is gone
