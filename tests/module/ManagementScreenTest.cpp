@@ -1,9 +1,9 @@
 // The management screen's behaviour against a scripted application server:
 // loads, moves, refresh, search, the filter command and failures.
 
-#include "tests/support/Eventually.h"
-
 #include "ScreenTestFixture.h"
+
+#include "tests/support/Eventually.h"
 
 #include "host/Procura.h"
 #include "host/TBtnPesquisa.h"

@@ -1,9 +1,9 @@
 // The module's entry and the create-once life of its screens.
 
-#include "tests/support/Eventually.h"
-
 #include "AllocationFailure.h"
 #include "ScreenTestFixture.h"
+
+#include "tests/support/Eventually.h"
 
 #include "host/TDBText.h"
 #include "host/TNetConnection.h"
