@@ -57,8 +57,8 @@ int parseTimeout(const QString& source, const QString& text) {
 // address.
 ServerAddress parseServerEntry(const QString& source, const QString& entry, std::optional<int> defaultPort,
                                const QString& whole) {
-    const QString form = QStringLiteral("o servidor \"%1\" deve ter a forma host:porta (IPv6 entre colchetes: [::1]:8211)")
-                             .arg(entry);
+    const QString form =
+        QStringLiteral("o servidor \"%1\" deve ter a forma host:porta (IPv6 entre colchetes: [::1]:8211)").arg(entry);
     QString host = entry;
     std::optional<QString> port;
     if (entry.startsWith(QLatin1Char('['))) {
@@ -125,8 +125,8 @@ void applyFile(HostSettings& s, const QString& path) {
     if (file.contains(hostKey) || file.contains(portKey)) {
         // QSettings reads an unquoted "a:1,b:2" as a list of strings.
         const QVariant hosts = file.value(hostKey, QString::fromLatin1(kDefaultHost));
-        const QString text = hosts.typeId() == QMetaType::QStringList ? hosts.toStringList().join(QLatin1Char(','))
-                                                                        : hosts.toString();
+        const QString text =
+            hosts.typeId() == QMetaType::QStringList ? hosts.toStringList().join(QLatin1Char(',')) : hosts.toString();
         const int port = file.contains(portKey) ? parsePort(source, file.value(portKey).toString()) : kDefaultPort;
         s.servers = parseServers(source, nonEmpty(source, hostKey, text), port);
     }

@@ -99,8 +99,8 @@ QString triedText(const std::vector<FailedAttempt>& failures) {
 QString failureText(const CallState& st, bool severalServers, int deadlineMs) {
     const FailedAttempt& last = st.failures.back();
     if (st.cancelled || st.error == beast::error::timeout) {
-        QString text =
-            QStringLiteral("O servidor de aplicação não respondeu em %1 s (%2)").arg(secondsText(deadlineMs), last.server);
+        QString text = QStringLiteral("O servidor de aplicação não respondeu em %1 s (%2)")
+                           .arg(secondsText(deadlineMs), last.server);
         if (severalServers && st.failures.size() > 1)
             text += QStringLiteral("; tentados antes: %1")
                         .arg(triedText(std::vector<FailedAttempt>(st.failures.begin(), st.failures.end() - 1)));
@@ -110,7 +110,8 @@ QString failureText(const CallState& st, bool severalServers, int deadlineMs) {
         return QStringLiteral("Nenhum servidor de aplicação atendeu a chamada; tentados: %1")
             .arg(triedText(st.failures));
     if (st.phase == Phase::Connecting)
-        return QStringLiteral("Não foi possível conectar ao servidor de aplicação (%1): %2").arg(last.server, last.cause);
+        return QStringLiteral("Não foi possível conectar ao servidor de aplicação (%1): %2")
+            .arg(last.server, last.cause);
     return QStringLiteral("A comunicação com o servidor de aplicação (%1) falhou: %2").arg(last.server, last.cause);
 }
 
@@ -142,8 +143,8 @@ struct RpcHttpClient::Impl {
     }
 
     asio::awaitable<boost::system::error_code> connect(std::chrono::steady_clock::time_point deadline) {
-        auto [resolveError, endpoints] = co_await resolver.async_resolve(
-            server().host.toStdString(), std::to_string(server().port), kTuple);
+        auto [resolveError, endpoints] =
+            co_await resolver.async_resolve(server().host.toStdString(), std::to_string(server().port), kTuple);
         if (resolveError)
             co_return resolveError;
         stream.expires_at(deadline);

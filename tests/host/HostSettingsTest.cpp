@@ -156,10 +156,14 @@ TEST_F(HostSettingsTest, BadServerListsAreRefusedNamingTheEntry) {
         const char* value;
         const char* mentions;
     } cases[] = {
-        {"h1:1,,h2:2", "entrada 2"},         {"h1:1,", "entrada 2"},
-        {"h1:1,h2", "\"h2\""},               {"h1:1,h2:0", "1 a 65535"},
-        {"h1:1,h1:1", "h1:1 aparece mais"},   {"[::1:8211", "\"[::1:8211\""},
-        {"::1", "\"::1\" deve ter a forma"}, {"[::1]x", "\"[::1]x\""},
+        {"h1:1,,h2:2", "entrada 2"},
+        {"h1:1,", "entrada 2"},
+        {"h1:1,h2", "\"h2\""},
+        {"h1:1,h2:0", "1 a 65535"},
+        {"h1:1,h1:1", "h1:1 aparece mais"},
+        {"[::1:8211", "\"[::1:8211\""},
+        {"::1", "\"::1\" deve ter a forma"},
+        {"[::1]x", "\"[::1]x\""},
         {"h1:1, :2", "\":2\""},
     };
     for (const Case& c : cases) {
