@@ -220,7 +220,8 @@ say "standby reiniciado"
 wait "$load" || fail "wrk com falhas"
 loaded=$(cat "$dir/carga.result")
 say "replicação depois: $(sql "$pg_primary" "SELECT application_name || ' ' || state FROM pg_stat_replication")"
-say "appservers no ar para o haproxy: $(servers_up) de 3"
+say "appservers no ar para o haproxy: $(servers_up) de 3; haproxy repetiu $(haproxy_command "show stat" |
+  awk -F, '$1 == "appservers" && $2 == "BACKEND" {print $16 " chamadas (" $17 " em outro appserver)"}')"
 
 echo
 echo "== resultado (escala $scale, $workers workers por appserver, GetAtividades 0001 de $FIRST_DAY a $LAST_DAY) =="

@@ -2,16 +2,9 @@
 -- count the failed replies. Each wrk thread runs its own Lua state, so the
 -- counts live in each thread's globals and done() adds them up through the
 -- thread handles that setup() kept.
--- Environment: FIRST_DAY, LAST_DAY (automation dates), LABEL (printed).
-local first = os.getenv("FIRST_DAY") or "46368"
-local last = os.getenv("LAST_DAY") or first
-
-wrk.method = "POST"
-wrk.path = "/KPU51200.rdmGerenciaProcessoUnidade"
-wrk.headers["Content-Type"] = "application/json"
-wrk.body = '{"jsonrpc":"2.0","id":1,"method":"GetAtividades","params":["0001",' ..
-  '{"$ref":{"$date":' .. first .. '}},{"$ref":{"$date":' .. last .. '}},' ..
-  '{"$ref":"T"},{"$ref":"T"},{"$ref":"T"},{"$ref":"T"},{"$ref":"T"},{"$ref":"T"}]}'
+-- The request (GetAtividades, FIRST_DAY to LAST_DAY) is getatividades.lua's,
+-- beside this file; LABEL names the run in the printed line.
+dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "") .. "getatividades.lua")
 
 local threads = {}
 

@@ -76,8 +76,6 @@ QString causeOf(const boost::system::error_code& ec) {
         return QStringLiteral("rede inacessível");
     if (ec == http::error::body_limit)
         return QStringLiteral("resposta maior que o limite de %1 MiB").arg(kMaxResponseBytes >> 20);
-    if (ec == beast::error::timeout)
-        return QStringLiteral("prazo esgotado");
     return QString::fromLocal8Bit(ec.message().c_str());
 }
 

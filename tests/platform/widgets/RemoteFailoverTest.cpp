@@ -2,8 +2,8 @@
 // another fails, and which calls are never sent twice.
 
 #include "HttpPeer.h"
+#include "RemoteErrorOf.h"
 
-#include "platform/widgets/ERemoteError.h"
 #include "platform/widgets/RemoteObject.h"
 
 #include <QTcpServer>
@@ -64,17 +64,6 @@ protected:
         remote.setServerChangeHandler([this](const ServerAddress& server) { changes.append(server); });
         remote.open(servers, kObject, kDeadlineMs);
         ASSERT_TRUE(remote.isOpen());
-    }
-
-    template <class Fn>
-    static QString remoteErrorOf(Fn fn) {
-        try {
-            fn();
-        } catch (const ERemoteError& e) {
-            return e.text();
-        }
-        ADD_FAILURE() << "expected an ERemoteError";
-        return {};
     }
 
     RemoteObject remote;
