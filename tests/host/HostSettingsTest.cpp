@@ -1,6 +1,7 @@
 #include "host/HostSettings.h"
 #include "host/WebAddress.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -131,15 +132,18 @@ TEST_F(HostSettingsTest, MalformedValuesAreErrorsNamingTheSource) {
 }
 
 TEST_F(HostSettingsTest, EverySourceTakesAListOfServersInItsOrder) {
-    QSettings file(HostSettings::settingsFilePath(), QSettings::IniFormat);
-    file.setValue(QStringLiteral("server/host"), QStringLiteral("a.local:9001, b.local ,[::1]:9002,::2"));
-    file.setValue(QStringLiteral("server/port"), 9000);
-    file.sync();
+    {
+        // As an operator writes it, unquoted.
+        QFile text(HostSettings::settingsFilePath());
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("[server]\nhost=a.local:9001, b.local ,[::1]:9002,::2\nport=9000\n");
+    }
     EXPECT_EQ(HostSettings::load().servers,
               ServerList({{"a.local", 9001}, {"b.local", 9000}, {"::1", 9002}, {"::2", 9000}}))
         << "in the file an entry without a port takes server/port";
 
-    // As QSettings writes a list itself: a:1, b:2 as separate strings.
+    // As QSettings writes a list itself.
+    QSettings file(HostSettings::settingsFilePath(), QSettings::IniFormat);
     file.setValue(QStringLiteral("server/host"), QStringList{QStringLiteral("c.local:1"), QStringLiteral("d.local")});
     file.remove(QStringLiteral("server/port"));
     file.sync();
