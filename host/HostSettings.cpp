@@ -11,9 +11,11 @@
 
 namespace {
 
+constexpr int kDefaultPort = 8211;
+const char* const kDefaultHost = "127.0.0.1";
+
 struct Overrides {
-    std::optional<QString> serverHost;
-    std::optional<int> serverPort;
+    std::optional<ServerList> servers;
     std::optional<int> callTimeoutMs;
     std::optional<QString> database;
     std::optional<QString> settingsFile;
@@ -22,6 +24,11 @@ struct Overrides {
 Overrides& commandLine() {
     static Overrides overrides;
     return overrides;
+}
+
+std::optional<ServerAddress>& notedServer() {
+    static std::optional<ServerAddress> server;
+    return server;
 }
 
 [[noreturn]] void reject(const QString& source, const QString& what, const QString& value) {
@@ -45,19 +52,48 @@ int parseTimeout(const QString& source, const QString& text) {
     return ms;
 }
 
-// "host:port"; the port is after the last colon so that a bracketed IPv6
-// address ("[::1]:8211") also works.
-std::pair<QString, int> parseServer(const QString& source, const QString& text) {
-    const QString trimmed = text.trimmed();
-    const qsizetype colon = trimmed.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        reject(source, QStringLiteral("o servidor deve ter a forma host:porta"), text);
-    QString host = trimmed.left(colon);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    if (host.isEmpty())
-        reject(source, QStringLiteral("o servidor deve ter a forma host:porta"), text);
-    return {host, parsePort(source, trimmed.mid(colon + 1))};
+// One entry of a server list: "host:port" or "[ipv6]:port"; where a default
+// port is given (the settings file) also "host", "[ipv6]" or a bare IPv6
+// address.
+ServerAddress parseServerEntry(const QString& source, const QString& entry, std::optional<int> defaultPort,
+                               const QString& whole) {
+    const QString form =
+        QStringLiteral("o servidor \"%1\" deve ter a forma host:porta (IPv6 entre colchetes: [::1]:8211)").arg(entry);
+    QString host = entry;
+    std::optional<QString> port;
+    if (entry.startsWith(QLatin1Char('['))) {
+        const qsizetype close = entry.indexOf(QLatin1Char(']'));
+        const QString rest = close < 0 ? QString() : entry.mid(close + 1);
+        if (close < 0 || (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':'))))
+            reject(source, form, whole);
+        host = entry.mid(1, close - 1);
+        if (!rest.isEmpty())
+            port = rest.mid(1);
+    } else if (entry.count(QLatin1Char(':')) == 1) {
+        const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+        host = entry.left(colon);
+        port = entry.mid(colon + 1);
+    }
+    host = host.trimmed();
+    if (host.isEmpty() || (!port && !defaultPort))
+        reject(source, form, whole);
+    return {host, port ? parsePort(source, *port) : *defaultPort};
+}
+
+// "h1:p1,h2:p2": the servers in the order a connection tries them.
+ServerList parseServers(const QString& source, const QString& text, std::optional<int> defaultPort = std::nullopt) {
+    ServerList servers;
+    const QStringList entries = text.split(QLatin1Char(','));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QString entry = entries[i].trimmed();
+        if (entry.isEmpty())
+            reject(source, QStringLiteral("a entrada %1 da lista de servidores está vazia").arg(i + 1), text);
+        const ServerAddress server = parseServerEntry(source, entry, defaultPort, text);
+        if (servers.contains(server))
+            reject(source, QStringLiteral("o servidor %1 aparece mais de uma vez na lista").arg(server.text()), text);
+        servers.append(server);
+    }
+    return servers;
 }
 
 QString nonEmpty(const QString& source, const QString& what, const QString& text) {
@@ -84,11 +120,16 @@ void applyFile(HostSettings& s, const QString& path) {
     if (file.status() != QSettings::NoError)
         reject(path, QStringLiteral("o arquivo de configuração não pôde ser lido"), path);
     const QString source = QStringLiteral("\"%1\"").arg(path);
-    if (file.contains(QStringLiteral("server/host")))
-        s.serverHost =
-            nonEmpty(source, QStringLiteral("server/host"), file.value(QStringLiteral("server/host")).toString());
-    if (file.contains(QStringLiteral("server/port")))
-        s.serverPort = parsePort(source, file.value(QStringLiteral("server/port")).toString());
+    const QString hostKey = QStringLiteral("server/host");
+    const QString portKey = QStringLiteral("server/port");
+    if (file.contains(hostKey) || file.contains(portKey)) {
+        // QSettings reads an unquoted "a:1,b:2" as a list of strings.
+        const QVariant hosts = file.value(hostKey, QString::fromLatin1(kDefaultHost));
+        const QString text =
+            hosts.typeId() == QMetaType::QStringList ? hosts.toStringList().join(QLatin1Char(',')) : hosts.toString();
+        const int port = file.contains(portKey) ? parsePort(source, file.value(portKey).toString()) : kDefaultPort;
+        s.servers = parseServers(source, nonEmpty(source, hostKey, text), port);
+    }
     if (file.contains(QStringLiteral("server/callTimeoutMs")))
         s.callTimeoutMs = parseTimeout(source, file.value(QStringLiteral("server/callTimeoutMs")).toString());
     if (file.contains(QStringLiteral("database/location"))) {
@@ -98,11 +139,8 @@ void applyFile(HostSettings& s, const QString& path) {
 }
 
 void applyEnvironment(HostSettings& s) {
-    if (qEnvironmentVariableIsSet("HOSTAPP_SERVER")) {
-        auto [host, port] = parseServer(QStringLiteral("HOSTAPP_SERVER"), qEnvironmentVariable("HOSTAPP_SERVER"));
-        s.serverHost = host;
-        s.serverPort = port;
-    }
+    if (qEnvironmentVariableIsSet("HOSTAPP_SERVER"))
+        s.servers = parseServers(QStringLiteral("HOSTAPP_SERVER"), qEnvironmentVariable("HOSTAPP_SERVER"));
     if (qEnvironmentVariableIsSet("HOSTAPP_CALL_TIMEOUT_MS"))
         s.callTimeoutMs =
             parseTimeout(QStringLiteral("HOSTAPP_CALL_TIMEOUT_MS"), qEnvironmentVariable("HOSTAPP_CALL_TIMEOUT_MS"));
@@ -113,10 +151,8 @@ void applyEnvironment(HostSettings& s) {
 
 void applyCommandLine(HostSettings& s) {
     const Overrides& o = commandLine();
-    if (o.serverHost)
-        s.serverHost = *o.serverHost;
-    if (o.serverPort)
-        s.serverPort = *o.serverPort;
+    if (o.servers)
+        s.servers = *o.servers;
     if (o.callTimeoutMs)
         s.callTimeoutMs = *o.callTimeoutMs;
     if (o.database)
@@ -172,9 +208,7 @@ QStringList HostSettings::setCommandLine(const QStringList& arguments) {
             value = arguments[++i];
         }
         if (name == QLatin1String("--server")) {
-            auto [host, port] = parseServer(source, *value);
-            parsed.serverHost = host;
-            parsed.serverPort = port;
+            parsed.servers = parseServers(source, *value);
         } else if (name == QLatin1String("--call-timeout-ms")) {
             parsed.callTimeoutMs = parseTimeout(source, *value);
         } else if (name == QLatin1String("--database")) {
@@ -188,3 +222,19 @@ QStringList HostSettings::setCommandLine(const QStringList& arguments) {
 }
 
 void HostSettings::clearCommandLine() { commandLine() = Overrides{}; }
+
+ServerAddress HostSettings::serverInUse() const {
+    const std::optional<ServerAddress>& noted = notedServer();
+    return noted && servers.contains(*noted) ? *noted : servers.first();
+}
+
+ServerList HostSettings::serversFrom(const ServerAddress& first) const {
+    const qsizetype at = servers.indexOf(first);
+    if (at < 0)
+        return {first};
+    return servers.mid(at) + servers.first(at);
+}
+
+void HostSettings::noteServerInUse(const ServerAddress& server) { notedServer() = server; }
+
+void HostSettings::forgetServerInUse() { notedServer().reset(); }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "host/HostExport.h"
+#include "platform/widgets/ServerAddress.h"
 
 // The host's settings: where the application server is, how long a call may
 // take, and which general database to read. Sources, lowest precedence first:
@@ -19,21 +20,35 @@
 // Command line (set by the host application): --server host:port,
 // --call-timeout-ms N, --database LOCATION, --settings FILE.
 //
+// The server may be a list, "h1:p1,h2:p2", in every source; in the file an
+// entry without a port takes server/port. An IPv6 address with a port goes in
+// brackets ("[::1]:8211").
+//
 // Database location: "sqlite:<file>" (relative paths are taken from the
 // working directory) or a PostgreSQL URL "postgresql://user@host:port/db".
 // The settings file may not hold a database password (~/.pgpass or
 // PGPASSWORD give it to libpq).
 struct HOST_EXPORT HostSettings {
-    QString serverHost = QStringLiteral("127.0.0.1");
-    int serverPort = 8211;
+    ServerList servers{{QStringLiteral("127.0.0.1"), 8211}};
     int callTimeoutMs = 15000;
     QString database = QStringLiteral("sqlite:data/demo.sqlite");
 
     // Defaults < file < environment < command line. Throws
     // std::invalid_argument with a message naming the source and the value
     // when a setting is malformed (port outside 1..65535, timeout not a
-    // positive number, server without a port).
+    // positive number, server without a port, an empty or repeated entry in
+    // the server list).
     static HostSettings load();
+
+    // The server that calls go to: the one a connection last moved to (see
+    // noteServerInUse) while the list holds it, else the first of the list.
+    ServerAddress serverInUse() const;
+    // The order in which a connection tries the servers: the list from
+    // `first` on, wrapping; only `first` when the list does not hold it.
+    ServerList serversFrom(const ServerAddress& first) const;
+    // Kept for the process; forgetServerInUse() goes back to the first.
+    static void noteServerInUse(const ServerAddress& server);
+    static void forgetServerInUse();
 
     // Parses the host application's arguments and keeps the overrides for
     // every later load. Unknown arguments are left for the caller; a known

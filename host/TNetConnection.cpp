@@ -5,7 +5,16 @@
 #include "host/HostSettings.h"
 #include "host/MensErro.h"
 
-TNetConnection::TNetConnection(QObject* owner) : QObject(owner), m_remote(std::make_unique<RemoteObject>()) {}
+#include <QStringList>
+
+TNetConnection::TNetConnection(QObject* owner) : QObject(owner), m_remote(std::make_unique<RemoteObject>()) {
+    // Host and Port follow the server in use, and so does the next opening.
+    m_remote->setServerChangeHandler([this](const ServerAddress& server) {
+        Host = server.host;
+        Port = server.port;
+        HostSettings::noteServerInUse(server);
+    });
+}
 
 TNetConnection::TNetConnection(const QString& name, QObject* owner) : TNetConnection(owner) { setObjectName(name); }
 
@@ -29,24 +38,28 @@ RemoteObject& TNetConnection::AppServer() {
 }
 
 void TNetConnection::open() {
-    int deadlineMs = 0;
+    ServerList servers;
     // The before-connect handler reads the settings too: its failure is an
     // opening failure like any other.
     try {
         if (BeforeConnect)
             BeforeConnect(this);
-        deadlineMs = HostSettings::load().callTimeoutMs;
-        m_remote->open(Host, Port, ServerName, deadlineMs);
+        const HostSettings settings = HostSettings::load();
+        servers = settings.serversFrom({Host, Port});
+        m_remote->open(servers, ServerName, settings.callTimeoutMs);
     } catch (const std::exception& e) {
-        failOpen(QString::fromUtf8(e.what()));
+        failOpen(servers.isEmpty() ? ServerList{{Host, Port}} : servers, QString::fromUtf8(e.what()));
     }
 }
 
-void TNetConnection::failOpen(const QString& cause) {
-    const QString text = QStringLiteral("Não foi possível conectar ao servidor de aplicação %1:%2 (%3).\n%4")
-                             .arg(Host)
-                             .arg(Port)
-                             .arg(ServerName, cause);
+void TNetConnection::failOpen(const ServerList& servers, const QString& cause) {
+    QStringList names;
+    for (const ServerAddress& server : servers)
+        names << server.text();
+    const QString text = QStringLiteral("Não foi possível conectar %1 %2 (%3).\n%4")
+                             .arg(names.size() > 1 ? QStringLiteral("aos servidores de aplicação")
+                                                   : QStringLiteral("ao servidor de aplicação"),
+                                  names.join(QStringLiteral(", ")), ServerName, cause);
     if (ThrowException)
         throw ENetConnectionError(text.toStdString());
     MensErro(text, true);

@@ -13,7 +13,10 @@
 //
 // SetConnected(true) runs BeforeConnect(this) first (it sets Host and Port),
 // then opens the connection and the server object named by ServerName; an
-// unknown name is an error naming it. Every call over AppServer() has the
+// unknown name is an error naming it. When the host's settings list several
+// servers and Host:Port is one of them, the connection tries them from it on
+// and moves between them (see RpcHttpClient); Host and Port then follow the
+// server in use, which WebURL and WebPort give at the next opening. Every call over AppServer() has the
 // deadline of the host's settings (HostSettings::callTimeoutMs, read at each
 // opening). A connection the server dropped is reopened by the next call.
 // AppServer() on a closed connection opens it first, as SetConnected(true).
@@ -23,7 +26,8 @@
 //   false: the connection reports it itself (the application's error display)
 //          and then throws EAbort, so the action in progress ends without a
 //          second report.
-// Either way the failure is never silent, and the message names host:port.
+// Either way the failure is never silent, and the message names every
+// host:port tried.
 class HOST_EXPORT ENetConnectionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -48,7 +52,7 @@ public:
 
 private:
     void open();
-    [[noreturn]] void failOpen(const QString& cause);
+    [[noreturn]] void failOpen(const ServerList& servers, const QString& cause);
 
     std::unique_ptr<RemoteObject> m_remote;
 };

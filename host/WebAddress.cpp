@@ -2,6 +2,6 @@
 
 #include "host/HostSettings.h"
 
-QString WebURL() { return HostSettings::load().serverHost; }
+QString WebURL() { return HostSettings::load().serverInUse().host; }
 
-int WebPort() { return HostSettings::load().serverPort; }
+int WebPort() { return HostSettings::load().serverInUse().port; }

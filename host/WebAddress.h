@@ -4,8 +4,9 @@
 
 #include "host/HostExport.h"
 
-// The application server's address from the host's settings, read anew at
-// each call (see HostSettings). A malformed setting throws
+// The address of the application server in use, from the host's settings,
+// read anew at each call (see HostSettings): with a list of servers, the one
+// the connection last moved to, else the first. A malformed setting throws
 // std::invalid_argument naming it.
 HOST_EXPORT QString WebURL();
 HOST_EXPORT int WebPort();

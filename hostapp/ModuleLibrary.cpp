@@ -36,6 +36,10 @@ const void* imageOf(const void* address) {
 
 }  // namespace
 
+#ifndef HOSTAPP_LIBRARY_DIR
+#error "HOSTAPP_LIBRARY_DIR must name the installed libraries' folder relative to the installed hostapp"
+#endif
+
 ModuleLibrary::ModuleLibrary(QString name, QStringList searchPath)
     : m_name(std::move(name)), m_searchPath(std::move(searchPath)) {}
 
@@ -43,7 +47,10 @@ void ModuleLibrary::load() {
     if (m_library.isLoaded())
         return;
     QStringList directories = m_searchPath;
-    directories << QCoreApplication::applicationDirPath();
+    // Beside the executable in the build tree; in an installed tree the
+    // libraries' folder, relative to bin/.
+    const QDir executableDir(QCoreApplication::applicationDirPath());
+    directories << executableDir.path() << QDir::cleanPath(executableDir.filePath(QStringLiteral(HOSTAPP_LIBRARY_DIR)));
     QStringList failures;
     for (const QString& directory : std::as_const(directories)) {
         // QLibrary adds the platform's prefix and suffix (libKPU51200.so, KPU51200.dll).

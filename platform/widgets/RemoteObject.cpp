@@ -37,15 +37,23 @@ RemoteObject::RemoteObject() : m_client(std::make_unique<RpcHttpClient>()) {}
 
 RemoteObject::~RemoteObject() = default;
 
-QString RemoteObject::endpoint() const { return QString::fromStdString(m_client->endpoint()); }
+ServerAddress RemoteObject::server() const { return m_client->server(); }
 
-void RemoteObject::open(const QString& host, int port, const QString& serverName, int deadlineMs) {
+QString RemoteObject::endpoint() const { return server().text(); }
+
+void RemoteObject::open(const ServerList& servers, const QString& serverName, int deadlineMs) {
     close();
-    if (host.trimmed().isEmpty())
+    if (servers.isEmpty())
         throw ERemoteError(QStringLiteral("O endereço do servidor de aplicação não foi informado."));
-    if (port < 1 || port > 65535)
-        throw ERemoteError(
-            QStringLiteral("A porta do servidor de aplicação (%1) deve estar entre 1 e 65535.").arg(port));
+    ServerList trimmed;
+    for (const ServerAddress& server : servers) {
+        if (server.host.trimmed().isEmpty())
+            throw ERemoteError(QStringLiteral("O endereço do servidor de aplicação não foi informado."));
+        if (server.port < 1 || server.port > 65535)
+            throw ERemoteError(
+                QStringLiteral("A porta do servidor de aplicação (%1) deve estar entre 1 e 65535.").arg(server.port));
+        trimmed.append({server.host.trimmed(), server.port});
+    }
     static const QRegularExpression objectName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
     if (!objectName.match(serverName).hasMatch())
         throw ERemoteError(QStringLiteral("Nome de objeto remoto inválido: \"%1\".").arg(serverName));
@@ -53,7 +61,7 @@ void RemoteObject::open(const QString& host, int port, const QString& serverName
         throw ERemoteError(
             QStringLiteral("O prazo das chamadas ao servidor de aplicação deve ser positivo (%1 ms).").arg(deadlineMs));
 
-    m_client->setEndpoint(host.trimmed().toStdString(), static_cast<std::uint16_t>(port));
+    m_client->setServers(trimmed);
     m_serverName = serverName;
     m_target = '/' + serverName.toStdString();
     m_deadlineMs = deadlineMs;
@@ -85,7 +93,6 @@ QVariant RemoteObject::invoke(const QString& method, const QList<DispatchArg>& a
 }
 
 RemoteObject::Reply RemoteObject::call(const QString& method, const QList<DispatchArg>& args) {
-    const QString where = endpoint();
     QList<wire::RpcArg> wireArgs;
     for (const DispatchArg& arg : args)
         wireArgs.append({arg.value(), arg.isReference()});
@@ -98,7 +105,16 @@ RemoteObject::Reply RemoteObject::call(const QString& method, const QList<Dispat
                                .arg(method, QString::fromUtf8(e.what())));
     }
 
-    const RpcHttpClient::Response response = m_client->post(m_target, body, m_deadlineMs);
+    const ServerAddress before = m_client->server();
+    RpcHttpClient::Response response;
+    try {
+        response = m_client->post(m_target, body, m_deadlineMs);
+    } catch (const ERemoteError&) {
+        reportServerChange(before);
+        throw;
+    }
+    reportServerChange(before);
+    const QString where = endpoint();
     Reply reply;
     try {
         reply.rpc = wire::parseReply(response.body);
@@ -120,6 +136,11 @@ RemoteObject::Reply RemoteObject::call(const QString& method, const QList<Dispat
                                .arg(id)
                                .arg(method, where));
     return reply;
+}
+
+void RemoteObject::reportServerChange(const ServerAddress& before) const {
+    if (m_serverChanged && m_client->server() != before)
+        m_serverChanged(m_client->server());
 }
 
 void RemoteObject::writeBack(const QString& method, const QList<DispatchArg>& args, const Reply& reply) const {

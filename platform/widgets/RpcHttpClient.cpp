@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 
 #include <boost/asio/as_tuple.hpp>
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -39,6 +41,12 @@ constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
 enum class Phase { Connecting, Exchanging };
 
+// A server that failed the call, and why.
+struct FailedAttempt {
+    QString server;
+    QString cause;
+};
+
 // What the worker reports back; `loop` is touched only on the UI thread.
 struct CallState {
     std::atomic<bool> done{false};
@@ -46,6 +54,7 @@ struct CallState {
     Phase phase = Phase::Connecting;
     boost::system::error_code error;
     std::exception_ptr exception;
+    std::vector<FailedAttempt> failures;
     RpcHttpClient::Response response;
     QEventLoop* loop = nullptr;
 };
@@ -75,6 +84,35 @@ QString secondsText(int ms) {
     return text.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+// "a:1 (conexão recusada), b:2 (o servidor encerrou a conexão)"
+QString triedText(const std::vector<FailedAttempt>& failures) {
+    QStringList parts;
+    for (const FailedAttempt& failure : failures)
+        parts << QStringLiteral("%1 (%2)").arg(failure.server, failure.cause);
+    return parts.join(QStringLiteral(", "));
+}
+
+// The user's message for a call that failed: the last failure, or when
+// several servers were tried, each of them and why.
+QString failureText(const CallState& st, bool severalServers, int deadlineMs) {
+    const FailedAttempt& last = st.failures.back();
+    if (st.cancelled || st.error == beast::error::timeout) {
+        QString text = QStringLiteral("O servidor de aplicação não respondeu em %1 s (%2)")
+                           .arg(secondsText(deadlineMs), last.server);
+        if (severalServers && st.failures.size() > 1)
+            text += QStringLiteral("; tentados antes: %1")
+                        .arg(triedText(std::vector<FailedAttempt>(st.failures.begin(), st.failures.end() - 1)));
+        return text;
+    }
+    if (severalServers && st.failures.size() > 1)
+        return QStringLiteral("Nenhum servidor de aplicação atendeu a chamada; tentados: %1")
+            .arg(triedText(st.failures));
+    if (st.phase == Phase::Connecting)
+        return QStringLiteral("Não foi possível conectar ao servidor de aplicação (%1): %2")
+            .arg(last.server, last.cause);
+    return QStringLiteral("A comunicação com o servidor de aplicação (%1) falhou: %2").arg(last.server, last.cause);
+}
+
 }  // namespace
 
 struct RpcHttpClient::Impl {
@@ -83,8 +121,8 @@ struct RpcHttpClient::Impl {
     tcp::resolver resolver{io};
     beast::tcp_stream stream{io};
     beast::flat_buffer buffer;
-    std::string host;
-    std::uint16_t port = 0;
+    ServerList servers;
+    qsizetype current = 0;
     bool busy = false;
     std::thread thread{[this] { io.run(); }};
 
@@ -94,67 +132,108 @@ struct RpcHttpClient::Impl {
         thread.join();
     }
 
+    const ServerAddress& server() const { return servers[current]; }
+    void moveToNextServer() { current = (current + 1) % servers.size(); }
+
     void closeSocket() {
         stream.close();
         buffer.clear();
     }
 
+    asio::awaitable<boost::system::error_code> connect(std::chrono::steady_clock::time_point deadline) {
+        auto [resolveError, endpoints] =
+            co_await resolver.async_resolve(server().host.toStdString(), std::to_string(server().port), kTuple);
+        if (resolveError)
+            co_return resolveError;
+        stream.expires_at(deadline);
+        auto [connectError, endpoint] = co_await stream.async_connect(endpoints, kTuple);
+        if (connectError) {
+            closeSocket();
+            co_return connectError;
+        }
+        // A request is one write; never hold its last segment back for an ACK.
+        boost::system::error_code ignored;
+        stream.socket().set_option(tcp::no_delay(true), ignored);
+        co_return boost::system::error_code{};
+    }
+
+    struct RoundTrip {
+        boost::system::error_code error;
+        bool replyStarted = false;
+    };
+
+    // Writes the request and reads its reply. The first read is on its own, so
+    // that a failure tells whether any byte of the reply had arrived.
+    asio::awaitable<RoundTrip> roundTrip(const http::request<http::string_body>& request, CallState& st) {
+        auto [writeError, written] = co_await http::async_write(stream, request, kTuple);
+        if (writeError)
+            co_return RoundTrip{writeError, false};
+        buffer.reserve(kReadBufferBytes);
+        if (buffer.size() == 0) {
+            auto [firstError, received] = co_await stream.async_read_some(buffer.prepare(kReadBufferBytes), kTuple);
+            if (firstError)
+                co_return RoundTrip{firstError, false};
+            buffer.commit(received);
+        }
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(kMaxResponseBytes);
+        auto [readError, read] = co_await http::async_read(stream, buffer, parser, kTuple);
+        if (readError)
+            co_return RoundTrip{readError, true};
+        http::response<http::string_body>& response = parser.get();
+        st.response.status = response.result_int();
+        st.response.reason = std::string(response.reason());
+        st.response.body = std::move(response.body());
+        if (!response.keep_alive())
+            closeSocket();
+        co_return RoundTrip{{}, true};
+    }
+
     asio::awaitable<void> exchange(std::shared_ptr<CallState> st, std::string target, std::string body,
                                    std::chrono::steady_clock::time_point deadline) {
         http::request<http::string_body> request{http::verb::post, target, 11};
-        request.set(http::field::host, host + ':' + std::to_string(port));
         request.set(http::field::content_type, "application/json");
         request.keep_alive(true);
         request.body() = std::move(body);
         request.prepare_payload();
 
-        bool reused = stream.socket().is_open();
-        for (int attempt = 0;; ++attempt) {
-            if (!stream.socket().is_open()) {
+        const bool severalServers = servers.size() > 1;
+        qsizetype failedConnections = 0;
+        bool resent = false;
+        for (;;) {
+            const bool reused = stream.socket().is_open();
+            if (!reused) {
                 st->phase = Phase::Connecting;
-                auto [resolveError, endpoints] = co_await resolver.async_resolve(host, std::to_string(port), kTuple);
-                if (resolveError) {
-                    st->error = resolveError;
-                    co_return;
-                }
-                stream.expires_at(deadline);
-                auto [connectError, endpoint] = co_await stream.async_connect(endpoints, kTuple);
+                const boost::system::error_code connectError = co_await connect(deadline);
                 if (connectError) {
-                    closeSocket();
-                    st->error = connectError;
-                    co_return;
+                    st->failures.push_back({server().text(), causeOf(connectError)});
+                    if (st->cancelled || ++failedConnections >= servers.size()) {
+                        st->error = connectError;
+                        co_return;
+                    }
+                    moveToNextServer();
+                    continue;
                 }
-                // A request is one write; never hold its last segment back for an ACK.
-                boost::system::error_code ignored;
-                stream.socket().set_option(tcp::no_delay(true), ignored);
-                reused = false;
             }
             st->phase = Phase::Exchanging;
+            request.set(http::field::host, server().text().toStdString());
             stream.expires_at(deadline);
-            auto [writeError, written] = co_await http::async_write(stream, request, kTuple);
-            boost::system::error_code failure = writeError;
-            if (!failure) {
-                http::response_parser<http::string_body> parser;
-                parser.body_limit(kMaxResponseBytes);
-                buffer.reserve(kReadBufferBytes);
-                auto [readError, read] = co_await http::async_read(stream, buffer, parser, kTuple);
-                if (!readError) {
-                    http::response<http::string_body>& response = parser.get();
-                    st->response.status = response.result_int();
-                    st->response.reason = std::string(response.reason());
-                    st->response.body = std::move(response.body());
-                    if (!response.keep_alive())
-                        closeSocket();
-                    co_return;
-                }
-                failure = readError;
-            }
+            const RoundTrip trip = co_await roundTrip(request, *st);
+            if (!trip.error)
+                co_return;
             closeSocket();
-            // A kept-alive connection the server has closed meanwhile: open a new one, once.
-            if (reused && attempt == 0 && droppedByPeer(failure) && !st->cancelled)
-                continue;
-            st->error = failure;
-            co_return;
+            st->failures.push_back({server().text(), causeOf(trip.error)});
+            // The four methods only read, so a request that got no byte back may
+            // go again; with one server only when a kept-alive connection had
+            // been closed by the server meanwhile.
+            if (resent || trip.replyStarted || !droppedByPeer(trip.error) || st->cancelled ||
+                !(reused || severalServers)) {
+                st->error = trip.error;
+                co_return;
+            }
+            resent = true;
+            if (severalServers)
+                moveToNextServer();
         }
     }
 };
@@ -163,14 +242,14 @@ RpcHttpClient::RpcHttpClient() : d(std::make_unique<Impl>()) {}
 
 RpcHttpClient::~RpcHttpClient() = default;
 
-void RpcHttpClient::setEndpoint(const std::string& host, std::uint16_t port) {
-    if (host != d->host || port != d->port)
+void RpcHttpClient::setServers(const ServerList& servers) {
+    if (servers != d->servers || d->current != 0)
         disconnect();
-    d->host = host;
-    d->port = port;
+    d->servers = servers;
+    d->current = 0;
 }
 
-std::string RpcHttpClient::endpoint() const { return d->host + ':' + std::to_string(d->port); }
+ServerAddress RpcHttpClient::server() const { return d->servers.value(d->current); }
 
 void RpcHttpClient::disconnect() {
     std::promise<void> closed;
@@ -182,7 +261,9 @@ void RpcHttpClient::disconnect() {
 }
 
 RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std::string& body, int deadlineMs) {
-    const QString where = QString::fromStdString(endpoint());
+    if (d->servers.isEmpty())
+        throw ERemoteError(QStringLiteral("Nenhum servidor de aplicação foi informado."));
+    const QString where = server().text();
     if (!QCoreApplication::instance())
         throw ERemoteError(
             QStringLiteral("Chamada ao servidor de aplicação (%1) sem o laço de eventos da aplicação.").arg(where));
@@ -236,12 +317,5 @@ RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std
     }
     if (!st->error)
         return std::move(st->response);
-    if (st->cancelled || st->error == beast::error::timeout)
-        throw ERemoteError(
-            QStringLiteral("O servidor de aplicação não respondeu em %1 s (%2)").arg(secondsText(deadlineMs), where));
-    if (st->phase == Phase::Connecting)
-        throw ERemoteError(QStringLiteral("Não foi possível conectar ao servidor de aplicação (%1): %2")
-                               .arg(where, causeOf(st->error)));
-    throw ERemoteError(
-        QStringLiteral("A comunicação com o servidor de aplicação (%1) falhou: %2").arg(where, causeOf(st->error)));
+    throw ERemoteError(failureText(*st, d->servers.size() > 1, deadlineMs));
 }

@@ -1,14 +1,21 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/widgets/ServerAddress.h"
 
 // One keep-alive HTTP/1.1 connection to the application server. The socket work
 // runs on a worker thread; the calling (UI) thread waits in an event loop that
 // leaves out user input, so windows repaint and timers run meanwhile. Every
-// request has a deadline; a connection the server dropped is reopened once.
-// Failures throw ERemoteError with the user's message.
+// request has a deadline. Failures throw ERemoteError with the user's message.
+//
+// With several servers, one is in use at a time. A connection that cannot be
+// made moves to the next server (in order, wrapping) until each has been tried
+// once in the call. A request whose connection dies before the first byte of
+// its reply is sent once more, on the next server; one that received part of a
+// reply never is. With one server only a kept-alive connection that the server
+// closed meanwhile is opened again for the request, once.
 class RpcHttpClient {
 public:
     RpcHttpClient();
@@ -16,9 +23,9 @@ public:
     RpcHttpClient(const RpcHttpClient&) = delete;
     RpcHttpClient& operator=(const RpcHttpClient&) = delete;
 
-    void setEndpoint(const std::string& host, std::uint16_t port);
-    // "host:port", as the messages name the server.
-    std::string endpoint() const;
+    // The servers in the order they are tried; the first one is in use.
+    void setServers(const ServerList& servers);
+    ServerAddress server() const;
 
     struct Response {
         unsigned status = 0;

@@ -1,10 +1,14 @@
 #include "host/HostSettings.h"
 #include "host/WebAddress.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+// Failure messages name the servers as the host does.
+void PrintTo(const ServerAddress& server, std::ostream* out) { *out << server.text().toStdString(); }
 
 namespace {
 
@@ -23,6 +27,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         qputenv("HOSTAPP_CONFIG_DIR", m_dir.path().toUtf8());
         HostSettings::clearCommandLine();
+        HostSettings::forgetServerInUse();
     }
     void TearDown() override {
         for (const char* name : kVariables)
@@ -30,6 +35,7 @@ protected:
         for (const auto& [name, value] : m_saved)
             qputenv(name, value);
         HostSettings::clearCommandLine();
+        HostSettings::forgetServerInUse();
     }
     void writeFile(const QString& host, int port, int timeout, const QString& database) {
         QSettings file(HostSettings::settingsFilePath(), QSettings::IniFormat);
@@ -47,8 +53,7 @@ protected:
 
 TEST_F(HostSettingsTest, DefaultsRunTheDemoOnOneMachine) {
     const HostSettings s = HostSettings::load();
-    EXPECT_EQ(s.serverHost, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(s.serverPort, 8211);
+    EXPECT_EQ(s.servers, ServerList({{"127.0.0.1", 8211}}));
     EXPECT_EQ(s.callTimeoutMs, 15000);
     EXPECT_EQ(s.database, QStringLiteral("sqlite:data/demo.sqlite"));
     EXPECT_EQ(HostSettings::settingsFilePath(), m_dir.filePath(QStringLiteral("hostapp.ini")));
@@ -57,16 +62,14 @@ TEST_F(HostSettingsTest, DefaultsRunTheDemoOnOneMachine) {
 TEST_F(HostSettingsTest, FileThenEnvironmentThenCommandLine) {
     writeFile(QStringLiteral("arquivo.local"), 9001, 1000, QStringLiteral("sqlite:/arquivo.sqlite"));
     HostSettings s = HostSettings::load();
-    EXPECT_EQ(s.serverHost, QStringLiteral("arquivo.local"));
-    EXPECT_EQ(s.serverPort, 9001);
+    EXPECT_EQ(s.servers, ServerList({{"arquivo.local", 9001}}));
     EXPECT_EQ(s.callTimeoutMs, 1000);
     EXPECT_EQ(s.database, QStringLiteral("sqlite:/arquivo.sqlite"));
 
     qputenv("HOSTAPP_SERVER", "ambiente.local:9002");
     qputenv("HOSTAPP_CALL_TIMEOUT_MS", "2000");
     s = HostSettings::load();
-    EXPECT_EQ(s.serverHost, QStringLiteral("ambiente.local"));
-    EXPECT_EQ(s.serverPort, 9002);
+    EXPECT_EQ(s.servers, ServerList({{"ambiente.local", 9002}}));
     EXPECT_EQ(s.callTimeoutMs, 2000);
     EXPECT_EQ(s.database, QStringLiteral("sqlite:/arquivo.sqlite")) << "not overridden keeps the file's";
 
@@ -75,8 +78,7 @@ TEST_F(HostSettingsTest, FileThenEnvironmentThenCommandLine) {
                                       QStringLiteral("KPU51200"), QStringLiteral("--database=postgresql://u@h/db")});
     EXPECT_EQ(rest, QStringList{QStringLiteral("KPU51200")});
     s = HostSettings::load();
-    EXPECT_EQ(s.serverHost, QStringLiteral("linha.local"));
-    EXPECT_EQ(s.serverPort, 9003);
+    EXPECT_EQ(s.servers, ServerList({{"linha.local", 9003}}));
     EXPECT_EQ(s.callTimeoutMs, 2000);
     EXPECT_EQ(s.database, QStringLiteral("postgresql://u@h/db"));
 }
@@ -127,4 +129,80 @@ TEST_F(HostSettingsTest, MalformedValuesAreErrorsNamingTheSource) {
     } catch (const std::invalid_argument& e) {
         EXPECT_EQ(std::string(e.what()).find("segredo"), std::string::npos) << "the password must not be shown";
     }
+}
+
+TEST_F(HostSettingsTest, EverySourceTakesAListOfServersInItsOrder) {
+    {
+        // As an operator writes it, unquoted.
+        QFile text(HostSettings::settingsFilePath());
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("[server]\nhost=a.local:9001, b.local ,[::1]:9002,::2\nport=9000\n");
+    }
+    EXPECT_EQ(HostSettings::load().servers,
+              ServerList({{"a.local", 9001}, {"b.local", 9000}, {"::1", 9002}, {"::2", 9000}}))
+        << "in the file an entry without a port takes server/port";
+
+    // As QSettings writes a list itself.
+    QSettings file(HostSettings::settingsFilePath(), QSettings::IniFormat);
+    file.setValue(QStringLiteral("server/host"), QStringList{QStringLiteral("c.local:1"), QStringLiteral("d.local")});
+    file.remove(QStringLiteral("server/port"));
+    file.sync();
+    EXPECT_EQ(HostSettings::load().servers, ServerList({{"c.local", 1}, {"d.local", 8211}}));
+
+    qputenv("HOSTAPP_SERVER", "h1:8211,h2:8212");
+    EXPECT_EQ(HostSettings::load().servers, ServerList({{"h1", 8211}, {"h2", 8212}}));
+    HostSettings::setCommandLine({QStringLiteral("--server=[::1]:1,l2:2")});
+    EXPECT_EQ(HostSettings::load().servers, ServerList({{"::1", 1}, {"l2", 2}}));
+}
+
+TEST_F(HostSettingsTest, BadServerListsAreRefusedNamingTheEntry) {
+    struct Case {
+        const char* value;
+        const char* mentions;
+    } cases[] = {
+        {"h1:1,,h2:2", "entrada 2"},
+        {"h1:1,", "entrada 2"},
+        {"h1:1,h2", "\"h2\""},
+        {"h1:1,h2:0", "1 a 65535"},
+        {"h1:1,h1:1", "h1:1 aparece mais"},
+        {"[::1:8211", "\"[::1:8211\""},
+        {"::1", "\"::1\" deve ter a forma"},
+        {"[::1]x", "\"[::1]x\""},
+        {"h1:1, :2", "\":2\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        qputenv("HOSTAPP_SERVER", c.value);
+        try {
+            HostSettings::load();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(text.contains(QLatin1String("HOSTAPP_SERVER"))) << e.what();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.mentions))) << e.what();
+        }
+        EXPECT_THROW(HostSettings::setCommandLine({QStringLiteral("--server"), QString::fromUtf8(c.value)}),
+                     std::invalid_argument);
+    }
+    qunsetenv("HOSTAPP_SERVER");
+    QSettings file(HostSettings::settingsFilePath(), QSettings::IniFormat);
+    file.setValue(QStringLiteral("server/host"), QStringLiteral("a.local,a.local:8211"));
+    file.sync();
+    EXPECT_THROW(HostSettings::load(), std::invalid_argument) << "a.local takes the default port: a repeated entry";
+}
+
+TEST_F(HostSettingsTest, TheServerInUseLeadsTheOrderOfTheNextConnection) {
+    qputenv("HOSTAPP_SERVER", "a:1,b:2,c:3");
+    EXPECT_EQ(WebURL(), QStringLiteral("a"));
+    EXPECT_EQ(WebPort(), 1);
+
+    HostSettings::noteServerInUse({"b", 2});
+    EXPECT_EQ(WebURL(), QStringLiteral("b"));
+    EXPECT_EQ(WebPort(), 2);
+    const HostSettings s = HostSettings::load();
+    EXPECT_EQ(s.serversFrom({"b", 2}), ServerList({{"b", 2}, {"c", 3}, {"a", 1}}));
+    EXPECT_EQ(s.serversFrom({"z", 9}), ServerList({{"z", 9}})) << "an address outside the list is tried alone";
+
+    qputenv("HOSTAPP_SERVER", "a:1,c:3");
+    EXPECT_EQ(WebPort(), 1) << "a server no longer listed is not used";
 }

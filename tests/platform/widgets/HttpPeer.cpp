@@ -43,8 +43,10 @@ void HttpPeer::serve(QTcpSocket* socket) {
             "HTTP/1.1 " + QByteArray::number(reply->status) + " Scripted\r\n" +
             "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(qsizetype(reply->body.size())) +
             "\r\n\r\n" + QByteArray::fromStdString(reply->body);
+        if (reply->cutAfter)
+            response.truncate(*reply->cutAfter);
         socket->write(response);
-        if (m_dropAfterReply) {
+        if (m_dropAfterReply || reply->cutAfter) {
             socket->flush();
             socket->disconnectFromHost();
             m_pending.remove(socket);

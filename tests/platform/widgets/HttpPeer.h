@@ -28,6 +28,9 @@ public:
     struct Reply {
         int status = 200;
         std::string body;
+        // When set, only this many bytes of the response go out before the
+        // connection closes (0: it closes without answering).
+        std::optional<qsizetype> cutAfter;
     };
     // Gives the reply to a request, or nothing to leave the request unanswered.
     using Script = std::function<std::optional<Reply>(const Request&)>;

@@ -1,4 +1,5 @@
 #include "HttpPeer.h"
+#include "RemoteErrorOf.h"
 
 #include "platform/core/OleVariant.h"
 #include "platform/widgets/RemoteDispatch.h"
@@ -38,18 +39,6 @@ protected:
     void openRemote(int deadlineMs = kDeadlineMs) {
         remote.open("127.0.0.1", peer.port(), kObject, deadlineMs);
         ASSERT_TRUE(remote.isOpen());
-    }
-
-    // The message of the ERemoteError that fn raises ("" if none).
-    template <class Fn>
-    QString remoteErrorOf(Fn fn) {
-        try {
-            fn();
-        } catch (const ERemoteError& e) {
-            return e.text();
-        }
-        ADD_FAILURE() << "expected an ERemoteError";
-        return {};
     }
 
     HttpPeer peer;

@@ -1,0 +1,34 @@
+#include "tests/support/SocketQueue.h"
+
+#include <QFile>
+#include <QList>
+
+namespace {
+
+constexpr const char* kEstablished = "01";
+
+// Lines: "sl local_address rem_address st tx_queue:rx_queue ...", addresses
+// and queues in hexadecimal ("0100007F:1F93").
+bool unreadBytesIn(const char* table, quint16 port) {
+    QFile file(QString::fromLatin1(table));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    file.readLine();  // the column names
+    while (!file.atEnd()) {
+        const QList<QByteArray> columns = file.readLine().simplified().split(' ');
+        if (columns.size() < 5 || columns[3] != kEstablished)
+            continue;
+        bool ok = false;
+        const quint16 localPort = quint16(columns[1].mid(columns[1].lastIndexOf(':') + 1).toUInt(&ok, 16));
+        const qulonglong unread = columns[4].mid(columns[4].indexOf(':') + 1).toULongLong(nullptr, 16);
+        if (ok && localPort == port && unread > 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool unreadBytesAtPort(quint16 port) {
+    return unreadBytesIn("/proc/net/tcp", port) || unreadBytesIn("/proc/net/tcp6", port);
+}
