@@ -108,7 +108,7 @@ TEST_F(AppServerFaultTest, BadRequestsGetAClearErrorAndChangeNothing) {
     EXPECT_TRUE(packetOf(injected).at("rows").as_array().empty());
 
     TestHttpClient getter(server->port());
-    getter.sendRaw("GET /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\n\r\n");
+    getter.sendRaw("GET /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     const std::optional<TestHttpClient::Response> refused = getter.readResponse();
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->result_int(), 405);
@@ -144,9 +144,7 @@ TEST_F(AppServerFaultTest, ClientsWaitingFor100ContinueGetIt) {
     startServer();
     TestHttpClient client(server->port());
     const std::string body = request("GetGrupoFilial");
-    client.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
-                   "Content-Length: " +
-                   std::to_string(body.size()) + "\r\n\r\n");
+    client.sendRaw(postHeader(body.size(), "Expect: 100-continue\r\n"));
     const std::optional<TestHttpClient::Response> interim = client.readResponse();
     ASSERT_TRUE(interim) << "the server must answer 100 Continue before the body is sent";
     EXPECT_EQ(interim->result_int(), 100);
@@ -173,10 +171,9 @@ TEST_F(AppServerFaultTest, SlowAndStalledClientsAreDisconnected) {
     startServer({"--idle-timeout", "1", "--request-timeout", "1"});
     TestHttpClient silent(server->port());
     TestHttpClient halfHeader(server->port());
-    halfHeader.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\n");
+    halfHeader.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     TestHttpClient halfBody(server->port());
-    halfBody.sendRaw(
-        "POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"jsonrpc\"");
+    halfBody.sendRaw(postHeader(100) + "{\"jsonrpc\"");
 
     EXPECT_TRUE(serverAnswers()) << "stalled clients must not hold up others";
     EXPECT_TRUE(silent.waitClosed()) << "an idle connection must be closed after the idle timeout";
@@ -210,18 +207,23 @@ TEST_F(AppServerFaultTest, TooManyConnectionsAreRefusedUntilOneCloses) {
 }
 
 TEST_F(AppServerFaultTest, SigtermFinishesTheCallInFlightAndExitsCleanly) {
-    startServer();
+    // Timeouts far beyond the test's waits: only SIGTERM can end these connections.
+    startServer({"--request-timeout", "600", "--idle-timeout", "600"});
     TestHttpClient idle(server->port());
     idle.call(kTarget, request("GetGrupoFilial"));
+    TestHttpClient trickling(server->port());
+    trickling.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Ty");
     TestHttpClient busy(server->port());
     const std::string body = request("GetFiliais", {ref("T"), ref("T")});
-    busy.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                 std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10));
-    ASSERT_TRUE(eventually([&] { return server->log().contains(QStringLiteral("escutando")); }));
+    // The interim answer shows that the server has read the whole header.
+    busy.sendRaw(postHeader(body.size(), "Expect: 100-continue\r\n") + body.substr(0, 10));
+    const std::optional<TestHttpClient::Response> interim = busy.readResponse();
+    ASSERT_TRUE(interim && interim->result_int() == 100);
 
     ::kill(pid_t(server->pid()), SIGTERM);
     EXPECT_TRUE(eventually([&] { return !canConnect(server->port()); })) << "SIGTERM must stop accepting";
     EXPECT_TRUE(idle.waitClosed()) << "idle connections are closed on SIGTERM";
+    EXPECT_TRUE(trickling.waitClosed()) << "a header still coming in is not a request in flight";
     busy.sendRaw(body.substr(10));
     std::optional<TestHttpClient::Response> answer = busy.readResponse();
     ASSERT_TRUE(answer) << "the call in flight must be answered before the exit";

@@ -22,12 +22,12 @@ public:
     EchoModule() : RemoteDataModule("Teste.rdmEco") {
         addMethod({"Eco",
                    {{"texto", ArgKind::String}, {"data", ArgKind::Date}},
-                   [](std::vector<QVariant>& args, WorkerDatabase&) -> MethodResult {
+                   [](std::vector<QVariant>& args, WorkerDatabase&, size_t) -> MethodResult {
                        args[0] = args[0].toString() + '!';
                        args[1] = QVariant::fromValue(TDateTime(args[1].value<TDateTime>().Value + 1));
                        return json::value("feito");
                    }});
-        addMethod({"Falha", {}, [](std::vector<QVariant>&, WorkerDatabase&) -> MethodResult {
+        addMethod({"Falha", {}, [](std::vector<QVariant>&, WorkerDatabase&, size_t) -> MethodResult {
                        throw std::runtime_error("detalhe interno");
                    }});
     }
