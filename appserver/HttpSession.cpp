@@ -144,13 +144,28 @@ void HttpSession::watchForHangUp(std::shared_ptr<CallCancellation> cancellation)
                                  [self = shared_from_this(), cancellation](beast::error_code ec) {
                                      if (ec == asio::error::operation_aborted || !self->m_awaitingReply)
                                          return;
-                                     beast::error_code ignored;
-                                     // A pipelined next request waits in the socket for its turn.
-                                     if (!ec && self->m_stream.socket().available(ignored) > 0)
+                                     if (!ec && !self->peerHasClosed()) {
+                                         // Readiness can be stale; a pipelined next request waits in the socket for its
+                                         // turn.
+                                         if (!self->m_stream.socket().available(ec))
+                                             self->watchForHangUp(cancellation);
                                          return;
+                                     }
                                      cancellation->cancel();
                                      self->close();
                                  });
+}
+
+// Only a peek tells the end of the stream from no data yet.
+bool HttpSession::peerHasClosed() {
+    auto& socket = m_stream.socket();
+    beast::error_code ec;
+    char byte = 0;
+    socket.non_blocking(true, ec);
+    socket.receive(asio::buffer(&byte, 1), asio::socket_base::message_peek, ec);
+    beast::error_code ignored;
+    socket.non_blocking(false, ignored);
+    return ec && ec != asio::error::would_block;
 }
 
 void HttpSession::refuse(http::status status, const std::string& message) {

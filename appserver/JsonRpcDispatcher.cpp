@@ -247,6 +247,10 @@ JsonRpcDispatcher::Result JsonRpcDispatcher::dispatch(std::string_view serverNam
     Result result;
     Call call(m_registry, serverName, db);
     if (!request.is_array()) {
+        if (isCancelled(cancellation)) {
+            result.calls.push_back({std::string(serverName), kAbandoned});
+            return result;
+        }
         ReplyBudget budget{m_limits.maxReplyBytes};
         CallRecord record;
         result.body = call.run(request, budget, record);
