@@ -141,19 +141,22 @@ void HttpSession::onBody(beast::error_code ec) {
 void HttpSession::watchForHangUp(std::shared_ptr<CallCancellation> cancellation) {
     m_awaitingReply = true;
     m_stream.socket().async_wait(asio::ip::tcp::socket::wait_read,
-                                 [self = shared_from_this(), cancellation](beast::error_code ec) {
-                                     if (ec == asio::error::operation_aborted || !self->m_awaitingReply)
-                                         return;
-                                     if (!ec && !self->peerHasClosed()) {
-                                         // Readiness can be stale; a pipelined next request waits in the socket for its
-                                         // turn.
-                                         if (!self->m_stream.socket().available(ec))
-                                             self->watchForHangUp(cancellation);
-                                         return;
-                                     }
-                                     cancellation->cancel();
-                                     self->close();
+                                 [self = shared_from_this(), cancellation](beast::error_code ec) mutable {
+                                     self->onReadableWhileAwaiting(ec, std::move(cancellation));
                                  });
+}
+
+void HttpSession::onReadableWhileAwaiting(beast::error_code ec, std::shared_ptr<CallCancellation> cancellation) {
+    if (ec == asio::error::operation_aborted || !m_awaitingReply)
+        return;
+    if (!ec && !peerHasClosed()) {
+        // Readiness can be stale; a pipelined next request waits in the socket for its turn.
+        if (!m_stream.socket().available(ec))
+            watchForHangUp(std::move(cancellation));
+        return;
+    }
+    cancellation->cancel();
+    close();
 }
 
 // Only a peek tells the end of the stream from no data yet.

@@ -34,6 +34,7 @@ private:
     void readBody();
     void onBody(boost::beast::error_code ec);
     void watchForHangUp(std::shared_ptr<CallCancellation> cancellation);
+    void onReadableWhileAwaiting(boost::beast::error_code ec, std::shared_ptr<CallCancellation> cancellation);
     bool peerHasClosed();
     void refuse(boost::beast::http::status status, const std::string& message);
     void write(boost::beast::http::status status, std::string body, bool keepAlive);
