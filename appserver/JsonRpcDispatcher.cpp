@@ -245,18 +245,22 @@ JsonRpcDispatcher::Result JsonRpcDispatcher::dispatch(std::string_view serverNam
                             QStringLiteral("JSON inválido: %1").arg(QString::fromStdString(ec.message())));
 
     Result result;
+    if (isCancelled(cancellation)) {
+        result.calls.push_back({std::string(serverName), kAbandoned});
+        return result;
+    }
     Call call(m_registry, serverName, db);
-    if (!request.is_array()) {
-        if (isCancelled(cancellation)) {
-            result.calls.push_back({std::string(serverName), kAbandoned});
-            return result;
-        }
-        ReplyBudget budget{m_limits.maxReplyBytes};
+    const auto runOne = [&](const json::value& element, ReplyBudget& budget, const RpcFault* refusal) {
         CallRecord record;
-        result.body = call.run(request, budget, record);
+        std::optional<std::string> response = call.run(element, budget, record, refusal);
         if (isCancelled(cancellation))
             record.outcome = kAbandoned;
         result.calls.push_back(std::move(record));
+        return response;
+    };
+    if (!request.is_array()) {
+        ReplyBudget budget{m_limits.maxReplyBytes};
+        result.body = runOne(request, budget, nullptr);
         return result;
     }
 
@@ -276,15 +280,10 @@ JsonRpcDispatcher::Result JsonRpcDispatcher::dispatch(std::string_view serverNam
         ReplyBudget budget{m_limits.maxReplyBytes};
         if (batchLeft < m_limits.maxReplyBytes)
             budget = {batchLeft, m_limits.maxBatchReplyBytes};
-        CallRecord record;
-        const std::optional<std::string> response = call.run(element, budget, record, spent ? &*spent : nullptr);
+        if (const std::optional<std::string> response = runOne(element, budget, spent ? &*spent : nullptr))
+            responses += (responses.empty() ? "[" : ",") + *response;
         if (budget.exceeded && budget.batchLimit > 0)
             spent = batchSpent(budget.batchLimit);
-        if (isCancelled(cancellation))
-            record.outcome = kAbandoned;
-        if (response)
-            responses += (responses.empty() ? "[" : ",") + *response;
-        result.calls.push_back(std::move(record));
     }
     if (!responses.empty())
         result.body = responses + "]";
