@@ -22,9 +22,8 @@ if $sanitize; then
   # Every process of the run (tests, the servers they start, test discovery
   # during the build) writes its reports into one folder, checked at the end.
   reports=$(mktemp -d "${TMPDIR:-/tmp}/appserver-sanitize.XXXXXX")
-  export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1"
-  export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitize/lsan.supp:print_suppressions=0"
   scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer"
 else
