@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite. GUI tests run
 # offscreen; the PostgreSQL tests run against a throw-away server started here.
-# With clang present, each fuzz harness also runs for a few seconds.
+# With clang present, the whole suite (no ctest arguments) also runs each fuzz
+# harness for a few seconds.
 #   ./test.sh [--sanitize] [CTEST_ARGUMENTS...]
 # --sanitize builds the same suite with AddressSanitizer and
 # UndefinedBehaviorSanitizer (gcc) in build-sanitize/ and fails on any report.
@@ -61,7 +62,7 @@ if $sanitize; then
     echo "Sanitizadores: nenhum relatório."
     rmdir "$reports"
   fi
-elif command -v clang++ >/dev/null 2>&1; then
+elif [ $# -eq 0 ] && command -v clang++ >/dev/null 2>&1; then
   fuzz/run.sh 3 || status=1
 fi
 exit "$status"

@@ -273,9 +273,9 @@ TEST_P(AppServerFilterTest, RepliesStayWithinTheirByteBudget) {
     EXPECT_LE(served, 4u) << "the batch's replies must stop at its budget";
     for (size_t i = served; i < replies.size(); ++i)
         EXPECT_EQ(replies[i].at("error").at("code"), -32001) << json::serialize(replies[i]);
-    EXPECT_EQ(column(call(request("GetFiliais", {ref("T"), ref(json::string(sel({"0001"})))})), "CDFILIAL"),
-              Rows{"0001"})
-        << "the server serves what fits after refusing what does not";
+    // The same statement again, for a branch without rows: it fits.
+    EXPECT_EQ(activities("9999", d, d + 2, "T", "T", "T", "T", "T", "T"), Rows{})
+        << "a query stopped at the budget must leave its statement usable";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AppServerFilterTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
