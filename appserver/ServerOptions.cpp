@@ -69,9 +69,11 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "Aceita também requisições com este nome no cabeçalho Host (além de endereços IP e localhost); "
          "pode repetir.",
          "NAME"},
-        {"max-reply", "Tamanho máximo da resposta de uma chamada, em bytes.", "BYTES", "33554432"},
-        {"max-batch-reply", "Tamanho máximo das respostas de um lote, em bytes.", "BYTES", "67108864"},
-        {"max-batch", "Chamadas de um lote, no máximo.", "N", "100"},
+        {"max-reply", "Tamanho máximo da resposta de uma chamada, em bytes.", "BYTES",
+         QString::number(DispatchLimits{}.maxReplyBytes)},
+        {"max-batch-reply", "Tamanho máximo das respostas de um lote, em bytes.", "BYTES",
+         QString::number(DispatchLimits{}.maxBatchReplyBytes)},
+        {"max-batch", "Chamadas de um lote, no máximo.", "N", QString::number(DispatchLimits{}.maxBatchCalls)},
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());

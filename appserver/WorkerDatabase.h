@@ -55,6 +55,6 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QHash<QString, sqlite3_stmt*> m_sqliteStatements;
     bool m_open = false;
-    std::mutex m_interruptMutex;           // held while the handle is read, and while it is dropped
+    std::mutex m_interruptMutex;           // interrupt() never meets a connection being closed
     sqlite3* m_interruptHandle = nullptr;  // the open SQLite connection
 };
