@@ -2,11 +2,12 @@
 
 #include "appserver/WorkerDatabase.h"
 
-void CallCancellation::cancel() {
+bool CallCancellation::cancel() {
     m_cancelled.store(true, std::memory_order_release);
     std::lock_guard lock(m_mutex);
     if (m_running)
         m_running->interrupt();
+    return m_running != nullptr;
 }
 
 CallCancellation::Running::Running(CallCancellation& cancellation, WorkerDatabase& db) : m_cancellation(cancellation) {

@@ -10,7 +10,10 @@ class WorkerDatabase;
 // statement interrupted. cancel() may come from any thread.
 class CallCancellation {
 public:
-    void cancel();
+    // True when a call was running and has been interrupted. An interrupt
+    // that comes before its statement starts is lost, so the caller repeats
+    // it while this holds.
+    bool cancel();
     bool cancelled() const { return m_cancelled.load(std::memory_order_acquire); }
 
     // While it lives, a cancel() interrupts what runs on db.

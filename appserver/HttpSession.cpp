@@ -7,6 +7,7 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
@@ -19,6 +20,8 @@ namespace http = beast::http;
 namespace {
 
 constexpr unsigned kHeaderLimit = 16 * 1024;
+// How often an abandoned call that is still running is interrupted again.
+constexpr std::chrono::milliseconds kInterruptRetry{10};
 
 }  // namespace
 
@@ -155,8 +158,18 @@ void HttpSession::onReadableWhileAwaiting(beast::error_code ec, std::shared_ptr<
             watchForHangUp(std::move(cancellation));
         return;
     }
-    cancellation->cancel();
     close();
+    cancelCall(std::move(cancellation));
+}
+
+void HttpSession::cancelCall(std::shared_ptr<CallCancellation> cancellation) {
+    if (!cancellation->cancel())
+        return;
+    auto retry = std::make_shared<asio::steady_timer>(m_stream.get_executor(), kInterruptRetry);
+    retry->async_wait([self = shared_from_this(), retry, cancellation](beast::error_code ec) mutable {
+        if (!ec)
+            self->cancelCall(std::move(cancellation));
+    });
 }
 
 // Only a peek tells the end of the stream from no data yet.

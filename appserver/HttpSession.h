@@ -36,6 +36,7 @@ private:
     void watchForHangUp(std::shared_ptr<CallCancellation> cancellation);
     void onReadableWhileAwaiting(boost::beast::error_code ec, std::shared_ptr<CallCancellation> cancellation);
     bool peerHasClosed();
+    void cancelCall(std::shared_ptr<CallCancellation> cancellation);
     void refuse(boost::beast::http::status status, const std::string& message);
     void write(boost::beast::http::status status, std::string body, bool keepAlive);
     void onWrite(boost::beast::error_code ec, bool keepAlive);

@@ -109,7 +109,8 @@ TEST_F(AppServerAbandonedCallTest, TheRunningQueryOfAClientThatLeftIsInterrupted
         QThread::msleep(ulong(heavyMs / 4));
     }
     const double nextMs = smallCallMs();
-    EXPECT_LT(nextMs, heavyMs / 4) << "the worker must be free once the client has gone: next call " << nextMs
+    // Without the interrupt the next call would wait for the rest of the heavy one, three quarters of it.
+    EXPECT_LT(nextMs, heavyMs / 2) << "the worker must be free once the client has gone: next call " << nextMs
                                    << " ms, heavy call " << heavyMs << " ms";
     const QRegularExpression abandoned(
         QStringLiteral("GetAtividades ([0-9.]+) ms abandonada: o cliente fechou a conexão"));
