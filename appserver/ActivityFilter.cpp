@@ -1,5 +1,6 @@
 #include "appserver/ActivityFilter.h"
 
+#include "appserver/QuotedValue.h"
 #include "appserver/RpcFault.h"
 #include "appserver/SqlList.h"
 #include "platform/core/TDateTime.h"
@@ -14,11 +15,23 @@ using wire::RpcErrorCode::InvalidParams;
 
 namespace {
 
+QString argumentText(const QString& method, int position, const char* name) {
+    return QStringLiteral("Parâmetros inválidos em %1: o argumento %2 (%3)")
+        .arg(method)
+        .arg(position)
+        .arg(QLatin1String(name));
+}
+
 [[noreturn]] void invalidArgument(const QString& method, int position, const char* name, const QString& what) {
-    throw RpcFault(InvalidParams, QStringLiteral("Parâmetros inválidos em %1: o argumento %2 (%3): %4")
-                                      .arg(method)
-                                      .arg(position)
-                                      .arg(QLatin1String(name), what));
+    throw RpcFault(InvalidParams, argumentText(method, position, name) + QStringLiteral(": ") + what);
+}
+
+// The client sees a short prefix of the key; the log only what is wrong with it.
+[[noreturn]] void invalidKey(const QString& method, int position, const char* name, const QString& key,
+                             const QString& problem) {
+    const QString where = argumentText(method, position, name);
+    throw RpcFault(InvalidParams, QStringLiteral("%1: a chave %2 %3").arg(where, quotedValue(key), problem),
+                   QStringLiteral("%1: uma chave %2").arg(where, problem));
 }
 
 const QString kMethod = QStringLiteral("GetAtividades");
@@ -41,8 +54,7 @@ std::vector<double> processNumbers(const QStringList& keys) {
         bool ok = false;
         const double number = QLocale::c().toDouble(key, &ok);
         if (!ok || !std::isfinite(number))
-            invalidArgument(kMethod, 4, "stProcesso",
-                            QStringLiteral("a chave \"%1\" não é um número de processo").arg(key));
+            invalidKey(kMethod, 4, "stProcesso", key, QStringLiteral("não é um número de processo"));
         numbers.push_back(number);
     }
     return numbers;
@@ -56,8 +68,7 @@ void splitResponsibles(const QStringList& keys, ActivityFilter& filter) {
         else if (key.startsWith('G'))
             filter.responsibleGroups.append(key.mid(1));
         else
-            invalidArgument(kMethod, 9, "stResponsavel",
-                            QStringLiteral("a chave \"%1\" deve começar por O (operador) ou G (grupo)").arg(key));
+            invalidKey(kMethod, 9, "stResponsavel", key, QStringLiteral("deve começar por O (operador) ou G (grupo)"));
     }
 }
 
@@ -72,6 +83,11 @@ std::optional<QStringList> selectionArgument(const QString& method, int position
     std::optional<QStringList> keys = wire::parseSelection(value.toString(), &error);
     if (!keys && !error.isEmpty())
         invalidArgument(method, position, name, error);
+    // Neither engine compares a NUL literally: SQLite stops comparing at it, PostgreSQL text cannot hold one.
+    for (qsizetype i = 0; keys && i < keys->size(); ++i)
+        if (keys->at(i).contains(QChar(0)))
+            invalidArgument(method, position, name,
+                            QStringLiteral("a chave %1 contém o caractere NUL (\\u0000), que não é aceito").arg(i + 1));
     return keys;
 }
 

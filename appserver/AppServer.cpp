@@ -40,7 +40,8 @@ std::string refusalBody(http::status status, const std::string& message) {
 
 struct AppServer::Parts {
     explicit Parts(AppServerSettings s)
-        : settings(std::move(s)), dispatcher(registry), pool(settings.database, settings.workers, settings.queueLimit) {
+        : settings(std::move(s)), dispatcher(registry, settings.dispatch),
+          pool(settings.database, settings.workers, settings.queueLimit) {
         registry.add(std::make_unique<rdmGerenciaProcessoUnidade>());
         server = std::make_unique<HttpServer>(
             ioc, settings.endpoint, settings.limits,
@@ -54,27 +55,35 @@ struct AppServer::Parts {
         // The work guard keeps the I/O threads running until the reply is posted back.
         auto work = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(ioc.get_executor());
         const auto started = std::chrono::steady_clock::now();
-        const bool queued =
-            pool.tryPost([this, target, body = std::move(body), peer, reply, work, started](WorkerDatabase& db) {
-                JsonRpcDispatcher::Result result;
-                try {
-                    result = dispatcher.dispatch(serverNameOf(target), body, db);
-                } catch (const std::exception& e) {
-                    result.calls.push_back({serverNameOf(target), std::string("erro interno: ") + e.what()});
-                    result.body = wire::buildErrorResponse(nullptr, wire::RpcErrorCode::InternalError,
-                                                           QStringLiteral("Erro interno do servidor"));
-                }
-                const double ms =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-                for (const CallRecord& call : result.calls)
-                    calllog::call(peer, call.method, ms, call.outcome);
-                if (result.body)
-                    reply(http::status::ok, std::move(*result.body));
-                else
-                    reply(http::status::no_content, {});
-            });
-        if (!queued) {
-            calllog::call(peer, serverNameOf(target), 0, "recusada: fila cheia");
+        const auto elapsedMs = [started] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        };
+        WorkerPool::Job job;
+        job.cancellation = reply.cancellation();
+        job.run = [this, target, body = std::move(body), peer, reply, work, elapsedMs](WorkerDatabase& db) {
+            JsonRpcDispatcher::Result result;
+            try {
+                result = dispatcher.dispatch(serverNameOf(target), body, db, reply.cancellation().get());
+            } catch (const std::exception& e) {
+                result.calls.push_back({serverNameOf(target), std::string("erro interno: ") + e.what()});
+                result.body = wire::buildErrorResponse(nullptr, wire::RpcErrorCode::InternalError,
+                                                       QStringLiteral("Erro interno do servidor"));
+            }
+            const double ms = elapsedMs();
+            for (const CallRecord& call : result.calls)
+                calllog::call(peer, call.method, ms, call.outcome);
+            if (result.body)
+                reply(http::status::ok, std::move(*result.body));
+            else
+                reply(http::status::no_content, {});
+        };
+        job.drop = [target, peer, reply, work, elapsedMs] {
+            calllog::call(peer, serverNameOf(target), elapsedMs(), "abandonada na fila: o cliente fechou a conexão");
+            reply(HttpServer::kDropConnection, {});
+        };
+        if (!pool.tryPost(std::move(job))) {
+            calllog::refusal(int(http::status::service_unavailable), peer,
+                             QStringLiteral("fila de chamadas cheia (%1)").arg(settings.queueLimit));
             reply(http::status::service_unavailable,
                   refusalBody(http::status::service_unavailable, "Servidor ocupado: tente novamente"));
         }

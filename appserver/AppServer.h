@@ -8,12 +8,14 @@
 #include <string>
 
 #include "appserver/HttpLimits.h"
+#include "appserver/JsonRpcDispatcher.h"
 #include "db/DatabaseConfig.h"
 
 struct AppServerSettings {
     boost::asio::ip::tcp::endpoint endpoint;
     DatabaseConfig database;
     HttpLimits limits;
+    DispatchLimits dispatch;
     int ioThreads = 2;
     int workers = 4;
     size_t queueLimit = 256;

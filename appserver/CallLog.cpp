@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 namespace calllog {
@@ -36,23 +38,64 @@ QString escaped(const QString& text) {
     return out;
 }
 
-void line(const QString& text) {
+QString bounded(QString text) {
+    if (text.size() <= kMaxLineChars)
+        return text;
+    const qsizetype cut = text.size() - kMaxLineChars;
+    text.truncate(kMaxLineChars);
+    return text + QStringLiteral("… [linha cortada: mais %1 caracteres]").arg(cut);
+}
+
+void writeLine(const QString& text) {
     const QByteArray out =
-        (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + ' ' + escaped(text) + '\n').toUtf8();
-    std::lock_guard lock(g_mutex);
+        (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + ' ' + bounded(escaped(text)) + '\n').toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
     std::fflush(stderr);
 }
+
+void line(const QString& text) {
+    std::lock_guard lock(g_mutex);
+    writeLine(text);
+}
+
+struct RefusalsOfAStatus {
+    std::chrono::steady_clock::time_point lastLine;
+    long long leftOut = 0;
+};
+
+constexpr std::chrono::seconds kRefusalInterval{1};
+constexpr qsizetype kMaxMethodChars = 200;
 
 }  // namespace
 
 void info(const QString& message) { line(message); }
 
 void call(const std::string& peer, const std::string& method, double milliseconds, const std::string& outcome) {
+    // A method name comes from the request: a long one must not crowd out the outcome.
+    QString name = QString::fromStdString(method);
+    if (name.size() > kMaxMethodChars)
+        name = QStringLiteral("%1… (%2 caracteres)").arg(name.left(kMaxMethodChars)).arg(name.size());
     line(QStringLiteral("%1 %2 %3 ms %4")
-             .arg(QString::fromStdString(peer), QString::fromStdString(method))
+             .arg(QString::fromStdString(peer), name)
              .arg(milliseconds, 0, 'f', 2)
              .arg(QString::fromStdString(outcome)));
+}
+
+void refusal(int status, const std::string& peer, const QString& reason) {
+    static std::map<int, RefusalsOfAStatus> refusals;
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(g_mutex);
+    const auto [entry, first] = refusals.try_emplace(status);
+    RefusalsOfAStatus& seen = entry->second;
+    if (!first && now - seen.lastLine < kRefusalInterval) {
+        ++seen.leftOut;
+        return;
+    }
+    QString text = QStringLiteral("%1 recusada %2: %3").arg(QString::fromStdString(peer)).arg(status).arg(reason);
+    if (seen.leftOut > 0)
+        text += QStringLiteral(" (e mais %1 recusas %2 desde a linha anterior)").arg(seen.leftOut).arg(status);
+    seen = {now, 0};
+    writeLine(text);
 }
 
 }  // namespace calllog

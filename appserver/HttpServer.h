@@ -14,6 +14,7 @@
 
 #include "appserver/HttpLimits.h"
 
+class CallCancellation;
 class HttpSession;
 
 // The HTTP/1.1 front: accepts, limits and times out connections, hands each
@@ -22,13 +23,26 @@ class HttpServer {
 public:
     static constexpr boost::beast::http::status kDropConnection = boost::beast::http::status::unknown;
 
-    using Reply = std::function<void(boost::beast::http::status status, std::string body)>;
-    // Runs on the connection's strand; must call reply exactly once, from any thread.
-    // kDropConnection as the status closes the connection without an answer
-    // (fault-injection servers in tests use it).
+    // Answers one request, once, from any thread. kDropConnection as the
+    // status closes the connection without an answer (fault-injection servers
+    // in tests use it).
+    class Reply {
+    public:
+        using Send = std::function<void(boost::beast::http::status status, std::string body)>;
+        Reply(Send send, std::shared_ptr<CallCancellation> cancellation)
+            : m_send(std::move(send)), m_cancellation(std::move(cancellation)) {}
+        void operator()(boost::beast::http::status status, std::string body) const { m_send(status, std::move(body)); }
+        // Cancelled when the client closes its connection before the answer.
+        const std::shared_ptr<CallCancellation>& cancellation() const { return m_cancellation; }
+
+    private:
+        Send m_send;
+        std::shared_ptr<CallCancellation> m_cancellation;
+    };
+    // Runs on the connection's strand; must call reply exactly once.
     using Handler =
         std::function<void(const std::string& target, std::string body, const std::string& peer, Reply reply)>;
-    // Answer for a request the server refuses itself (limits, wrong verb).
+    // Answer for a request the server refuses itself (limits, verb, headers).
     using Refusal = std::function<std::string(boost::beast::http::status status, const std::string& message)>;
 
     HttpServer(boost::asio::io_context& ioc, const boost::asio::ip::tcp::endpoint& endpoint, HttpLimits limits,

@@ -1,9 +1,13 @@
 #include "appserver/HttpSession.h"
 
+#include "appserver/CallCancellation.h"
+#include "appserver/CallLog.h"
 #include "appserver/HttpServer.h"
+#include "appserver/RequestPolicy.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
@@ -16,6 +20,8 @@ namespace http = beast::http;
 namespace {
 
 constexpr unsigned kHeaderLimit = 16 * 1024;
+// How often an abandoned call that is still running is interrupted again.
+constexpr std::chrono::milliseconds kInterruptRetry{10};
 
 }  // namespace
 
@@ -43,16 +49,10 @@ void HttpSession::start() {
 
 void HttpSession::drain() {
     asio::post(m_stream.get_executor(), [self = shared_from_this()] {
-        if (self->m_busy || self->m_closed)
-            return;
-        // A request whose first bytes have arrived is in flight: it gets its
-        // answer (within the request timeout), then the connection closes.
-        beast::error_code ec;
-        const bool started = self->m_buffer.size() > 0 || (self->m_parser && self->m_parser->got_some()) ||
-                             self->m_stream.socket().available(ec) > 0;
-        if (started)
-            self->m_stream.expires_after(self->m_server.limits().requestTimeout);
-        else
+        // A request whose header is complete is in flight: it gets its answer
+        // (within the request timeout), then the connection closes. Anything
+        // less, such as a header trickling in, does not hold the exit up.
+        if (!self->m_busy)
             self->close();
     });
 }
@@ -86,6 +86,10 @@ void HttpSession::onHeader(beast::error_code ec) {
         return;
     }
     m_busy = true;
+    if (const std::optional<RequestRefusal> refusal = refusalOf(m_parser->get(), m_server.limits().hostNames)) {
+        refuse(refusal->status, refusal->message);
+        return;
+    }
     m_stream.expires_after(m_server.limits().requestTimeout);
     // Clients such as curl wait for "100 Continue" before sending a larger body.
     if (beast::iequals(m_parser->get()[http::field::expect], "100-continue")) {
@@ -113,25 +117,75 @@ void HttpSession::onBody(beast::error_code ec) {
     }
     m_stream.expires_never();
     http::request<http::string_body> request = m_parser->release();
-    if (request.method() != http::verb::post) {
-        refuse(http::status::method_not_allowed, "Requisição inválida: use POST /<ServerName>");
-        return;
-    }
     const bool keepAlive = request.keep_alive();
     auto self = shared_from_this();
-    m_server.handler()(std::string(request.target()), std::move(request.body()), m_peer,
-                       [self, keepAlive](http::status status, std::string body) {
-                           asio::post(self->m_stream.get_executor(),
-                                      [self, keepAlive, status, body = std::move(body)]() mutable {
-                                          if (status == HttpServer::kDropConnection)
-                                              self->close();
-                                          else
-                                              self->write(status, std::move(body), keepAlive);
-                                      });
-                       });
+    auto cancellation = std::make_shared<CallCancellation>();
+    HttpServer::Reply reply(
+        [self, keepAlive](http::status status, std::string body) {
+            asio::post(self->m_stream.get_executor(), [self, keepAlive, status, body = std::move(body)]() mutable {
+                self->m_awaitingReply = false;
+                if (self->m_closed)
+                    return;
+                beast::error_code ignored;
+                self->m_stream.socket().cancel(ignored);  // the hang-up watch
+                if (status == HttpServer::kDropConnection)
+                    self->close();
+                else
+                    self->write(status, std::move(body), keepAlive);
+            });
+        },
+        cancellation);
+    watchForHangUp(cancellation);
+    m_server.handler()(std::string(request.target()), std::move(request.body()), m_peer, std::move(reply));
+}
+
+// While its call waits or runs the connection is not read; a client that
+// closes it meanwhile has given up on the answer, and the work for it stops.
+void HttpSession::watchForHangUp(std::shared_ptr<CallCancellation> cancellation) {
+    m_awaitingReply = true;
+    m_stream.socket().async_wait(asio::ip::tcp::socket::wait_read,
+                                 [self = shared_from_this(), cancellation](beast::error_code ec) mutable {
+                                     self->onReadableWhileAwaiting(ec, std::move(cancellation));
+                                 });
+}
+
+void HttpSession::onReadableWhileAwaiting(beast::error_code ec, std::shared_ptr<CallCancellation> cancellation) {
+    if (ec == asio::error::operation_aborted || !m_awaitingReply)
+        return;
+    if (!ec && !peerHasClosed()) {
+        // Readiness can be stale; a pipelined next request waits in the socket for its turn.
+        if (!m_stream.socket().available(ec))
+            watchForHangUp(std::move(cancellation));
+        return;
+    }
+    close();
+    cancelCall(std::move(cancellation));
+}
+
+void HttpSession::cancelCall(std::shared_ptr<CallCancellation> cancellation) {
+    if (!cancellation->cancel())
+        return;
+    auto retry = std::make_shared<asio::steady_timer>(m_stream.get_executor(), kInterruptRetry);
+    retry->async_wait([self = shared_from_this(), retry, cancellation](beast::error_code ec) mutable {
+        if (!ec)
+            self->cancelCall(std::move(cancellation));
+    });
+}
+
+// Only a peek tells the end of the stream from no data yet.
+bool HttpSession::peerHasClosed() {
+    auto& socket = m_stream.socket();
+    beast::error_code ec;
+    char byte = 0;
+    socket.non_blocking(true, ec);
+    socket.receive(asio::buffer(&byte, 1), asio::socket_base::message_peek, ec);
+    beast::error_code ignored;
+    socket.non_blocking(false, ignored);
+    return ec && ec != asio::error::would_block;
 }
 
 void HttpSession::refuse(http::status status, const std::string& message) {
+    calllog::refusal(int(status), m_peer, QString::fromStdString(message));
     m_busy = true;
     m_lingerAfterWrite = true;
     write(status, m_server.refusal()(status, message), false);
@@ -141,6 +195,8 @@ void HttpSession::write(http::status status, std::string body, bool keepAlive) {
     keepAlive = keepAlive && !m_server.draining();
     m_response = std::make_shared<http::response<http::string_body>>(status, 11);
     m_response->set(http::field::server, "appserver");
+    if (status == http::status::method_not_allowed)
+        m_response->set(http::field::allow, "POST");
     if (status != http::status::no_content) {
         m_response->set(http::field::content_type, "application/json");
         m_response->body() = std::move(body);

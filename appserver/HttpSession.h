@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+class CallCancellation;
 class HttpServer;
 
 // One connection: reads a request with a fresh parser (body limit, deadline),
@@ -22,8 +23,8 @@ public:
     ~HttpSession();
 
     void start();
-    // From the server's shutdown: closes the connection now if it waits for
-    // a request, or after the reply in progress.
+    // From the server's shutdown: closes the connection now unless a request
+    // is in flight (its header complete), else after that request's reply.
     void drain();
 
 private:
@@ -32,6 +33,10 @@ private:
     void endAfterReadError(boost::beast::error_code ec);
     void readBody();
     void onBody(boost::beast::error_code ec);
+    void watchForHangUp(std::shared_ptr<CallCancellation> cancellation);
+    void onReadableWhileAwaiting(boost::beast::error_code ec, std::shared_ptr<CallCancellation> cancellation);
+    bool peerHasClosed();
+    void cancelCall(std::shared_ptr<CallCancellation> cancellation);
     void refuse(boost::beast::http::status status, const std::string& message);
     void write(boost::beast::http::status status, std::string body, bool keepAlive);
     void onWrite(boost::beast::error_code ec, bool keepAlive);
@@ -48,5 +53,6 @@ private:
     bool m_closed = false;
     bool m_overLimit = false;
     bool m_lingerAfterWrite = false;  // the client may still be sending what we refused
+    bool m_awaitingReply = false;     // a call for this connection is queued or running
     char m_scratch[4096];
 };

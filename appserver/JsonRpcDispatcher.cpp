@@ -1,14 +1,15 @@
 #include "appserver/JsonRpcDispatcher.h"
 
+#include "appserver/CallCancellation.h"
+#include "appserver/QuotedValue.h"
 #include "appserver/RpcFault.h"
 #include "appserver/WorkerDatabase.h"
 #include "platform/core/TDateTime.h"
+#include "platform/core/wire/DataPacket.h"
 #include "platform/core/wire/JsonRpc.h"
 #include "platform/core/wire/RpcValue.h"
 
 #include <boost/json.hpp>
-
-#include <cmath>
 
 namespace json = boost::json;
 using namespace wire::RpcErrorCode;
@@ -22,9 +23,8 @@ QString kindName(ArgKind kind) {
 }
 
 bool fits(const QVariant& value, ArgKind kind) {
-    if (kind == ArgKind::String)
-        return value.metaType() == QMetaType::fromType<QString>();
-    return value.metaType() == QMetaType::fromType<TDateTime>() && std::isfinite(value.value<TDateTime>().Value);
+    return value.metaType() ==
+           (kind == ArgKind::String ? QMetaType::fromType<QString>() : QMetaType::fromType<TDateTime>());
 }
 
 struct DecodedArgs {
@@ -56,6 +56,11 @@ DecodedArgs decodeArgs(const RemoteMethod& method, const json::array& params) {
             throw RpcFault(
                 InvalidParams,
                 QStringLiteral("%1 deve ser %2, veio %3").arg(where, kindName(declared.kind), wire::kindName(written)));
+        // Every text argument is a key or a selection of keys, and neither
+        // engine compares a NUL literally.
+        if (declared.kind == ArgKind::String && value->toString().contains(QChar(0)))
+            throw RpcFault(InvalidParams,
+                           QStringLiteral("%1 contém o caractere NUL (\\u0000), que não é aceito").arg(where));
         decoded.values.push_back(std::move(*value));
         decoded.byRef.push_back(ref != nullptr);
     }
@@ -74,19 +79,55 @@ std::string outcomeOf(const MethodResult& result) {
     return "ok";
 }
 
+const char* const kAbandoned = "abandonada: o cliente fechou a conexão";
+
+bool isCancelled(const CallCancellation* cancellation) { return cancellation && cancellation->cancelled(); }
+
+// The bytes one call's response may take: the per-call limit, or what is left
+// of its batch's when that is less.
+struct ReplyBudget {
+    size_t bytes = 0;
+    size_t batchLimit = 0;  // 0: the per-call limit binds
+    bool exceeded = false;  // set by the call that went past it
+};
+
+RpcFault replyTooLarge(const ReplyBudget& budget, std::string_view method) {
+    if (budget.batchLimit > 0)
+        return RpcFault(ReplyTooLarge, QStringLiteral("Resposta grande demais: com %1 o lote passaria do limite de %2 "
+                                                      "bytes de resposta por lote; envie menos chamadas por lote")
+                                           .arg(fromUtf8(method))
+                                           .arg(budget.batchLimit));
+    return RpcFault(ReplyTooLarge, QStringLiteral("Resposta grande demais: %1 passaria do limite de %2 bytes por "
+                                                  "chamada; restrinja o período ou os filtros")
+                                       .arg(fromUtf8(method))
+                                       .arg(budget.bytes));
+}
+
+RpcFault batchSpent(size_t batchLimit) {
+    return RpcFault(ReplyTooLarge, QStringLiteral("Lote interrompido: as respostas do lote chegaram ao limite de %1 "
+                                                  "bytes por lote; esta chamada não foi executada")
+                                       .arg(batchLimit));
+}
+
 class Call {
 public:
     Call(const RemoteDataModuleRegistry& registry, std::string_view serverName, WorkerDatabase& db)
         : m_registry(registry), m_serverName(serverName), m_db(db) {}
 
     // The response text to one request object, or nullopt for a notification.
-    std::optional<std::string> run(const json::value& request, CallRecord& record) {
+    // With refusal set, a valid request is answered with it and does not run.
+    std::optional<std::string> run(const json::value& request, ReplyBudget& budget, CallRecord& record,
+                                   const RpcFault* refusal = nullptr) {
         const json::object* object = request.if_object();
         if (!object)
             return invalid(record, QStringLiteral("Requisição inválida: esperava um objeto JSON-RPC"));
+        // Boost.JSON keeps integers as integers and turns any other number into
+        // a double, which would not come back as it was written (1.5 as 1.5E0,
+        // 1e400 as Infinity): only integer ids are echoed, the rest refused.
         const json::value* id = object->if_contains("id");
-        if (id && !id->is_string() && !id->is_number() && !id->is_null())
-            return invalid(record, QStringLiteral("Requisição inválida: \"id\" deve ser texto, número ou nulo"));
+        if (id && !id->is_string() && !id->is_int64() && !id->is_uint64() && !id->is_null())
+            return invalid(record, QStringLiteral("Requisição inválida: \"id\" deve ser texto, número inteiro (sem "
+                                                  "fração nem expoente) ou nulo"));
         const json::value replyId = id ? *id : json::value(nullptr);
         const json::value* version = object->if_contains("jsonrpc");
         if (!version || !version->is_string() || version->get_string() != "2.0")
@@ -97,7 +138,8 @@ public:
             return invalid(record, QStringLiteral("Requisição inválida: falta \"method\" de texto"), replyId);
         record.method = std::string(m_serverName) + "." + std::string(method->get_string());
 
-        std::string response = invoke(*object, method->get_string(), replyId, record);
+        std::string response = refusal ? answer(*refusal, replyId, record)
+                                       : invoke(*object, method->get_string(), replyId, budget, record);
         if (!id)
             return std::nullopt;
         return response;
@@ -106,21 +148,31 @@ public:
 private:
     std::optional<std::string> invalid(CallRecord& record, const QString& message, const json::value& id = nullptr) {
         record.method = std::string(m_serverName) + ".?";
-        record.outcome = "erro " + std::to_string(InvalidRequest) + ": " + message.toStdString();
-        return wire::buildErrorResponse(id, InvalidRequest, message);
+        return answer(RpcFault(InvalidRequest, message), id, record);
+    }
+
+    static std::string answer(const RpcFault& fault, const json::value& id, CallRecord& record) {
+        record.outcome = "erro " + std::to_string(fault.code) + ": " + fault.logText.toStdString();
+        return wire::buildErrorResponse(id, fault.code, fault.message);
     }
 
     std::string invoke(const json::object& request, std::string_view methodName, const json::value& id,
-                       CallRecord& record) {
+                       ReplyBudget& budget, CallRecord& record) {
         try {
             const RemoteMethod& method = findMethod(methodName);
             DecodedArgs args = decodeArgs(method, params(request));
-            MethodResult returned = method.body(args.values, m_db);
-            record.outcome = outcomeOf(returned);
-            return success(id, returned, args);
+            MethodResult returned = method.body(args.values, m_db, budget.bytes);
+            const std::string outcome = outcomeOf(returned);
+            std::string response = success(id, returned, args);
+            if (response.size() > budget.bytes)
+                throw wire::PacketLimitExceeded(budget.bytes);
+            record.outcome = outcome;
+            return response;
         } catch (const RpcFault& fault) {
-            record.outcome = "erro " + std::to_string(fault.code) + ": " + fault.message.toStdString();
-            return wire::buildErrorResponse(id, fault.code, fault.message);
+            return answer(fault, id, record);
+        } catch (const wire::PacketLimitExceeded&) {
+            budget.exceeded = true;
+            return answer(replyTooLarge(budget, methodName), id, record);
         } catch (const std::exception& e) {
             record.outcome = "erro " + std::to_string(InternalError) + ": " + e.what();
             return wire::buildErrorResponse(id, InternalError, QStringLiteral("Erro interno do servidor"));
@@ -130,13 +182,13 @@ private:
     const RemoteMethod& findMethod(std::string_view methodName) const {
         const RemoteDataModule* module = m_registry.find(m_serverName);
         if (!module)
-            throw RpcFault(MethodNotFound,
-                           QStringLiteral("Objeto de servidor desconhecido: \"%1\"").arg(fromUtf8(m_serverName)));
-        const RemoteMethod* method = module->findMethod(methodName);
-        if (!method)
             throw RpcFault(
                 MethodNotFound,
-                QStringLiteral("Método desconhecido: \"%1\" em %2").arg(fromUtf8(methodName), fromUtf8(m_serverName)));
+                QStringLiteral("Objeto de servidor desconhecido: %1").arg(quotedValue(fromUtf8(m_serverName))));
+        const RemoteMethod* method = module->findMethod(methodName);
+        if (!method)
+            throw RpcFault(MethodNotFound, QStringLiteral("Método desconhecido: %1 em %2")
+                                               .arg(quotedValue(fromUtf8(methodName)), fromUtf8(m_serverName)));
         return *method;
     }
 
@@ -173,47 +225,65 @@ private:
     WorkerDatabase& m_db;
 };
 
+JsonRpcDispatcher::Result requestError(std::string_view serverName, int code, const QString& message) {
+    JsonRpcDispatcher::Result result;
+    result.calls.push_back({std::string(serverName), "erro " + std::to_string(code) + ": " + message.toStdString()});
+    result.body = wire::buildErrorResponse(nullptr, code, message);
+    return result;
+}
+
 }  // namespace
 
 JsonRpcDispatcher::Result JsonRpcDispatcher::dispatch(std::string_view serverName, std::string_view body,
-                                                      WorkerDatabase& db) const {
-    Result result;
+                                                      WorkerDatabase& db, const CallCancellation* cancellation) const {
     boost::system::error_code ec;
     json::parse_options options;
     options.max_depth = kMaxDepth;
     const json::value request = json::parse(body, ec, {}, options);
-    if (ec) {
-        const QString message = QStringLiteral("JSON inválido: %1").arg(QString::fromStdString(ec.message()));
-        result.calls.push_back(
-            {std::string(serverName), "erro " + std::to_string(ParseError) + ": " + message.toStdString()});
-        result.body = wire::buildErrorResponse(nullptr, ParseError, message);
+    if (ec)
+        return requestError(serverName, ParseError,
+                            QStringLiteral("JSON inválido: %1").arg(QString::fromStdString(ec.message())));
+
+    Result result;
+    if (isCancelled(cancellation)) {
+        result.calls.push_back({std::string(serverName), kAbandoned});
         return result;
     }
-
     Call call(m_registry, serverName, db);
-    if (!request.is_array()) {
+    const auto runOne = [&](const json::value& element, ReplyBudget& budget, const RpcFault* refusal) {
         CallRecord record;
-        result.body = call.run(request, record);
+        std::optional<std::string> response = call.run(element, budget, record, refusal);
+        if (isCancelled(cancellation))
+            record.outcome = kAbandoned;
         result.calls.push_back(std::move(record));
+        return response;
+    };
+    if (!request.is_array()) {
+        ReplyBudget budget{m_limits.maxReplyBytes};
+        result.body = runOne(request, budget, nullptr);
         return result;
     }
 
     const json::array& batch = request.get_array();
-    if (batch.empty() || batch.size() > kMaxBatch) {
-        const QString message =
-            batch.empty() ? QStringLiteral("Requisição inválida: lote vazio")
-                          : QStringLiteral("Requisição inválida: lote com mais de %1 chamadas").arg(kMaxBatch);
-        result.calls.push_back(
-            {std::string(serverName), "erro " + std::to_string(InvalidRequest) + ": " + message.toStdString()});
-        result.body = wire::buildErrorResponse(nullptr, InvalidRequest, message);
-        return result;
-    }
+    if (batch.empty())
+        return requestError(serverName, InvalidRequest, QStringLiteral("Requisição inválida: lote vazio"));
+    if (batch.size() > m_limits.maxBatchCalls)
+        return requestError(
+            serverName, InvalidRequest,
+            QStringLiteral("Requisição inválida: lote com mais de %1 chamadas").arg(m_limits.maxBatchCalls));
     std::string responses;
+    std::optional<RpcFault> spent;
     for (const json::value& element : batch) {
-        CallRecord record;
-        if (std::optional<std::string> response = call.run(element, record))
+        if (isCancelled(cancellation))
+            break;
+        const size_t batchLeft = m_limits.maxBatchReplyBytes - std::min(responses.size(), m_limits.maxBatchReplyBytes);
+        ReplyBudget budget{m_limits.maxReplyBytes};
+        if (batchLeft < m_limits.maxReplyBytes)
+            budget = {batchLeft, m_limits.maxBatchReplyBytes};
+        if (const std::optional<std::string> response = runOne(element, budget, spent ? &*spent : nullptr))
             responses += (responses.empty() ? "[" : ",") + *response;
-        result.calls.push_back(std::move(record));
+        if (budget.exceeded && budget.batchLimit > 0)
+            spent = batchSpent(budget.batchLimit);
     }
     if (!responses.empty())
         result.body = responses + "]";

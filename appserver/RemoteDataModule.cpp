@@ -1,7 +1,7 @@
 #include "appserver/RemoteDataModule.h"
 
 RemoteDataModule::RemoteDataModule(std::string name) : m_name(std::move(name)) {
-    addMethod({kPingMethod, {}, [](std::vector<QVariant>&, WorkerDatabase&) -> MethodResult {
+    addMethod({kPingMethod, {}, [](std::vector<QVariant>&, WorkerDatabase&, size_t) -> MethodResult {
                    return boost::json::value(true);
                }});
 }

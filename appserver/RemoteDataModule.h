@@ -37,8 +37,10 @@ struct MethodResult {
 
 // The body gets the arguments as QString / TDateTime variants, may change them
 // (by-reference arguments go back to the caller), and returns the method's
-// return value (a reply envelope for our methods).
-using MethodBody = std::function<MethodResult(std::vector<QVariant>& args, WorkerDatabase& db)>;
+// return value (a reply envelope for our methods). replyLimit is the most
+// bytes that value may take: a packet stops being written once past it
+// (wire::PacketLimitExceeded), so a huge answer is never built.
+using MethodBody = std::function<MethodResult(std::vector<QVariant>& args, WorkerDatabase& db, size_t replyLimit)>;
 
 struct RemoteMethod {
     std::string name;

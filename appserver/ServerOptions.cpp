@@ -65,6 +65,15 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         {"idle-timeout", "Segundos que uma conexão ociosa fica aberta.", "SECONDS", "120"},
         {"request-timeout", "Segundos para receber uma requisição inteira depois do cabeçalho.", "SECONDS", "30"},
         {"port-file", "Grava a porta de escuta neste arquivo quando pronto.", "PATH"},
+        {"host-name",
+         "Aceita também requisições com este nome no cabeçalho Host (além de endereços IP e localhost); "
+         "pode repetir.",
+         "NAME"},
+        {"max-reply", "Tamanho máximo da resposta de uma chamada, em bytes.", "BYTES",
+         QString::number(DispatchLimits{}.maxReplyBytes)},
+        {"max-batch-reply", "Tamanho máximo das respostas de um lote, em bytes.", "BYTES",
+         QString::number(DispatchLimits{}.maxBatchReplyBytes)},
+        {"max-batch", "Chamadas de um lote, no máximo.", "N", QString::number(DispatchLimits{}.maxBatchCalls)},
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
@@ -95,5 +104,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.limits.idleTimeout = std::chrono::milliseconds(number(parser, "idle-timeout", 1, 86400) * 1000);
     s.limits.requestTimeout = std::chrono::milliseconds(number(parser, "request-timeout", 1, 86400) * 1000);
     s.portFile = parser.value("port-file");
+    for (const QString& name : parser.values("host-name"))
+        s.limits.hostNames.push_back(name.toStdString());
+    s.dispatch.maxReplyBytes = size_t(number(parser, "max-reply", 1024, 1LL << 32));
+    s.dispatch.maxBatchReplyBytes = size_t(number(parser, "max-batch-reply", 1024, 1LL << 34));
+    s.dispatch.maxBatchCalls = size_t(number(parser, "max-batch", 1, 10000));
     return options;
 }

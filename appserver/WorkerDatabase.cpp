@@ -21,7 +21,17 @@ void WorkerDatabase::fail(const QString& what, const QString& detail) {
     throw DatabaseUnavailable(QStringLiteral("Banco de dados indisponível: %1 (%2)").arg(what, detail).toStdString());
 }
 
+void WorkerDatabase::interrupt() {
+    const std::lock_guard lock(m_interruptMutex);
+    if (m_interruptHandle)
+        sqlite3_interrupt(m_interruptHandle);
+}
+
 void WorkerDatabase::reset() {
+    {
+        const std::lock_guard lock(m_interruptMutex);
+        m_interruptHandle = nullptr;
+    }
     for (sqlite3_stmt* statement : std::as_const(m_sqliteStatements))
         sqlite3_finalize(statement);
     m_sqliteStatements.clear();
@@ -35,6 +45,8 @@ void WorkerDatabase::open() {
     if (!db.open())
         fail(QStringLiteral("não foi possível abrir %1").arg(m_config.redacted()), db.lastError().text());
     m_open = true;
+    const std::lock_guard lock(m_interruptMutex);
+    m_interruptHandle = sqliteHandle();
 }
 
 QSqlQuery& WorkerDatabase::prepared(const QString& sql) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 #include "db/DatabaseConfig.h"
 #include "db/Schema.h"
@@ -40,6 +41,10 @@ public:
     // Drops the connection (it reopens on next use) and throws DatabaseUnavailable.
     [[noreturn]] void fail(const QString& what, const QString& detail);
 
+    // From any thread: stops the statement running on this connection, which
+    // then fails (SQLite's sqlite3_interrupt; a no-op on PostgreSQL here).
+    void interrupt();
+
 private:
     void open();
     void reset();
@@ -50,4 +55,6 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QHash<QString, sqlite3_stmt*> m_sqliteStatements;
     bool m_open = false;
+    std::mutex m_interruptMutex;           // interrupt() never meets a connection being closed
+    sqlite3* m_interruptHandle = nullptr;  // the open SQLite connection
 };

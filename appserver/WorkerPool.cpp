@@ -1,8 +1,15 @@
 #include "appserver/WorkerPool.h"
 
+#include "appserver/CallCancellation.h"
 #include "appserver/WorkerDatabase.h"
 
 #include <QString>
+
+namespace {
+
+bool isCancelled(const WorkerPool::Job& job) { return job.cancellation->cancelled(); }
+
+}  // namespace
 
 WorkerPool::WorkerPool(const DatabaseConfig& config, int threads, size_t queueLimit) : m_queueLimit(queueLimit) {
     for (int i = 0; i < threads; ++i)
@@ -11,15 +18,37 @@ WorkerPool::WorkerPool(const DatabaseConfig& config, int threads, size_t queueLi
 
 WorkerPool::~WorkerPool() { stop(); }
 
+std::vector<WorkerPool::Job> WorkerPool::takeCancelled() {
+    std::vector<Job> cancelled;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (isCancelled(*it)) {
+            cancelled.push_back(std::move(*it));
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return cancelled;
+}
+
 bool WorkerPool::tryPost(Job job) {
+    std::vector<Job> dropped;
+    bool queued = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_stopping || m_queue.size() >= m_queueLimit)
-            return false;
-        m_queue.push_back(std::move(job));
+        // Abandoned jobs must not keep a client that is still there waiting.
+        if (m_queue.size() >= m_queueLimit)
+            dropped = takeCancelled();
+        if (!m_stopping && m_queue.size() < m_queueLimit) {
+            m_queue.push_back(std::move(job));
+            queued = true;
+        }
     }
-    m_ready.notify_one();
-    return true;
+    for (Job& gone : dropped)
+        gone.drop();
+    if (queued)
+        m_ready.notify_one();
+    return queued;
 }
 
 void WorkerPool::stop() {
@@ -46,6 +75,11 @@ void WorkerPool::work(int index, DatabaseConfig config) {
             job = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        job(db);
+        if (isCancelled(job)) {
+            job.drop();
+            continue;
+        }
+        const CallCancellation::Running running(*job.cancellation, db);
+        job.run(db);
     }
 }

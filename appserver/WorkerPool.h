@@ -3,31 +3,39 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "db/DatabaseConfig.h"
 
+class CallCancellation;
 class WorkerDatabase;
 
 // The threads that run remote calls, each with its own database connection,
 // fed from a bounded queue: when it is full a call is refused at once instead
-// of piling up behind a slow database.
+// of piling up behind a slow database. A job whose client has gone away is
+// dropped unrun, and the one running for it is interrupted.
 class WorkerPool {
 public:
-    using Job = std::function<void(WorkerDatabase&)>;
+    struct Job {
+        std::function<void(WorkerDatabase&)> run;
+        std::function<void()> drop;                      // instead of run, once cancelled before a worker took it
+        std::shared_ptr<CallCancellation> cancellation;  // never null
+    };
 
     WorkerPool(const DatabaseConfig& config, int threads, size_t queueLimit);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    bool tryPost(Job job);  // false: queue full or pool stopping
+    bool tryPost(Job job);  // false: queue full (of jobs still wanted) or pool stopping
     void stop();            // runs what is queued, then joins the threads
 
 private:
     void work(int index, DatabaseConfig config);
+    std::vector<Job> takeCancelled();  // with m_mutex held
 
     std::mutex m_mutex;
     std::condition_variable m_ready;

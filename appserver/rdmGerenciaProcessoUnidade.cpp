@@ -22,12 +22,13 @@ void addString(PacketWriter& packet, const QVariant& value) { addCell(packet, Fi
 
 void addNumber(PacketWriter& packet, const QVariant& value) { addCell(packet, FieldKind::Float, value); }
 
-// The envelope of a method's packet; an unreachable database becomes an
-// error envelope that the client shows to the user.
+// The envelope of a method's packet, written up to replyLimit bytes; an
+// unreachable database becomes an error envelope that the client shows to the user.
 template <class Body>
-MethodResult replyWith(Body body) {
+MethodResult replyWith(size_t replyLimit, Body body) {
     try {
         PacketWriter packet;
+        packet.setByteLimit(replyLimit);
         body(packet);
         return MethodResult::fromText(wire::okEnvelopeText(packet.takeText()));
     } catch (const DatabaseUnavailable& e) {
@@ -54,11 +55,12 @@ rdmGerenciaProcessoUnidade::rdmGerenciaProcessoUnidade() : RemoteDataModule(kSer
     addMethod({"GetGrupoFilial", {}, &GetGrupoFilial});
 }
 
-MethodResult rdmGerenciaProcessoUnidade::GetFiliais(std::vector<QVariant>& args, WorkerDatabase& db) {
+MethodResult rdmGerenciaProcessoUnidade::GetFiliais(std::vector<QVariant>& args, WorkerDatabase& db,
+                                                    size_t replyLimit) {
     const QString method = QStringLiteral("GetFiliais");
     const std::optional<QStringList> groups = selectionArgument(method, 1, "stGrupoFilial", args[0]);
     const std::optional<QStringList> branches = selectionArgument(method, 2, "stFilial", args[1]);
-    return replyWith([&](PacketWriter& packet) {
+    return replyWith(replyLimit, [&](PacketWriter& packet) {
         QString sql = QStringLiteral("SELECT F.CDFILIAL, F.NMFILIAL FROM FILIAL F WHERE 1 = 1");
         QVariantList values;
         if (groups) {
@@ -76,9 +78,10 @@ MethodResult rdmGerenciaProcessoUnidade::GetFiliais(std::vector<QVariant>& args,
     });
 }
 
-MethodResult rdmGerenciaProcessoUnidade::GetAtividades(std::vector<QVariant>& args, WorkerDatabase& db) {
+MethodResult rdmGerenciaProcessoUnidade::GetAtividades(std::vector<QVariant>& args, WorkerDatabase& db,
+                                                       size_t replyLimit) {
     const ActivityFilter filter = ActivityFilter::fromArguments(args);
-    return replyWith([&](PacketWriter& packet) {
+    return replyWith(replyLimit, [&](PacketWriter& packet) {
         const BoundSql bound = activitySql(filter, db.dialect());
         packet.addField("DTLOGATIVFILIAL", FieldKind::DateTime);
         packet.addField("DTPROCESSA", FieldKind::DateTime);
@@ -101,8 +104,8 @@ MethodResult rdmGerenciaProcessoUnidade::GetAtividades(std::vector<QVariant>& ar
     });
 }
 
-MethodResult rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, WorkerDatabase& db) {
-    return replyWith([&](PacketWriter& packet) {
+MethodResult rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, WorkerDatabase& db, size_t replyLimit) {
+    return replyWith(replyLimit, [&](PacketWriter& packet) {
         QSqlQuery& query =
             execBound(db,
                       QStringLiteral("SELECT CDPROCESSOFILIAL, NMPROCESSOFILIAL, DTINIVIGENCIA, DTFINVIGENCIA,"
@@ -134,8 +137,8 @@ MethodResult rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, Wor
     });
 }
 
-MethodResult rdmGerenciaProcessoUnidade::GetGrupoFilial(std::vector<QVariant>&, WorkerDatabase& db) {
-    return replyWith([&](PacketWriter& packet) {
+MethodResult rdmGerenciaProcessoUnidade::GetGrupoFilial(std::vector<QVariant>&, WorkerDatabase& db, size_t replyLimit) {
+    return replyWith(replyLimit, [&](PacketWriter& packet) {
         packet.addField("CDGRUPFILI", FieldKind::String, 10);
         packet.addField("NMGRUPFILI", FieldKind::String, 40);
         writeQueryRows(db, QStringLiteral("SELECT CDGRUPFILI, NMGRUPFILI FROM GRUPOFILIAL ORDER BY CDGRUPFILI"), {},

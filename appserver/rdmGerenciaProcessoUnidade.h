@@ -11,8 +11,8 @@ public:
 
     rdmGerenciaProcessoUnidade();
 
-    static MethodResult GetFiliais(std::vector<QVariant>& args, WorkerDatabase& db);
-    static MethodResult GetAtividades(std::vector<QVariant>& args, WorkerDatabase& db);
-    static MethodResult GetProcesso(std::vector<QVariant>& args, WorkerDatabase& db);
-    static MethodResult GetGrupoFilial(std::vector<QVariant>& args, WorkerDatabase& db);
+    static MethodResult GetFiliais(std::vector<QVariant>& args, WorkerDatabase& db, size_t replyLimit);
+    static MethodResult GetAtividades(std::vector<QVariant>& args, WorkerDatabase& db, size_t replyLimit);
+    static MethodResult GetProcesso(std::vector<QVariant>& args, WorkerDatabase& db, size_t replyLimit);
+    static MethodResult GetGrupoFilial(std::vector<QVariant>& args, WorkerDatabase& db, size_t replyLimit);
 };

@@ -133,7 +133,7 @@ void TfrmGerenciaProcessoUnidade::createActivityArea() {
     splFilial->setHandleWidth(1);
     splFilial->setChildrenCollapsible(false);  // its handle shows the vertical-split cursor
     if (QLayout* pageLayout = tshPadrao->layout())
-        pageLayout->replaceWidget(panDbgPadrao, splFilial);
+        delete pageLayout->replaceWidget(panDbgPadrao, splFilial);  // the panel's old layout item
     splFilial->addWidget(panDbgPadrao);
 
     panAtividades = new QFrame(splFilial);

@@ -5,7 +5,7 @@ The dependencies point one way: platform/core -> platform/widgets -> host ->
 the module (module/, screens/); beside them hostapp/ (the host program) and
 appserver/ with db/ (the server, which never sees widgets). Each folder below
 may include only the folders its row names; tests/ and bench/ may include
-everything, since they drive the programs they test.
+everything, since they drive the programs they test; so may fuzz/.
 
 Usage: check-layers.py [--qt-widgets-dir DIR] [SOURCE_DIR]
 Without SOURCE_DIR the tree this script belongs to is checked. DIR is Qt's
@@ -30,6 +30,7 @@ LAYERS = [
     ("db/", "db"),
     ("tests/", "tests"),
     ("bench/", "bench"),
+    ("fuzz/", "fuzz"),
 ]
 
 # What each layer may include from the tree; None: anything.
@@ -43,6 +44,7 @@ ALLOWED = {
     "db": {"platform/core", "db"},
     "tests": None,
     "bench": None,
+    "fuzz": None,
 }
 # How the messages name a layer.
 NAMES = {"module": "o módulo (module/, screens/)"}

@@ -10,6 +10,7 @@ packages=(
   postgresql sqlite3 libsqlite3-dev python3
   xvfb xauth xdotool openbox x11-utils imagemagick
   fonts-dejavu-core fonts-liberation libgl-dev wrk
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

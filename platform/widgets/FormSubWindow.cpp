@@ -9,6 +9,13 @@ FormSubWindow::FormSubWindow(TForm* form) : m_form(form) {
     setWidget(form);
 }
 
+// The form is deleted with the other children once this object has become a
+// plain QWidget; it must not reach this window through its pointer by then.
+FormSubWindow::~FormSubWindow() {
+    if (m_form)
+        m_form->m_subWindow = nullptr;
+}
+
 void FormSubWindow::closeEvent(QCloseEvent* e) {
     const TCloseAction action = m_form ? m_form->queryCloseAction() : caFree;
     switch (action) {

@@ -11,6 +11,7 @@ class FormSubWindow : public QMdiSubWindow {
     Q_OBJECT
 public:
     explicit FormSubWindow(TForm* form);
+    ~FormSubWindow() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -6,12 +6,15 @@
 #include "tests/support/AppServerProcess.h"
 
 #include "db/DemoData.h"
+#include "platform/core/wire/RpcValue.h"
+#include "platform/core/wire/SelectionString.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
 
@@ -108,7 +111,7 @@ TEST_F(AppServerFaultTest, BadRequestsGetAClearErrorAndChangeNothing) {
     EXPECT_TRUE(packetOf(injected).at("rows").as_array().empty());
 
     TestHttpClient getter(server->port());
-    getter.sendRaw("GET /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\n\r\n");
+    getter.sendRaw("GET /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     const std::optional<TestHttpClient::Response> refused = getter.readResponse();
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->result_int(), 405);
@@ -144,9 +147,7 @@ TEST_F(AppServerFaultTest, ClientsWaitingFor100ContinueGetIt) {
     startServer();
     TestHttpClient client(server->port());
     const std::string body = request("GetGrupoFilial");
-    client.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
-                   "Content-Length: " +
-                   std::to_string(body.size()) + "\r\n\r\n");
+    client.sendRaw(postHeader(body.size(), "Expect: 100-continue\r\n"));
     const std::optional<TestHttpClient::Response> interim = client.readResponse();
     ASSERT_TRUE(interim) << "the server must answer 100 Continue before the body is sent";
     EXPECT_EQ(interim->result_int(), 100);
@@ -173,10 +174,9 @@ TEST_F(AppServerFaultTest, SlowAndStalledClientsAreDisconnected) {
     startServer({"--idle-timeout", "1", "--request-timeout", "1"});
     TestHttpClient silent(server->port());
     TestHttpClient halfHeader(server->port());
-    halfHeader.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\n");
+    halfHeader.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     TestHttpClient halfBody(server->port());
-    halfBody.sendRaw(
-        "POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"jsonrpc\"");
+    halfBody.sendRaw(postHeader(100) + "{\"jsonrpc\"");
 
     EXPECT_TRUE(serverAnswers()) << "stalled clients must not hold up others";
     EXPECT_TRUE(silent.waitClosed()) << "an idle connection must be closed after the idle timeout";
@@ -210,18 +210,23 @@ TEST_F(AppServerFaultTest, TooManyConnectionsAreRefusedUntilOneCloses) {
 }
 
 TEST_F(AppServerFaultTest, SigtermFinishesTheCallInFlightAndExitsCleanly) {
-    startServer();
+    // Timeouts far beyond the test's waits: only SIGTERM can end these connections.
+    startServer({"--request-timeout", "600", "--idle-timeout", "600"});
     TestHttpClient idle(server->port());
     idle.call(kTarget, request("GetGrupoFilial"));
+    TestHttpClient trickling(server->port());
+    trickling.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Ty");
     TestHttpClient busy(server->port());
     const std::string body = request("GetFiliais", {ref("T"), ref("T")});
-    busy.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                 std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10));
-    ASSERT_TRUE(eventually([&] { return server->log().contains(QStringLiteral("escutando")); }));
+    // The interim answer shows that the server has read the whole header.
+    busy.sendRaw(postHeader(body.size(), "Expect: 100-continue\r\n") + body.substr(0, 10));
+    const std::optional<TestHttpClient::Response> interim = busy.readResponse();
+    ASSERT_TRUE(interim && interim->result_int() == 100);
 
     ::kill(pid_t(server->pid()), SIGTERM);
     EXPECT_TRUE(eventually([&] { return !canConnect(server->port()); })) << "SIGTERM must stop accepting";
     EXPECT_TRUE(idle.waitClosed()) << "idle connections are closed on SIGTERM";
+    EXPECT_TRUE(trickling.waitClosed()) << "a header still coming in is not a request in flight";
     busy.sendRaw(body.substr(10));
     std::optional<TestHttpClient::Response> answer = busy.readResponse();
     ASSERT_TRUE(answer) << "the call in flight must be answered before the exit";
@@ -229,6 +234,122 @@ TEST_F(AppServerFaultTest, SigtermFinishesTheCallInFlightAndExitsCleanly) {
     EXPECT_FALSE(answer->keep_alive());
     EXPECT_EQ(packetOf(json::parse(answer->body())).at("rows").as_array().size(), 12u);
     EXPECT_EQ(server->terminate(), 0) << server->log().toStdString();
+}
+
+TEST_F(AppServerFaultTest, RequestsABrowserOrABadFramingWouldSendAreRefused) {
+    startServer();
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+    };
+    const std::string body = request("GetGrupoFilial");
+    const std::string post = "POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\n";
+    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const Case cases[] = {
+        {"GET", "GET /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 405},
+        {"a form's text/plain post", post + "Host: 127.0.0.1\r\nContent-Type: text/plain\r\n" + length, 415},
+        {"a name from DNS rebinding", post + "Host: ataque.example\r\nContent-Type: application/json\r\n" + length,
+         421},
+        {"a coding without chunked",
+         post + "Host: 127.0.0.1\r\nContent-Type: application/json\r\nTransfer-Encoding: gzip\r\n" + length, 400},
+        {"a coding before chunked",
+         post +
+             "Host: 127.0.0.1\r\nContent-Type: application/json\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+         501},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHttpClient client(server->port());
+        client.sendRaw(c.request);
+        const std::optional<TestHttpClient::Response> refused = client.readResponse();
+        ASSERT_TRUE(refused) << "a refusal is answered, not silence";
+        EXPECT_EQ(refused->result_int(), c.status);
+        EXPECT_FALSE(refused->keep_alive()) << "the connection closes after a refusal";
+        EXPECT_EQ((*refused)[boost::beast::http::field::content_type], "application/json");
+        EXPECT_EQ(errorCode(json::parse(refused->body())), -32600);
+        if (c.status == 405)
+            EXPECT_EQ((*refused)[boost::beast::http::field::allow], "POST");
+        EXPECT_TRUE(eventually([&] { return server->log().contains(QStringLiteral("recusada %1").arg(c.status)); }))
+            << "every kind of refusal leaves a log line: " << server->log().toStdString();
+    }
+    TestHttpClient curlLike(server->port());
+    curlLike.sendRaw(post + "Host: localhost:8211\r\nContent-Type: application/json; charset=utf-8\r\n" + length);
+    const std::optional<TestHttpClient::Response> served = curlLike.readResponse();
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->result_int(), 200) << served->body();
+}
+
+// The refusal lines of a flood add up to every refusal, in a few lines.
+TEST_F(AppServerFaultTest, AFloodOfRefusalsLeavesAFewLogLinesThatCountThemAll) {
+    startServer();
+    const auto refuseOne = [&] {
+        TestHttpClient client(server->port());
+        client.sendRaw("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        const std::optional<TestHttpClient::Response> refused = client.readResponse();
+        return refused && refused->result_int() == 405;
+    };
+    int sent = 0;
+    for (; sent < 300; ++sent)
+        ASSERT_TRUE(refuseOne());
+    const auto refusalLines = [&] { return server->log().split('\n').filter(QStringLiteral("recusada 405")); };
+    EXPECT_LE(refusalLines().size(), 10) << "a flood must not write a line per refusal";
+    // The ones left out are counted on the next line written.
+    ASSERT_TRUE(eventually([&] {
+        EXPECT_TRUE(refuseOne());
+        ++sent;
+        return refusalLines().last().contains(QStringLiteral("e mais"));
+    })) << server->log().toStdString();
+    long long counted = 0;
+    const QRegularExpression leftOut(QStringLiteral("e mais (\\d+) recusas 405"));
+    for (const QString& line : refusalLines()) {
+        ++counted;
+        if (const QRegularExpressionMatch match = leftOut.match(line); match.hasMatch())
+            counted += match.captured(1).toLongLong();
+    }
+    EXPECT_EQ(counted, sent) << server->log().toStdString();
+}
+
+TEST_F(AppServerFaultTest, HugeValuesAreNeitherEchoedWholeNorLogged) {
+    startServer();
+    const QString huge(900'000, QLatin1Char('k'));
+    const QString hugeKey = wire::formatSelection({huge});
+    const auto activities = [&](const QString& processes, const QString& responsibles) {
+        return request("GetAtividades",
+                       {"0001", ref(date(46000)), ref(date(46000)), ref(wire::toJsonString(processes)), ref("T"),
+                        ref("T"), ref("T"), ref("T"), ref(wire::toJsonString(responsibles))});
+    };
+    struct Case {
+        const char* what;
+        std::string body;
+        int code;
+    };
+    const Case cases[] = {
+        {"a process key that is no number", activities(hugeKey, QStringLiteral("T")), -32602},
+        {"a responsible key of no kind", activities(QStringLiteral("T"), hugeKey), -32602},
+        {"a method name", request(huge.toUtf8().constData()), -32601},
+    };
+    TestHttpClient client(server->port());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const json::value response = client.call(kTarget, c.body);
+        EXPECT_EQ(errorCode(response), c.code);
+        const std::string message = errorMessage(response);
+        EXPECT_LT(message.size(), 300u) << "the reply quotes a short prefix only: " << message.substr(0, 300);
+        EXPECT_NE(message.find("\"kkkk"), std::string::npos) << message.substr(0, 300);
+        EXPECT_NE(message.find("900000 caracteres"), std::string::npos) << "the reply says how long the value was";
+    }
+    client.call(kTarget, request("GetGrupoFilial"));  // logged after the others
+    ASSERT_TRUE(eventually([&] { return server->log().contains(QStringLiteral("GetGrupoFilial")); }));
+    const QString log = server->log();
+    EXPECT_LT(log.size(), 10'000) << "no huge value may reach the log";
+    const QStringList lines = log.split('\n');
+    EXPECT_TRUE(lines.filter(QStringLiteral("GetAtividades")).filter(QStringLiteral("kkk")).isEmpty())
+        << "arguments are never logged: " << log.left(3000).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("uma chave não é um número de processo")).size(), 1)
+        << log.left(3000).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Método desconhecido")).size(), 1)
+        << "a long method name is cut, not the outcome after it: " << log.left(3000).toStdString();
 }
 
 TEST_F(AppServerFaultTest, InitDemoRefusesADatabaseThatHoldsData) {

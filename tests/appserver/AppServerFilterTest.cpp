@@ -39,9 +39,16 @@ protected:
             GTEST_SKIP() << TestDatabase::skipReason().toStdString();
         database = std::make_unique<TestDatabase>(GetParam());
         database->createFixture();
+        startServer();
+    }
+
+    void startServer(QStringList extraArgs = {}) {
+        client.reset();
+        server.reset();
         AppServerProcess::Options options;
         options.database = database->url();
         options.initDemo = false;
+        options.extraArgs = std::move(extraArgs);
         server = std::make_unique<AppServerProcess>(options);
         server->start();
         client = std::make_unique<TestHttpClient>(server->port());
@@ -204,6 +211,71 @@ TEST_P(AppServerFilterTest, ActivityRowCarriesNamesOfOperatorsAndResponsible) {
     EXPECT_EQ(group.at(9), "Financeiro");
     EXPECT_EQ(group.at(11), nullptr) << "DTVALIDACAO is null when not validated";
     EXPECT_EQ(rows.at(0).at(0).to_number<double>(), d);
+}
+
+// Neither engine compares a NUL literally (SQLite matched "0001\0x" to 0001;
+// PostgreSQL text cannot hold one): it is refused before any query.
+TEST_P(AppServerFilterTest, ANulInAKeyIsAnInvalidArgument) {
+    const std::string nulKey = sel({QStringLiteral("0001") + QChar(0) + QStringLiteral("x")});
+    const double d = kFixtureDay;
+    struct Case {
+        std::string body;
+        const char* argument;
+    };
+    const Case cases[] = {
+        {request("GetFiliais", {ref("T"), ref(json::string(nulKey))}), "argumento 2 (stFilial): a chave 1"},
+        {request("GetFiliais", {ref(json::string(nulKey)), ref("T")}), "argumento 1 (stGrupoFilial): a chave 1"},
+        {request("GetAtividades", {json::string(std::string("0001\0x", 6)), ref(date(d)), ref(date(d)), ref("T"),
+                                   ref("T"), ref("T"), ref("T"), ref("T"), ref("T")}),
+         "argumento 1 (CDFILIAL)"},
+        {request("GetAtividades",
+                 {"0001", ref(date(d)), ref(date(d)), ref("T"), ref("T"), ref("T"),
+                  ref(json::string(sel({"ana", QStringLiteral("ana") + QChar(0)}))), ref("T"), ref("T")}),
+         "argumento 7 (stOperConcl): a chave 2"},
+    };
+    for (int round = 0; round < 20; ++round)  // many, so a dropped connection per call would show in the log
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.body);
+            const json::value response = client->call(kTarget, c.body);
+            ASSERT_TRUE(response.as_object().contains("error")) << json::serialize(response);
+            EXPECT_EQ(response.at("error").at("code"), -32602);
+            const std::string message(response.at("error").at("message").as_string());
+            EXPECT_NE(message.find(c.argument), std::string::npos) << message;
+            EXPECT_NE(message.find("NUL"), std::string::npos) << message;
+        }
+    EXPECT_EQ(column(call(request("GetFiliais", {ref("T"), ref(json::string(sel({"0001"})))})), "CDFILIAL"),
+              Rows{"0001"});
+    EXPECT_FALSE(server->log().contains(QStringLiteral("indisponível"))) << server->log().toStdString();
+}
+
+TEST_P(AppServerFilterTest, RepliesStayWithinTheirByteBudget) {
+    // The fixture's branches are about 250 bytes of reply, its activities of a day about 1,000.
+    startServer({"--max-reply", "1024", "--max-batch-reply", "1200"});
+    const double d = kFixtureDay;
+    const json::value tooLarge =
+        client->call(kTarget, request("GetAtividades", {"0001", ref(date(d)), ref(date(d + 2)), ref("T"), ref("T"),
+                                                        ref("T"), ref("T"), ref("T"), ref("T")}));
+    ASSERT_TRUE(tooLarge.as_object().contains("error")) << json::serialize(tooLarge);
+    EXPECT_EQ(tooLarge.at("error").at("code"), -32001);
+    EXPECT_NE(std::string(tooLarge.at("error").at("message").as_string()).find("limite de 1024 bytes por chamada"),
+              std::string::npos)
+        << json::serialize(tooLarge);
+
+    const std::string branches = request("GetFiliais", {ref("T"), ref("T")});
+    const json::value batch =
+        client->call(kTarget, "[" + branches + "," + branches + "," + branches + "," + branches + "," + branches + "]");
+    const json::array& replies = batch.as_array();
+    ASSERT_EQ(replies.size(), 5u);
+    size_t served = 0;
+    while (served < replies.size() && replies[served].as_object().contains("result"))
+        ++served;
+    EXPECT_GE(served, 2u) << json::serialize(batch);
+    EXPECT_LE(served, 4u) << "the batch's replies must stop at its budget";
+    for (size_t i = served; i < replies.size(); ++i)
+        EXPECT_EQ(replies[i].at("error").at("code"), -32001) << json::serialize(replies[i]);
+    // The same statement again, for a branch without rows: it fits.
+    EXPECT_EQ(activities("9999", d, d + 2, "T", "T", "T", "T", "T", "T"), Rows{})
+        << "a query stopped at the budget must leave its statement usable";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AppServerFilterTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),

@@ -1,9 +1,11 @@
 // JSON-RPC 2.0 as the dispatcher implements it, without a socket.
+#include "appserver/CallCancellation.h"
 #include "appserver/JsonRpcDispatcher.h"
 #include "appserver/RemoteDataModule.h"
 #include "appserver/WorkerDatabase.h"
 #include "appserver/rdmGerenciaProcessoUnidade.h"
 #include "platform/core/TDateTime.h"
+#include "platform/core/wire/DataPacket.h"
 
 #include <QTemporaryDir>
 
@@ -22,32 +24,59 @@ public:
     EchoModule() : RemoteDataModule("Teste.rdmEco") {
         addMethod({"Eco",
                    {{"texto", ArgKind::String}, {"data", ArgKind::Date}},
-                   [](std::vector<QVariant>& args, WorkerDatabase&) -> MethodResult {
+                   [](std::vector<QVariant>& args, WorkerDatabase&, size_t) -> MethodResult {
                        args[0] = args[0].toString() + '!';
                        args[1] = QVariant::fromValue(TDateTime(args[1].value<TDateTime>().Value + 1));
                        return json::value("feito");
                    }});
-        addMethod({"Falha", {}, [](std::vector<QVariant>&, WorkerDatabase&) -> MethodResult {
+        addMethod({"Falha", {}, [](std::vector<QVariant>&, WorkerDatabase&, size_t) -> MethodResult {
                        throw std::runtime_error("detalhe interno");
                    }});
+        // A packet of 1,000 rows of 100 bytes each; counts the rows it wrote.
+        addMethod({"Linhas", {}, [this](std::vector<QVariant>&, WorkerDatabase&, size_t replyLimit) -> MethodResult {
+                       wire::PacketWriter packet;
+                       packet.setByteLimit(replyLimit);
+                       packet.addField("TEXTO", wire::FieldKind::String, 100);
+                       for (int i = 0; i < 1000; ++i) {
+                           packet.beginRow();
+                           packet.addString(std::string(95, 'x'));
+                           packet.endRow();
+                           ++rowsWritten;
+                       }
+                       return MethodResult::fromText(packet.takeText());
+                   }});
+        // Stands for a client that goes away while its call runs.
+        addMethod({"Abandona", {}, [this](std::vector<QVariant>&, WorkerDatabase&, size_t) -> MethodResult {
+                       cancellation.cancel();
+                       return json::value("tarde demais");
+                   }});
     }
+
+    int rowsWritten = 0;
+    CallCancellation cancellation;
 };
 
 class DispatcherTest : public ::testing::Test {
 protected:
     DispatcherTest() : db(DatabaseConfig::parse("sqlite:" + dir.filePath("none.sqlite")), "dispatcher-test") {
-        registry.add(std::make_unique<EchoModule>());
+        auto module = std::make_unique<EchoModule>();
+        echo = module.get();
+        registry.add(std::move(module));
         registry.add(std::make_unique<rdmGerenciaProcessoUnidade>());
     }
 
     json::value dispatch(std::string_view body, std::string_view server = "Teste.rdmEco") {
-        JsonRpcDispatcher::Result result = dispatcher.dispatch(server, body, db);
+        return parsed(dispatcher.dispatch(server, body, db));
+    }
+
+    json::value parsed(const JsonRpcDispatcher::Result& result) {
         lastCalls = result.calls;
         return result.body ? json::parse(*result.body) : json::value();
     }
 
     QTemporaryDir dir;
     RemoteDataModuleRegistry registry;
+    EchoModule* echo = nullptr;
     JsonRpcDispatcher dispatcher{registry};
     WorkerDatabase db;
     std::vector<CallRecord> lastCalls;
@@ -84,6 +113,16 @@ const ErrorCase kErrorCases[] = {
     {"UntypedObject", "Teste.rdmEco",
      R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":[{"$ref":"a","x":1},{"$date":1}]})", -32602, "argumento 1"},
     {"MethodThrows", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Falha"})", -32603, "Erro interno"},
+    {"FractionalId", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1.5,"method":"Eco"})", -32600, "número inteiro"},
+    {"NonFiniteId", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1e400,"method":"Eco"})", -32600, "número inteiro"},
+    {"IdWithExponent", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1e2,"method":"Eco"})", -32600, "expoente"},
+    {"NonFiniteDate", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":["a",{"$date":1e400}]})",
+     -32602, "argumento 2 (data) não é um valor válido: \"$date\" não é um número finito"},
+    {"NulInText", "Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Eco","params":["0001\u0000x",{"$date":1}]})",
+     -32602, "argumento 1 (texto) contém o caractere NUL"},
+    {"NulInKey", "KPU51200.rdmGerenciaProcessoUnidade",
+     R"({"jsonrpc":"2.0","id":1,"method":"GetFiliais","params":[{"$ref":"T"},{"$ref":"[\"0002\",\"0001\\u0000x\"]"}]})",
+     -32602, "argumento 2 (stFilial): a chave 2 contém o caractere NUL"},
     {"BadSelection", "KPU51200.rdmGerenciaProcessoUnidade",
      R"({"jsonrpc":"2.0","id":1,"method":"GetFiliais","params":[{"$ref":"[\"SUL\""},{"$ref":"T"}]})", -32602,
      "stGrupoFilial"},
@@ -105,7 +144,7 @@ class DispatcherErrorTest : public DispatcherTest, public ::testing::WithParamIn
 TEST_P(DispatcherErrorTest, AnswersTheStandardErrorWithAMessageThatSaysWhy) {
     const ErrorCase& c = GetParam();
     const json::value response = dispatch(c.body, c.server);
-    ASSERT_TRUE(response.is_object()) << "an error must be answered even without an id";
+    ASSERT_TRUE(response.is_object()) << "an error must be answered, as JSON, even without a usable id";
     EXPECT_EQ(response.at("jsonrpc"), "2.0");
     ASSERT_TRUE(response.as_object().contains("error")) << json::serialize(response);
     EXPECT_EQ(response.at("error").at("code").as_int64(), c.code);
@@ -184,6 +223,72 @@ TEST_F(DispatcherTest, EveryModuleAnswersPingAndAnUnknownObjectDoesNot) {
     }
     const json::value unknown = dispatch(R"({"jsonrpc":"2.0","id":9,"method":"rpc.ping","params":[]})", "KPU51200.xyz");
     EXPECT_EQ(unknown.at("error").at("code"), -32601);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DispatcherTest, IntegerIdsComeBackAsTheRequestWroteThem) {
+    for (const char* id : {"0", "-7", "9007199254740993", "18446744073709551615", "-9223372036854775808"}) {
+        const std::string body = std::string(R"({"jsonrpc":"2.0","method":"rpc.ping","id":)") + id + "}";
+        const JsonRpcDispatcher::Result result = dispatcher.dispatch("Teste.rdmEco", body, db);
+        ASSERT_TRUE(result.body);
+        EXPECT_NE(result.body->find(std::string("\"id\":") + id + ","), std::string::npos)
+            << "id " << id << " must be echoed digit for digit: " << *result.body;
+    }
+}
+
+TEST_F(DispatcherTest, AReplyOverItsByteBudgetIsAnErrorAndStopsTheWriting) {
+    JsonRpcDispatcher limited(registry, DispatchLimits{100, 20'000, 1'000'000});
+    const json::value response =
+        parsed(limited.dispatch("Teste.rdmEco", R"({"jsonrpc":"2.0","id":1,"method":"Linhas"})", db));
+    EXPECT_EQ(response.at("error").at("code"), -32001) << json::serialize(response);
+    const std::string message(response.at("error").at("message").as_string());
+    EXPECT_NE(message.find("Linhas passaria do limite de 20000 bytes por chamada"), std::string::npos) << message;
+    EXPECT_LE(echo->rowsWritten, 20'000 / 100 + 1) << "the packet must stop once past the budget, not be built whole";
+    EXPECT_EQ(lastCalls.at(0).outcome.rfind("erro -32001", 0), 0u);
+}
+
+TEST_F(DispatcherTest, ABatchStopsRunningOnceItsRepliesReachTheBatchBudget) {
+    // Each reply is about 100 kB: two fit in the batch's 250 kB, the third does not.
+    JsonRpcDispatcher limited(registry, DispatchLimits{100, 200'000, 250'000});
+    const json::value response = parsed(limited.dispatch("Teste.rdmEco", R"([
+        {"jsonrpc":"2.0","id":1,"method":"Linhas"},
+        {"jsonrpc":"2.0","id":2,"method":"Linhas"},
+        {"jsonrpc":"2.0","id":3,"method":"Linhas"},
+        {"jsonrpc":"2.0","method":"Linhas"},
+        {"jsonrpc":"2.0","id":5,"method":"Linhas"}])",
+                                                         db));
+    const json::array& replies = response.as_array();
+    ASSERT_EQ(replies.size(), 4u);
+    EXPECT_TRUE(replies[0].as_object().contains("result"));
+    EXPECT_TRUE(replies[1].as_object().contains("result"));
+    EXPECT_EQ(replies[2].at("error").at("code"), -32001);
+    EXPECT_NE(std::string(replies[2].at("error").at("message").as_string())
+                  .find("limite de 250000 bytes de resposta por lote"),
+              std::string::npos)
+        << json::serialize(replies[2]);
+    EXPECT_EQ(replies[3].at("id"), 5);
+    EXPECT_NE(std::string(replies[3].at("error").at("message").as_string()).find("não foi executada"),
+              std::string::npos);
+    // Two whole packets, the third cut at the 50 kB left of the budget, nothing after it.
+    EXPECT_LE(echo->rowsWritten, 2 * 1000 + 500 + 1) << "calls after the budget is spent must not run";
+}
+
+TEST_F(DispatcherTest, NoCallStartsOnceTheClientHasGoneAway) {
+    const JsonRpcDispatcher::Result result = dispatcher.dispatch("Teste.rdmEco", R"([
+        {"jsonrpc":"2.0","id":1,"method":"Abandona"},
+        {"jsonrpc":"2.0","id":2,"method":"Linhas"}])",
+                                                                 db, &echo->cancellation);
+    ASSERT_EQ(result.calls.size(), 1u) << "the call after the client left must not run";
+    EXPECT_EQ(result.calls[0].outcome, "abandonada: o cliente fechou a conexão");
+    EXPECT_EQ(echo->rowsWritten, 0);
+
+    const JsonRpcDispatcher::Result single =
+        dispatcher.dispatch("Teste.rdmEco", R"({"jsonrpc":"2.0","id":3,"method":"Linhas"})", db, &echo->cancellation);
+    EXPECT_EQ(single.calls.at(0).outcome, "abandonada: o cliente fechou a conexão");
+    EXPECT_EQ(echo->rowsWritten, 0) << "a request whose client has left must not run";
 }
 
 }  // namespace

@@ -9,6 +9,13 @@ namespace rpctest {
 
 inline const char* const kTarget = "/KPU51200.rdmGerenciaProcessoUnidade";
 
+// The header of a POST to the module as a plain client writes it; extra
+// header lines ("Name: value\r\n") go before the length.
+inline std::string postHeader(size_t contentLength, const std::string& extraLines = {}) {
+    return std::string("POST ") + kTarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+           extraLines + "Content-Length: " + std::to_string(contentLength) + "\r\n\r\n";
+}
+
 inline boost::json::value ref(boost::json::value v) { return boost::json::object{{"$ref", std::move(v)}}; }
 inline boost::json::value date(double day) { return boost::json::object{{"$date", day}}; }
 

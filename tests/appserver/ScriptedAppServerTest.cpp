@@ -1,6 +1,7 @@
 // The scripted server the screen tests talk to: handlers, by-reference values,
 // faults on cue and the record of calls.
 #include "tests/support/ScriptedAppServer.h"
+#include "tests/appserver/RpcTestHelpers.h"
 #include "tests/appserver/TestHttpClient.h"
 
 #include "platform/core/TDateTime.h"
@@ -12,7 +13,8 @@ namespace json = boost::json;
 
 namespace {
 
-const char* const kTarget = "/KPU51200.rdmGerenciaProcessoUnidade";
+using rpctest::kTarget;
+using rpctest::postHeader;
 
 TEST(ScriptedAppServer, AnswersHandlersAndRecordsDecodedCalls) {
     ScriptedAppServer server;
@@ -57,8 +59,7 @@ TEST(ScriptedAppServer, FailsOnCue) {
     EXPECT_EQ(client.call(kTarget, body).at("error").at("code"), -32602);
 
     server.setFault("GetProcesso", {ScriptedAppServer::Fault::DropConnection});
-    client.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                   std::to_string(body.size()) + "\r\n\r\n" + body);
+    client.sendRaw(postHeader(body.size()) + body);
     EXPECT_FALSE(client.readResponse()) << "a dropped connection gives no answer";
 
     ScriptedAppServer::Fault delay{ScriptedAppServer::Fault::Delay};

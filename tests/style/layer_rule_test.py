@@ -36,7 +36,7 @@ WRONG_WAY = {
     "db/Schema.h": '"platform/widgets/Grid.h"',
     "module/Entry.cpp": '"appserver/Server.h"',
     "screens/Screen.h": "<QtWidgets/QDialog>",  # allowed: the module has widgets
-    "fuzz/Harness.cpp": '"hostapp/Frame.h"',
+    "tools/Harness.cpp": '"hostapp/Frame.h"',
 }
 ALLOWED_ONES = {"screens/Screen.h"}
 

@@ -132,6 +132,8 @@ void PacketWriter::endRow() {
     m_text.push_back(']');
     ++m_rowCount;
     m_inRow = false;
+    if (m_text.size() > m_byteLimit)
+        throw PacketLimitExceeded(m_byteLimit);
 }
 
 std::string PacketWriter::takeText() {

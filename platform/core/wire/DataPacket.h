@@ -5,6 +5,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ std::string_view fieldKindName(FieldKind kind);
 // thousand rows writes each cell once instead of building a tree first.
 class PacketWriter {
 public:
+    // The most bytes the packet's text may take; checked as each row ends, so
+    // the query feeding the packet stops as soon as it is past the limit.
+    void setByteLimit(size_t bytes) { m_byteLimit = bytes; }
     void addField(std::string name, FieldKind kind, int size = 0);
     const std::vector<FieldDescriptor>& fields() const { return m_fields; }
 
@@ -37,7 +41,9 @@ public:
     void addString(std::string_view utf8);
     void addNumber(double value);  // float and datetime cells; non-finite becomes null
     void addNull();
-    void endRow();  // throws std::logic_error when the row has another cell count
+    // Throws std::logic_error when the row has another cell count, and
+    // PacketLimitExceeded once the packet's text is past the byte limit.
+    void endRow();
     size_t rowCount() const { return m_rowCount; }
 
     std::string takeText();      // the packet's JSON text (no copy); the writer starts over empty
@@ -60,6 +66,13 @@ private:
     size_t m_rowCount = 0;
     size_t m_cellsInRow = 0;
     bool m_inRow = false;
+    size_t m_byteLimit = SIZE_MAX;
+};
+
+struct PacketLimitExceeded : std::runtime_error {
+    explicit PacketLimitExceeded(size_t limit)
+        : std::runtime_error("pacote maior que o limite de " + std::to_string(limit) + " bytes"), limit(limit) {}
+    size_t limit;
 };
 
 // Appends text as a JSON string literal (quoted, escaped).

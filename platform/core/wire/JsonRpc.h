@@ -27,6 +27,7 @@ inline constexpr int MethodNotFound = -32601;
 inline constexpr int InvalidParams = -32602;
 inline constexpr int InternalError = -32603;
 inline constexpr int ServerBusy = -32000;
+inline constexpr int ReplyTooLarge = -32001;  // the reply would pass the server's byte budget
 }  // namespace RpcErrorCode
 
 struct RpcArg {

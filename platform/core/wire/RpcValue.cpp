@@ -74,7 +74,11 @@ std::optional<QVariant> fromJson(const json::value& value, QString* error) {
         case json::kind::bool_: return QVariant(value.get_bool());
         case json::kind::int64: return QVariant(static_cast<double>(value.get_int64()));
         case json::kind::uint64: return QVariant(static_cast<double>(value.get_uint64()));
-        case json::kind::double_: return QVariant(value.get_double());
+        case json::kind::double_:
+            // A literal beyond a double's range, such as 1e400, parses as infinity.
+            if (!std::isfinite(value.get_double()))
+                return fail(error, QStringLiteral("número não finito (fora do intervalo de um double)"));
+            return QVariant(value.get_double());
         case json::kind::string: return QVariant(toQString(value.get_string()));
         case json::kind::object: {
             const json::object& object = value.get_object();
@@ -83,6 +87,8 @@ std::optional<QVariant> fromJson(const json::value& value, QString* error) {
                 return fail(error, QStringLiteral("objeto não é um valor tipado (esperava {\"$date\": n})"));
             if (!date->is_number())
                 return fail(error, QStringLiteral("\"$date\" deve ser um número de dias desde 30/12/1899"));
+            if (!std::isfinite(date->to_number<double>()))
+                return fail(error, QStringLiteral("\"$date\" não é um número finito de dias desde 30/12/1899"));
             return QVariant::fromValue(TDateTime(date->to_number<double>()));
         }
         case json::kind::array: return fail(error, QStringLiteral("lista não é um valor tipado"));

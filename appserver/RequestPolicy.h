@@ -1,0 +1,23 @@
+#pragma once
+
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/status.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Which requests the server takes at all, judged on the header before any
+// body is read: framing it can read, a Host name it answers to, POST, and a
+// JSON body. The last two keep browsers out: a web page can send a "simple"
+// cross-origin POST only with a form or text content type, and a page that
+// reaches the server through DNS rebinding names its own host.
+struct RequestRefusal {
+    boost::beast::http::status status;
+    std::string message;  // Portuguese, for the client and the log
+};
+
+// hostNames: the names accepted besides IP literals and "localhost"
+// (case-insensitive).
+std::optional<RequestRefusal> refusalOf(const boost::beast::http::request_header<>& header,
+                                        const std::vector<std::string>& hostNames);
