@@ -56,7 +56,8 @@ QStringList columnTexts(TfrmPesquisaLista& picker, const QString& columnTitle);
 void answerNextDialog(const QString& objectName, const std::function<void(QWidget&)>& steps);
 
 // Presets through the base screen's commands and its dialogs.
-void savePreset(TfrmFiltroAtividades& screen, const QString& name);
+// With relativePeriod the save dialog's "Período relativo a hoje" is ticked.
+void savePreset(TfrmFiltroAtividades& screen, const QString& name, bool relativePeriod = false);
 void loadPreset(TfrmFiltroAtividades& screen, const QString& name);
 // Writes a preset of the filter screen straight into the store.
 void writePreset(const QString& name, const QStringList& optionLines);
