@@ -183,10 +183,10 @@ void loadPreset(TfrmFiltroAtividades& screen, const QString& name) {
     screen.btfLoadOpc->click();
 }
 
-void writePreset(const QString& name, const QStringList& optionLines) {
+void writePreset(const QString& name, const QStringList& optionLines, const QJsonObject& controls) {
     TfrmFiltroAtividades& screen = filterScreen();
     PresetStore store(screen.presetScreenKey(), screen.presetFilePath());
-    store.save(name, Preset{optionLines, {}});
+    store.save(name, Preset{optionLines, controls});
 }
 
 void damagePresetFile() {

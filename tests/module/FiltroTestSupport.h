@@ -2,6 +2,7 @@
 // Helpers of the filter screen's tests: they drive the real widgets the way a
 // user does (click, type, confirm, close) and capture what the screens report.
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -60,7 +61,7 @@ void answerNextDialog(const QString& objectName, const std::function<void(QWidge
 void savePreset(TfrmFiltroAtividades& screen, const QString& name, bool relativePeriod = false);
 void loadPreset(TfrmFiltroAtividades& screen, const QString& name);
 // Writes a preset of the filter screen straight into the store.
-void writePreset(const QString& name, const QStringList& optionLines);
+void writePreset(const QString& name, const QStringList& optionLines, const QJsonObject& controls = {});
 void damagePresetFile();
 
 // The defaults the filter screen saves at creation, for a given day.
