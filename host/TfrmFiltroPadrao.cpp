@@ -9,6 +9,7 @@
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TScreen.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -167,8 +168,18 @@ void TfrmFiltroPadrao::bindHandlers() {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* enter = new QShortcut(QKeySequence(key), this);
         enter->setContext(Qt::WidgetWithChildrenShortcut);
-        connectHandler(enter, &QShortcut::activated, this, [this] { sbtConfirmaClick(sbtConfirma); });
+        connectHandler(enter, &QShortcut::activated, this, [this] { enterPressed(); });
     }
+}
+
+void TfrmFiltroPadrao::enterPressed() {
+    // On a focused button Enter presses that button (a search button opens its
+    // picker, Cancelar cancels); elsewhere it confirms.
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (button && !button->isCheckable() && isAncestorOf(button))
+        button->click();
+    else
+        sbtConfirmaClick(sbtConfirma);
 }
 
 void TfrmFiltroPadrao::FormCreate(QObject*) { Opcoes.clear(); }

@@ -18,8 +18,9 @@ class TClientDataSet;
 // on the right. Children are placed by position.
 //
 // Commands: sbtConfirma and Enter (sbtConfirmaClick; the base's closes with
-// mrOk; a control that keeps Enter for itself, such as a date being typed,
-// gets it instead), sbtCancela and Esc (sbtCancelaClick: closes with
+// mrOk; on a focused push button Enter presses that button, and a control
+// that keeps Enter for itself, such as a date being typed, gets it instead),
+// sbtCancela and Esc (sbtCancelaClick: closes with
 // mrCancel), and the presets btfSaveOpc / btfLoadOpc / btfDeleteOpc (also in
 // the popup menu ppmOpcoes of the criteria area). A preset holds the option
 // list Opcoes and the states of the radio buttons, date edits and check boxes
@@ -79,6 +80,7 @@ private:
     void buildPanel();
     void buildMenus();
     void bindHandlers();
+    void enterPressed();
     PresetStore presetStore() const;
     bool hasDateEdits() const;
     void reportProblems(const PresetStore& store);

@@ -827,6 +827,7 @@ void TfrmFiltroAtividades::showListCounts() {
             count = summary.countText();
             toolTip = summary.toolTip();
         }
+        label->setFont(fontFitting(screenFont(), count, label->width()));
         label->setText(count);
         label->setToolTip(toolTip);
         lista->setToolTip(toolTip);

@@ -301,7 +301,7 @@ TEST_F(FilterScreenTest, ADamagedFileIsReportedAndSavingKeepsItAside) {
     EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).names(), QStringList{QStringLiteral("novo")});
 }
 
-TEST_F(FilterScreenTest, EnterConfirmsUnlessADateIsBeingTyped) {
+TEST_F(FilterScreenTest, EnterConfirmsUnlessADateIsBeingTypedOrAButtonHasTheFocus) {
     screen.hide();
     // The offscreen platform activates a window shown again only when another
     // one was active in between.
@@ -339,6 +339,15 @@ TEST_F(FilterScreenTest, EnterConfirmsUnlessADateIsBeingTyped) {
     });
     EXPECT_EQ(showModal(), mrOk) << "the second Enter confirms";
     EXPECT_TRUE(stayedWhileTyping) << "Enter in a date being typed must not confirm";
+
+    whenModal<TfrmFiltroPadrao>([this](TfrmFiltroPadrao*) {
+        ASSERT_EVENTUALLY(screen.isActiveWindow());
+        screen.sbtCancela->setFocus();
+        QTest::keyClick(screen.sbtCancela, Qt::Key_Return);
+        if (screen.isVisible())
+            screen.sbtConfirmaClick(nullptr);
+    });
+    EXPECT_EQ(showModal(), mrCancel) << "Enter on a focused button presses that button";
 }
 
 TEST_F(FilterScreenTest, ALoadRefusesValuesWithALineBreakAndLoadsTheRest) {

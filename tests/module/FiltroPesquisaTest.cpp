@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableView>
@@ -436,6 +437,9 @@ TEST_F(FiltroPesquisa, EachListaSaysHowManyArePickedAndNamesThem) {
         EXPECT_EQ(f.lblFMarcados->text(), QString()) << "\"Todos\" shows no count";
         click(f.rbtFLista);
         EXPECT_EQ(f.lblFMarcados->text(), QStringLiteral("nenhum marcado"));
+        EXPECT_LE(QFontMetrics(f.lblFMarcados->font()).horizontalAdvance(f.lblFMarcados->text()),
+                  f.lblFMarcados->width())
+            << "the count must fit its line";
         pickWith(f.rbtFLista, f.btnFilial, [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), two); });
         EXPECT_EQ(f.lblFMarcados->text(), QStringLiteral("2 marcados"));
         for (const QString& code : two)
