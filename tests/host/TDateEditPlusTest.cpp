@@ -201,7 +201,7 @@ TEST_F(DateEditTest, AltDownOpensACalendarThatTakesADate) {
     QCalendarWidget* calendar = openCalendar();
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 15)) << "the calendar opens on the edit's date";
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_TRUE(calendar->isAncestorOf(QApplication::focusWidget())) << "the calendar takes the keys";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EVENTUALLY(QApplication::activePopupWidget() == nullptr) << "taking a date closes the calendar";

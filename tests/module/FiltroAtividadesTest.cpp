@@ -704,6 +704,7 @@ TEST_F(FiltroAtividades, EnterConfirmsUnlessAPickerADateBeingTypedOrAMessageHasI
 
         click(f.rbtFLista);
         answerNextPicker([](TfrmPesquisaLista& p) {
+            ASSERT_EVENTUALLY(p.isActiveWindow()) << "keys go to the active window";
             p.grdLista->setFocus();
             QTest::keyClick(p.grdLista, Qt::Key_Space);
             QTest::keyClick(p.grdLista, Qt::Key_Return);
@@ -727,6 +728,7 @@ TEST_F(FiltroAtividades, EnterConfirmsUnlessAPickerADateBeingTypedOrAMessageHasI
                 QMessageBox box(QMessageBox::Critical, f.Caption(), text, QMessageBox::Ok, &f);
                 box.setObjectName(QStringLiteral("dlgErroFiltro"));
                 answerNextDialog(QStringLiteral("dlgErroFiltro"), [](QWidget& w) {
+                    ASSERT_EVENTUALLY(w.isActiveWindow()) << "keys go to the active window";
                     ASSERT_NE(QApplication::focusWidget(), nullptr);
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 });
