@@ -397,7 +397,7 @@ void TfrmPesquisaLista::accept() {
     if (const qsizetype keys = m_model->checkedKeys().size(); keys > wire::kMaxSelectionKeys) {
         lblAviso->setText(QStringLiteral("Há %1 itens marcados, mais que o limite de %2 por lista. Desmarque alguns "
                                          "itens ou use \"Todos\".")
-                              .arg(numberText(int(keys)), numberText(wire::kMaxSelectionKeys)));
+                              .arg(numberText(keys), numberText(wire::kMaxSelectionKeys)));
         return;
     }
     QDialog::accept();

@@ -433,30 +433,18 @@ void TfrmFiltroAtividades::bindHandlers() {
     depDataFin->OnDateChange = [this](QObject* s) { depDataFinDateChange(s); };
 
     // A pick shows in its criterion's count once the picker has closed.
-    btnGrupoFilial->OnClick = [this](QObject* s) {
-        btnGrupoFilialClick(s);
-        showListCounts();
+    const auto bindSearch = [this](TBtnPesquisa* button, void (TfrmFiltroAtividades::*handler)(QObject*)) {
+        button->OnClick = [this, handler](QObject* s) {
+            (this->*handler)(s);
+            showListCounts();
+        };
     };
-    btnFilial->OnClick = [this](QObject* s) {
-        btnFilialClick(s);
-        showListCounts();
-    };
-    btnProcesso->OnClick = [this](QObject* s) {
-        btnProcessoClick(s);
-        showListCounts();
-    };
-    btnResponsavel->OnClick = [this](QObject* s) {
-        btnResponsavelClick(s);
-        showListCounts();
-    };
-    btnOperConcl->OnClick = [this](QObject* s) {
-        btnOperConclClick(s);
-        showListCounts();
-    };
-    btnOperValid->OnClick = [this](QObject* s) {
-        btnOperValidClick(s);
-        showListCounts();
-    };
+    bindSearch(btnGrupoFilial, &TfrmFiltroAtividades::btnGrupoFilialClick);
+    bindSearch(btnFilial, &TfrmFiltroAtividades::btnFilialClick);
+    bindSearch(btnProcesso, &TfrmFiltroAtividades::btnProcessoClick);
+    bindSearch(btnResponsavel, &TfrmFiltroAtividades::btnResponsavelClick);
+    bindSearch(btnOperConcl, &TfrmFiltroAtividades::btnOperConclClick);
+    bindSearch(btnOperValid, &TfrmFiltroAtividades::btnOperValidClick);
     for (QRadioButton* lista : {rbtGFLista, rbtFLista, rbtPLista, rbtRLista, rbtOCLista, rbtOVLista})
         connect(lista, &QRadioButton::toggled, this, [this] { showListCounts(); });
 }
