@@ -8,6 +8,14 @@ bool hasLineBreak(const QString& s) { return s.contains(QLatin1Char('\n')) || s.
 
 }  // namespace
 
+QStringList OptionList::setLines(const QStringList& lines) {
+    QStringList refused;
+    m_lines.clear();
+    for (const QString& line : lines)
+        (hasLineBreak(line) ? refused : m_lines).append(line);
+    return refused;
+}
+
 qsizetype OptionList::indexOf(const QString& name) const {
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const QString& line = m_lines[i];

@@ -19,7 +19,9 @@ public:
     void setValue(const QString& name, const QString& value);
 
     const QStringList& lines() const { return m_lines; }
-    void setLines(const QStringList& lines) { m_lines = lines; }
+    // Takes the lines, except those holding a line break (from a file edited
+    // by hand: no such value can be set), which it gives back.
+    [[nodiscard]] QStringList setLines(const QStringList& lines);
     void clear() { m_lines.clear(); }
     bool isEmpty() const { return m_lines.isEmpty(); }
 

@@ -1,6 +1,8 @@
 #include "host/PesquisaLista.h"
 
+#include "host/NumberText.h"
 #include "host/ScreenFont.h"
+#include "platform/core/SearchText.h"
 #include "platform/core/TDataSet.h"
 #include "platform/core/wire/SelectionString.h"
 #include "platform/widgets/CellText.h"
@@ -15,17 +17,33 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
 const QString kMarkField = QStringLiteral("IDMARCADO");
+constexpr int kMarkColumnWidth = 28;
+
+// Codes are made of capitals and digits and names of any letter: a value of
+// a column's display width fits whatever its characters are when each one
+// is given the widest advance among them.
+int widestLetterOrDigit(const QFontMetrics& metrics) {
+    static const QString characters = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    int widest = 0;
+    for (const QChar c : characters)
+        widest = std::max(widest, metrics.horizontalAdvance(c));
+    return widest;
+}
 
 }  // namespace
 
@@ -50,8 +68,11 @@ public:
         }
         const int rows = dataSet->RecordCount();
         m_keys.reserve(rows);
-        for (int row = 0; row < rows; ++row)
+        m_searchText.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
             m_keys.push_back(keyField->textOf(dataSet->valueAt(row, keyField->Index())));
+            m_searchText.push_back(foldedRowText(row));
+        }
         m_checked.assign(rows, false);
     }
 
@@ -102,18 +123,34 @@ public:
     }
 
     int markColumn() const { return m_markColumn; }
+    // The shown texts of a row, folded for searching; columns apart by a
+    // character no one types.
+    const QString& searchText(int row) const { return m_searchText[row]; }
+    int checkedCount() const { return m_checkedCount; }
     bool isChecked(int row) const { return m_checked[row]; }
     void setChecked(int row, bool checked) {
-        if (m_checked[row] == checked)
+        if (!mark(row, checked))
             return;
-        m_checked[row] = checked;
-        const QModelIndex mark = index(row, m_markColumn);
-        emit dataChanged(mark, mark, {Qt::CheckStateRole});
+        const QModelIndex cell = index(row, m_markColumn);
+        emit dataChanged(cell, cell, {Qt::CheckStateRole});
+    }
+
+    // Many rows at once, with one change notice for all of them.
+    void setCheckedRows(const std::vector<int>& rows, bool checked) {
+        bool changed = false;
+        for (const int row : rows)
+            changed = mark(row, checked) || changed;
+        if (changed && !m_keys.empty())
+            emit dataChanged(index(0, m_markColumn), index(rowCount() - 1, m_markColumn), {Qt::CheckStateRole});
     }
 
     void checkKeys(const QSet<QString>& keys) {
-        for (size_t row = 0; row < m_keys.size(); ++row)
-            setChecked(static_cast<int>(row), keys.contains(m_keys[row]));
+        std::vector<int> rows;
+        for (size_t row = 0; row < m_keys.size(); ++row) {
+            if (keys.contains(m_keys[row]))
+                rows.push_back(static_cast<int>(row));
+        }
+        setCheckedRows(rows, true);
     }
 
     QStringList checkedKeys() const {
@@ -129,13 +166,60 @@ public:
     }
 
 private:
+    bool mark(int row, bool checked) {
+        if (m_checked[row] == checked)
+            return false;
+        m_checked[row] = checked;
+        m_checkedCount += checked ? 1 : -1;
+        return true;
+    }
+
+    QString foldedRowText(int row) const {
+        QString text;
+        for (const int field : m_fieldOf) {
+            if (field >= 0)
+                text += cellText(m_dataSet, row, field, m_calcFailureReported) + QChar(0x1F);
+        }
+        return foldedForSearch(text);
+    }
+
     TDataSet* m_dataSet;
     std::vector<int> m_fieldOf;
     int m_markColumn = -1;
     QString m_markLabel;
     std::vector<QString> m_keys;
+    std::vector<QString> m_searchText;
     std::vector<bool> m_checked;
+    int m_checkedCount = 0;
     mutable bool m_calcFailureReported = false;
+};
+
+// Keeps the rows whose shown texts hold the typed text, compared folded.
+class PesquisaListaFilter : public QSortFilterProxyModel {
+public:
+    explicit PesquisaListaFilter(PesquisaListaModel* model, QObject* parent)
+        : QSortFilterProxyModel(parent), m_model(model) {
+        setSourceModel(model);
+    }
+
+    bool isNarrowed() const { return !m_needle.isEmpty(); }
+
+    void setNeedle(const QString& text) {
+        const QString needle = foldedForSearch(text);
+        if (needle == m_needle)
+            return;
+        m_needle = needle;
+        invalidateRowsFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override {
+        return m_needle.isEmpty() || m_model->searchText(sourceRow).contains(m_needle);
+    }
+
+private:
+    PesquisaListaModel* m_model;
+    QString m_needle;
 };
 
 namespace {
@@ -166,10 +250,7 @@ TfrmPesquisaLista::TfrmPesquisaLista(TDataSource* source, const QString& keyFiel
     setFont(screenFont());
 
     m_model = new PesquisaListaModel(dataSet, key, this);
-    m_proxy = new QSortFilterProxyModel(this);
-    m_proxy->setSourceModel(m_model);
-    m_proxy->setFilterKeyColumn(-1);
-    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_proxy = new PesquisaListaFilter(m_model, this);
 
     edtFiltro = new QLineEdit(this);
     edtFiltro->setObjectName(QStringLiteral("edtFiltro"));
@@ -182,11 +263,8 @@ TfrmPesquisaLista::TfrmPesquisaLista(TDataSource* source, const QString& keyFiel
     grdLista->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdLista->verticalHeader()->hide();
     grdLista->verticalHeader()->setDefaultSectionSize(grdLista->fontMetrics().height() + 6);
-    const int charWidth = grdLista->fontMetrics().averageCharWidth();
-    for (int column = 0; column < m_model->columnCount(); ++column) {
-        const int chars = m_model->displayWidth(column);
-        grdLista->setColumnWidth(column, column == m_model->markColumn() ? 28 : chars * charWidth + 10);
-    }
+    grdLista->horizontalHeader()->setStretchLastSection(true);
+    setColumnWidths();
 
     btnMarcarTodos = new QPushButton(QStringLiteral("&Marcar todos"), this);
     btnMarcarTodos->setObjectName(QStringLiteral("btnMarcarTodos"));
@@ -200,6 +278,8 @@ TfrmPesquisaLista::TfrmPesquisaLista(TDataSource* source, const QString& keyFiel
     btnCancelar = new QPushButton(QStringLiteral("Ca&ncelar"), this);
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
     btnCancelar->setAutoDefault(false);
+    lblMarcados = new QLabel(this);
+    lblMarcados->setObjectName(QStringLiteral("lblMarcados"));
     lblAviso = new QLabel(this);
     lblAviso->setObjectName(QStringLiteral("lblAviso"));
     lblAviso->setWordWrap(true);
@@ -213,14 +293,19 @@ TfrmPesquisaLista::TfrmPesquisaLista(TDataSource* source, const QString& keyFiel
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edtFiltro);
     layout->addWidget(grdLista);
+    layout->addWidget(lblMarcados);
     layout->addWidget(lblAviso);
     layout->addLayout(buttons);
-    int tableWidth = 0;
+    int tableWidth = 2 * grdLista->frameWidth() + grdLista->verticalScrollBar()->sizeHint().width();
     for (int column = 0; column < m_model->columnCount(); ++column)
         tableWidth += grdLista->columnWidth(column);
-    resize(qBound(360, tableWidth + 40, 900), 420);
+    const QMargins margins = layout->contentsMargins();
+    const QScreen* screen = QApplication::primaryScreen();
+    const int widest = screen ? std::min(900, screen->availableGeometry().width()) : 900;
+    resize(std::clamp(tableWidth + margins.left() + margins.right(), 360, std::max(360, widest)), 420);
 
-    connect(edtFiltro, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
+    connect(edtFiltro, &QLineEdit::textChanged, this, &TfrmPesquisaLista::narrowTo);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &TfrmPesquisaLista::showCounts);
     connect(btnMarcarTodos, &QPushButton::clicked, this, [this] { setAllShown(true); });
     connect(btnDesmarcarTodos, &QPushButton::clicked, this, [this] { setAllShown(false); });
     connect(btnConfirmar, &QPushButton::clicked, this, &QDialog::accept);
@@ -236,9 +321,48 @@ TfrmPesquisaLista::TfrmPesquisaLista(TDataSource* source, const QString& keyFiel
         lblAviso->setText(
             QStringLiteral("A seleção anterior não pôde ser lida (%1); nenhum item veio marcado.").arg(error));
 
+    showCounts();
     if (m_proxy->rowCount() > 0)
         grdLista->setCurrentIndex(m_proxy->index(0, m_model->markColumn()));
     grdLista->setFocus();
+}
+
+void TfrmPesquisaLista::setColumnWidths() {
+    const int perCharacter = widestLetterOrDigit(grdLista->fontMetrics());
+    // What an item's text gets beside it (the delegate's focus frame), and the grid line.
+    const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grdLista) + 1) + 1;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (column == m_model->markColumn()) {
+            grdLista->setColumnWidth(column, kMarkColumnWidth);
+            continue;
+        }
+        const int value = m_model->displayWidth(column) * perCharacter + cellMargin;
+        const int title = grdLista->horizontalHeader()->sectionSizeHint(column);
+        grdLista->setColumnWidth(column, std::max(value, title));
+    }
+}
+
+void TfrmPesquisaLista::narrowTo(const QString& text) {
+    m_proxy->setNeedle(text);
+    showCounts();
+}
+
+void TfrmPesquisaLista::showCounts() {
+    lblMarcados->setText(
+        QStringLiteral("%1 de %2 marcados").arg(numberText(m_model->checkedCount()), numberText(m_model->rowCount())));
+    const int shown = m_proxy->rowCount();
+    if (!m_proxy->isNarrowed()) {
+        btnMarcarTodos->setText(QStringLiteral("&Marcar todos"));
+        btnDesmarcarTodos->setText(QStringLiteral("&Desmarcar todos"));
+    } else if (shown == 1) {
+        btnMarcarTodos->setText(QStringLiteral("&Marcar o 1 mostrado"));
+        btnDesmarcarTodos->setText(QStringLiteral("&Desmarcar o 1 mostrado"));
+    } else {
+        btnMarcarTodos->setText(QStringLiteral("&Marcar os %1 mostrados").arg(numberText(shown)));
+        btnDesmarcarTodos->setText(QStringLiteral("&Desmarcar os %1 mostrados").arg(numberText(shown)));
+    }
+    btnMarcarTodos->setEnabled(shown > 0);
+    btnDesmarcarTodos->setEnabled(shown > 0);
 }
 
 TfrmPesquisaLista::~TfrmPesquisaLista() = default;
@@ -250,8 +374,11 @@ QStringList TfrmPesquisaLista::checkedKeys() const { return m_model->checkedKeys
 int TfrmPesquisaLista::visibleRowCount() const { return m_proxy->rowCount(); }
 
 void TfrmPesquisaLista::setAllShown(bool checked) {
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(m_proxy->rowCount()));
     for (int row = 0; row < m_proxy->rowCount(); ++row)
-        m_model->setChecked(m_proxy->mapToSource(m_proxy->index(row, 0)).row(), checked);
+        rows.push_back(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+    m_model->setCheckedRows(rows, checked);
 }
 
 void TfrmPesquisaLista::toggleCurrent() {
@@ -263,8 +390,14 @@ void TfrmPesquisaLista::toggleCurrent() {
 }
 
 void TfrmPesquisaLista::accept() {
-    if (m_required && m_model->checkedKeys().isEmpty()) {
+    if (m_required && m_model->checkedCount() == 0) {
         lblAviso->setText(QStringLiteral("Marque ao menos um item."));
+        return;
+    }
+    if (const qsizetype keys = m_model->checkedKeys().size(); keys > wire::kMaxSelectionKeys) {
+        lblAviso->setText(QStringLiteral("Há %1 itens marcados, mais que o limite de %2 por lista. Desmarque alguns "
+                                         "itens ou use \"Todos\".")
+                              .arg(numberText(keys), numberText(wire::kMaxSelectionKeys)));
         return;
     }
     QDialog::accept();

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -48,6 +49,24 @@ QJsonObject encode(const Preset& preset) {
 
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
 
+QString megabytes(qint64 bytes) {
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(double(bytes) / (1024 * 1024), 'f', 1) +
+           QStringLiteral(" MB");
+}
+
+QString kindOf(const QJsonValue& value) {
+    switch (value.type()) {
+        case QJsonValue::Array: return QStringLiteral("uma lista");
+        case QJsonValue::String: return QStringLiteral("um texto");
+        case QJsonValue::Double: return QStringLiteral("um número");
+        case QJsonValue::Bool: return QStringLiteral("um valor lógico");
+        case QJsonValue::Null: return QStringLiteral("null");
+        case QJsonValue::Object:
+        case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("um objeto");
+}
+
 }  // namespace
 
 PresetStore::PresetStore(const QString& screenKey, const QString& filePath)
@@ -77,7 +96,13 @@ QJsonObject PresetStore::readFile() {
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("O arquivo de filtros salvos \"%1\" não pôde ser lido: %2")
                  .arg(m_filePath, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (file.size() <= kMaxFileBytes)
+        bytes = file.read(kMaxFileBytes + 1);  // one byte more: a file that grew meanwhile is caught too
+    if (file.size() > kMaxFileBytes || bytes.size() > kMaxFileBytes)
+        fail(QStringLiteral("O arquivo de filtros salvos \"%1\" tem %2, mais que o limite de %3; ele não foi lido "
+                            "nem alterado. Mova-o ou reduza-o para usar os filtros salvos.")
+                 .arg(m_filePath, megabytes(std::max(file.size(), qint64(bytes.size()))), megabytes(kMaxFileBytes)));
     file.close();
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -94,13 +119,34 @@ QJsonObject PresetStore::readFile() {
     return root;
 }
 
-void PresetStore::writeFile(const QJsonObject& root) {
+QJsonObject PresetStore::screenEntry(const QJsonObject& root, bool forWriting) {
+    const QJsonValue entry = root.value(kScreensKey).toObject().value(m_screenKey);
+    if (entry.isObject() || entry.isUndefined())
+        return entry.toObject();
+    const QString why = QStringLiteral("Os filtros salvos da tela \"%1\" no arquivo \"%2\" estão danificados (veio %3 "
+                                       "onde se esperava um objeto) e foram mantidos como estão")
+                            .arg(m_screenKey, m_filePath, kindOf(entry));
+    if (forWriting)
+        fail(why + QStringLiteral("; nada foi gravado. Corrija ou remova essa entrada do arquivo."));
+    m_problems << why + QLatin1Char('.');
+    return QJsonObject();
+}
+
+void PresetStore::writeFile(QJsonObject root, const QJsonObject& screen) {
+    QJsonObject screens = root.value(kScreensKey).toObject();
+    screens.insert(m_screenKey, screen);
+    root.insert(kFormatKey, kFormat);
+    root.insert(kScreensKey, screens);
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    if (bytes.size() > kMaxFileBytes)
+        fail(QStringLiteral("O filtro não foi salvo: o arquivo de filtros salvos \"%1\" passaria de %2.")
+                 .arg(m_filePath, megabytes(kMaxFileBytes)));
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly))
         fail(QStringLiteral("O arquivo de filtros salvos \"%1\" não pôde ser gravado: %2")
                  .arg(m_filePath, file.errorString()));
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
+    file.write(bytes);
     if (!file.commit())
         fail(QStringLiteral("O arquivo de filtros salvos \"%1\" não pôde ser gravado: %2")
                  .arg(m_filePath, file.errorString()));
@@ -108,7 +154,7 @@ void PresetStore::writeFile(const QJsonObject& root) {
 
 QStringList PresetStore::names() {
     m_problems.clear();
-    const QJsonObject screen = readFile().value(kScreensKey).toObject().value(m_screenKey).toObject();
+    const QJsonObject screen = screenEntry(readFile(), false);
     QStringList result;
     for (auto it = screen.begin(); it != screen.end(); ++it) {
         if (decode(it.value()))
@@ -124,12 +170,12 @@ QStringList PresetStore::names() {
 
 bool PresetStore::contains(const QString& name) {
     m_problems.clear();
-    return readFile().value(kScreensKey).toObject().value(m_screenKey).toObject().contains(name);
+    return screenEntry(readFile(), true).contains(name);
 }
 
 Preset PresetStore::preset(const QString& name) {
     m_problems.clear();
-    const QJsonObject screen = readFile().value(kScreensKey).toObject().value(m_screenKey).toObject();
+    const QJsonObject screen = screenEntry(readFile(), false);
     if (!screen.contains(name))
         fail(QStringLiteral("O filtro salvo \"%1\" não existe.").arg(name));
     auto preset = decode(screen.value(name));
@@ -142,26 +188,18 @@ void PresetStore::save(const QString& name, const Preset& preset) {
     if (name.trimmed().isEmpty())
         fail(QStringLiteral("Informe um nome para o filtro."));
     m_problems.clear();
-    QJsonObject root = readFile();
-    QJsonObject screens = root.value(kScreensKey).toObject();
-    QJsonObject screen = screens.value(m_screenKey).toObject();
+    const QJsonObject root = readFile();
+    QJsonObject screen = screenEntry(root, true);
     screen.insert(name, encode(preset));
-    screens.insert(m_screenKey, screen);
-    root.insert(kFormatKey, kFormat);
-    root.insert(kScreensKey, screens);
-    writeFile(root);
+    writeFile(root, screen);
 }
 
 void PresetStore::remove(const QString& name) {
     m_problems.clear();
-    QJsonObject root = readFile();
-    QJsonObject screens = root.value(kScreensKey).toObject();
-    QJsonObject screen = screens.value(m_screenKey).toObject();
+    const QJsonObject root = readFile();
+    QJsonObject screen = screenEntry(root, true);
     if (!screen.contains(name))
         fail(QStringLiteral("O filtro salvo \"%1\" não existe.").arg(name));
     screen.remove(name);
-    screens.insert(m_screenKey, screen);
-    root.insert(kFormatKey, kFormat);
-    root.insert(kScreensKey, screens);
-    writeFile(root);
+    writeFile(root, screen);
 }

@@ -25,9 +25,17 @@ struct Preset {
 // never overwritten: it is renamed to "<file>.damaged" (or
 // "<file>.damaged-<n>") and the fact is put in problems(); the screen reports
 // it. An entry that cannot be read is skipped and reported, and kept in the
-// file.
+// file. A screen's entry that is not a group of presets (an array, say) is
+// reported and kept: the screen then has no presets, and saving or removing
+// one fails with a message rather than replace the entry.
+//
+// A file larger than kMaxFileBytes is not read: every operation fails with a
+// message, and the file stays as it is. A save that would make the file
+// larger fails the same way.
 class HOST_EXPORT PresetStore {
 public:
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
     explicit PresetStore(const QString& screenKey, const QString& filePath = defaultFilePath());
 
     // "<config dir>/filtros-salvos.json" (see HostSettings::configDirectory).
@@ -37,6 +45,8 @@ public:
 
     // Names of this screen's readable presets, sorted case-insensitively.
     QStringList names();
+    // Throws std::runtime_error when this screen's entry is damaged, as a
+    // save would.
     bool contains(const QString& name);
     // Throws std::runtime_error when the preset is absent or unreadable.
     Preset preset(const QString& name);
@@ -51,7 +61,10 @@ public:
 
 private:
     QJsonObject readFile();
-    void writeFile(const QJsonObject& root);
+    // This screen's presets in the file; an entry of the wrong kind is
+    // reported and read as none, or with forWriting throws.
+    QJsonObject screenEntry(const QJsonObject& root, bool forWriting);
+    void writeFile(QJsonObject root, const QJsonObject& screen);
     void setAside(const QString& why);
 
     QString m_screenKey;

@@ -1,6 +1,7 @@
 #include "host/TfrmFiltroPadrao.h"
 
 #include "host/MensErro.h"
+#include "host/PresetSaveDialog.h"
 #include "host/ScreenFont.h"
 #include "host/TDateEditPlus.h"
 #include "platform/core/TClientDataSet.h"
@@ -8,6 +9,7 @@
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TScreen.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -20,11 +22,13 @@
 #include <QShortcut>
 #include <QStyle>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
 
 const QString kPresetNameField = QStringLiteral("NMOPCAO");
+const QString kDaysFromToday = QStringLiteral("diasAPartirDeHoje");
 
 TButtonFlat* sideButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon, const QString& hint,
                         int top) {
@@ -53,6 +57,27 @@ std::optional<Qt::CheckState> checkStateOf(const QString& name) {
     if (name == QLatin1String("marcado"))
         return Qt::Checked;
     return std::nullopt;
+}
+
+// A date kept as days from the day of saving; nullopt when the value is not
+// one or gives no date.
+std::optional<TDateTime> dateFromToday(const QJsonValue& value) {
+    const QJsonValue days = value.toObject().value(kDaysFromToday);
+    if (!days.isDouble() || days.toDouble() != std::trunc(days.toDouble()))
+        return std::nullopt;
+    const QDate date = DateOf(Date()).addDays(static_cast<qint64>(days.toDouble()));
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        return std::nullopt;
+    return FromQDate(date);
+}
+
+QString refusedLinesMessage(const QString& preset, const QStringList& lines) {
+    QStringList names;
+    for (const QString& line : lines)
+        names << line.section(QLatin1Char('='), 0, 0).simplified();
+    return QStringLiteral("O filtro salvo \"%1\" tem valores com quebra de linha, que não foram carregados: %2. "
+                          "O restante do filtro foi carregado.")
+        .arg(preset, names.join(QStringLiteral(", ")));
 }
 
 }  // namespace
@@ -140,6 +165,21 @@ void TfrmFiltroPadrao::bindHandlers() {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connectHandler(escape, &QShortcut::activated, this, [this] { sbtCancelaClick(sbtCancela); });
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        enter->setContext(Qt::WidgetWithChildrenShortcut);
+        connectHandler(enter, &QShortcut::activated, this, [this] { enterPressed(); });
+    }
+}
+
+void TfrmFiltroPadrao::enterPressed() {
+    // On a focused button Enter presses that button (a search button opens its
+    // picker, Cancelar cancels); elsewhere it confirms.
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (button && !button->isCheckable() && isAncestorOf(button))
+        button->click();
+    else
+        sbtConfirmaClick(sbtConfirma);
 }
 
 void TfrmFiltroPadrao::FormCreate(QObject*) { Opcoes.clear(); }
@@ -172,14 +212,22 @@ void TfrmFiltroPadrao::reportProblems(const PresetStore& store) {
         MensErro(store.problems().join(QLatin1Char('\n')), false);
 }
 
-QJsonObject TfrmFiltroPadrao::controlStates() const {
+bool TfrmFiltroPadrao::hasDateEdits() const { return !grbFiltroPadrao->findChildren<TDateEditPlus*>().isEmpty(); }
+
+QJsonObject TfrmFiltroPadrao::controlStates(bool datesFromToday) const {
     QJsonObject states;
     for (QRadioButton* radio : grbFiltroPadrao->findChildren<QRadioButton*>()) {
         if (!radio->objectName().isEmpty())
             states.insert(radio->objectName(), radio->isChecked());
     }
+    const QDate today = DateOf(Date());
     for (TDateEditPlus* edit : grbFiltroPadrao->findChildren<TDateEditPlus*>()) {
-        if (!edit->objectName().isEmpty())
+        if (edit->objectName().isEmpty())
+            continue;
+        const auto date = TDateEditPlus::readDate(edit->text(), today);
+        if (datesFromToday && date)
+            states.insert(edit->objectName(), QJsonObject{{kDaysFromToday, today.daysTo(*date)}});
+        else
             states.insert(edit->objectName(), edit->text());
     }
     for (QCheckBox* box : grbFiltroPadrao->findChildren<QCheckBox*>()) {
@@ -201,6 +249,8 @@ void TfrmFiltroPadrao::restoreControlStates(const QJsonObject& states) {
         const QJsonValue v = states.value(edit->objectName());
         if (v.isString())
             edit->setText(v.toString());
+        else if (const auto date = dateFromToday(v))
+            edit->SetDate(*date);
     }
     for (QCheckBox* box : grbFiltroPadrao->findChildren<QCheckBox*>()) {
         const auto state = checkStateOf(states.value(box->objectName()).toString());
@@ -240,14 +290,10 @@ QString TfrmFiltroPadrao::choosePreset(PresetStore& store, const QString& captio
 
 void TfrmFiltroPadrao::btfSaveOpcClick(QObject*) {
     ModalCursorScope defaultCursor;
-    QInputDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlgNomeFiltro"));
-    dialog.setWindowTitle(QStringLiteral("Salvar filtro"));
-    dialog.setLabelText(QStringLiteral("Nome do filtro:"));
-    dialog.setInputMode(QInputDialog::TextInput);
+    PresetSaveDialog dialog(hasDateEdits(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString name = dialog.textValue().trimmed();
+    const QString name = dialog.name();
     if (name.isEmpty())
         MensErro(QStringLiteral("Informe um nome para o filtro."), true);
 
@@ -263,7 +309,7 @@ void TfrmFiltroPadrao::btfSaveOpcClick(QObject*) {
         if (ask.exec() != QMessageBox::Yes)
             return;
     }
-    store.save(name, Preset{Opcoes.lines(), controlStates()});
+    store.save(name, Preset{Opcoes.lines(), controlStates(dialog.relativePeriod())});
     reportProblems(store);
 }
 
@@ -274,8 +320,10 @@ void TfrmFiltroPadrao::btfLoadOpcClick(QObject*) {
         Abort();  // nothing chosen: the derived screen must not read the list
     const Preset preset = store.preset(name);
     reportProblems(store);
-    Opcoes.setLines(preset.options);
+    const QStringList refused = Opcoes.setLines(preset.options);
     restoreControlStates(preset.controls);
+    if (!refused.isEmpty())
+        MensErro(refusedLinesMessage(name, refused), false);
 }
 
 void TfrmFiltroPadrao::btfDeleteOpcClick(QObject*) {

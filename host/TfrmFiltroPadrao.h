@@ -17,18 +17,23 @@ class TClientDataSet;
 // the side panel panMenu (buttons in panBotoes, the screen code lblCodTela)
 // on the right. Children are placed by position.
 //
-// Commands: sbtConfirma (sbtConfirmaClick; the base's closes with mrOk),
-// sbtCancela and Esc (sbtCancelaClick: closes with mrCancel), and the presets
-// btfSaveOpc / btfLoadOpc / btfDeleteOpc (also in the popup menu ppmOpcoes of
-// the criteria area). A preset holds the option list Opcoes and the states of
-// the radio buttons, date edits and check boxes inside grbFiltroPadrao (by
-// objectName). Presets are kept per user in PresetStore's file, under the
-// screen's code (lblCodTela) or, without one, its class name. Save asks for a
-// name (overwriting one asks first), load and delete choose from the saved
-// names (the names are also in cdsCarregaOpcoes, field "NMOPCAO"); a load
-// the user cancels ends with EAbort, so an overriding handler stops too. Problems
-// with the file are reported (MensErro, without ending the action).
-// The base's FormClose hides the screen (caHide).
+// Commands: sbtConfirma and Enter (sbtConfirmaClick; the base's closes with
+// mrOk; on a focused push button Enter presses that button, and a control
+// that keeps Enter for itself, such as a date being typed, gets it instead),
+// sbtCancela and Esc (sbtCancelaClick: closes with
+// mrCancel), and the presets btfSaveOpc / btfLoadOpc / btfDeleteOpc (also in
+// the popup menu ppmOpcoes of the criteria area). A preset holds the option
+// list Opcoes and the states of the radio buttons, date edits and check boxes
+// inside grbFiltroPadrao (by objectName). Presets are kept per user in
+// PresetStore's file, under the screen's code (lblCodTela) or, without one,
+// its class name. Save asks for a name (PresetSaveDialog; overwriting one asks
+// first) and, where the area has date edits, whether the period is kept
+// relative to today; load and delete choose from the saved names (the names
+// are also in cdsCarregaOpcoes, field "NMOPCAO"); a load the user cancels
+// ends with EAbort, so an overriding handler stops too. Problems with the
+// file are reported (MensErro, without ending the action); so are option
+// lines that a load refuses (a value with a line break), while the rest of
+// the preset loads. The base's FormClose hides the screen (caHide).
 class HOST_EXPORT TfrmFiltroPadrao : public TForm {
     Q_OBJECT
 public:
@@ -65,15 +70,19 @@ public:
     QString presetFilePath() const;
     void setPresetFilePath(const QString& path) { m_presetFile = path; }
 
-    // The control states a preset keeps, and putting them back.
-    QJsonObject controlStates() const;
+    // The control states a preset keeps, and putting them back. A date edit
+    // keeps its text, or with datesFromToday its date as days from today
+    // ({"diasAPartirDeHoje": n}), which a restore adds to the day it runs.
+    QJsonObject controlStates(bool datesFromToday = false) const;
     void restoreControlStates(const QJsonObject& states);
 
 private:
     void buildPanel();
     void buildMenus();
     void bindHandlers();
+    void enterPressed();
     PresetStore presetStore() const;
+    bool hasDateEdits() const;
     void reportProblems(const PresetStore& store);
     // Fills cdsCarregaOpcoes and lets the user pick one; empty when cancelled.
     QString choosePreset(PresetStore& store, const QString& caption);

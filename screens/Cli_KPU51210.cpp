@@ -19,6 +19,7 @@
 #include "host/MensErro.h"
 #include "host/PesquisaLista.h"
 #include "host/ScreenFont.h"
+#include "host/SelectionSummary.h"
 #include "host/TADOIBQuery.h"
 #include "host/TBtnPesquisa.h"
 #include "host/TButtonFlat.h"
@@ -30,6 +31,7 @@
 #include "module/UnitLifecycle.h"
 #include "platform/core/TClientDataSet.h"
 #include "platform/core/TField.h"
+#include "platform/core/wire/SelectionString.h"
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TDataSource.h"
 #include "screens/Cli_KPU51200.h"
@@ -71,6 +73,9 @@ const QStringList kWeekDayNames = {
 const QColor clInfoBk(0xFF, 0xFF, 0xE1);
 const QColor clBtnFace(0xF0, 0xF0, 0xF0);
 const QColor clBlue(0x00, 0x00, 0xFF);
+// Disabled text: a grey of 6:1 against clBtnFace, which stays above 4.5:1 once
+// the small glyphs' edges are smoothed.
+const QColor clGrayText(0x5A, 0x5A, 0x5A);
 
 void setBackground(QWidget* control, const QColor& color) {
     QPalette palette = control->palette();
@@ -180,7 +185,17 @@ QLineEdit* newWeekDayBox(QGroupBox* group, const char* name, int top) {
     box->setFocusPolicy(Qt::NoFocus);
     box->setMaxLength(3);
     setBackground(box, clBtnFace);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, clGrayText);
+    box->setPalette(palette);
     return box;
+}
+
+QLabel* newCountLabel(QGroupBox* group, const char* name) {
+    auto* label = named(new QLabel(group), name);
+    label->setFont(screenFont(false));
+    label->setGeometry(8, 69, 94, 15);
+    return label;
 }
 
 QLabel* newLabel(QGroupBox* group, const char* name, const QString& text, int top) {
@@ -254,11 +269,13 @@ void TfrmFiltroAtividades::createCriteria() {
     rbtGFTodos = newRadio(grbGrupoFilial, "rbtGFTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtGFLista = newRadio(grbGrupoFilial, "rbtGFLista", QStringLiteral("Lista"), 49, 57, false);
     btnGrupoFilial = newSearchButton(grbGrupoFilial, "btnGrupoFilial", rbtGFLista);
+    lblGFMarcados = newCountLabel(grbGrupoFilial, "lblGFMarcados");
 
     grbFilial = newGroup(area, "grbFilial", QStringLiteral("Filial"), 120, 8, 110, 90);
     rbtFTodos = newRadio(grbFilial, "rbtFTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtFLista = newRadio(grbFilial, "rbtFLista", QStringLiteral("Lista"), 49, 57, false);
     btnFilial = newSearchButton(grbFilial, "btnFilial", rbtFLista);
+    lblFMarcados = newCountLabel(grbFilial, "lblFMarcados");
 
     grbPeriodo = newGroup(area, "grbPeriodo", QStringLiteral("Período"), 234, 8, 223, 90);
     lblDe = newLabel(grbPeriodo, "lblDe", QStringLiteral("De"), 25);
@@ -272,6 +289,7 @@ void TfrmFiltroAtividades::createCriteria() {
     rbtPTodos = newRadio(grbProcesso, "rbtPTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtPLista = newRadio(grbProcesso, "rbtPLista", QStringLiteral("Lista"), 49, 65, false);
     btnProcesso = newSearchButton(grbProcesso, "btnProcesso", rbtPLista);
+    lblPMarcados = newCountLabel(grbProcesso, "lblPMarcados");
 
     grbSituacao = newGroup(area, "grbSituacao", QStringLiteral("Situação"), 6, 101, 110, 90);
     chbConcluida = newCheckBox(grbSituacao, "chbConcluida", QStringLiteral("Concluída"), 25);
@@ -281,16 +299,19 @@ void TfrmFiltroAtividades::createCriteria() {
     rbtRTodos = newRadio(grbResponsavel, "rbtRTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtRLista = newRadio(grbResponsavel, "rbtRLista", QStringLiteral("Lista"), 49, 65, false);
     btnResponsavel = newSearchButton(grbResponsavel, "btnResponsavel", rbtRLista);
+    lblRMarcados = newCountLabel(grbResponsavel, "lblRMarcados");
 
     grbOperConcl = newGroup(area, "grbOperConcl", QStringLiteral("Conclusão"), 234, 101, 110, 90);
     rbtOCTodos = newRadio(grbOperConcl, "rbtOCTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtOCLista = newRadio(grbOperConcl, "rbtOCLista", QStringLiteral("Lista"), 49, 65, false);
     btnOperConcl = newSearchButton(grbOperConcl, "btnOperConcl", rbtOCLista);
+    lblOCMarcados = newCountLabel(grbOperConcl, "lblOCMarcados");
 
     grbOperValid = newGroup(area, "grbOperValid", QStringLiteral("Validação"), 348, 101, 110, 90);
     rbtOVTodos = newRadio(grbOperValid, "rbtOVTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtOVLista = newRadio(grbOperValid, "rbtOVLista", QStringLiteral("Lista"), 49, 65, false);
     btnOperValid = newSearchButton(grbOperValid, "btnOperValid", rbtOVLista);
+    lblOVMarcados = newCountLabel(grbOperValid, "lblOVMarcados");
 }
 
 void TfrmFiltroAtividades::setUpTabOrder() {
@@ -411,12 +432,21 @@ void TfrmFiltroAtividades::bindHandlers() {
     depDataIni->OnDateChange = [this](QObject* s) { depDataIniDateChange(s); };
     depDataFin->OnDateChange = [this](QObject* s) { depDataFinDateChange(s); };
 
-    btnGrupoFilial->OnClick = [this](QObject* s) { btnGrupoFilialClick(s); };
-    btnFilial->OnClick = [this](QObject* s) { btnFilialClick(s); };
-    btnProcesso->OnClick = [this](QObject* s) { btnProcessoClick(s); };
-    btnResponsavel->OnClick = [this](QObject* s) { btnResponsavelClick(s); };
-    btnOperConcl->OnClick = [this](QObject* s) { btnOperConclClick(s); };
-    btnOperValid->OnClick = [this](QObject* s) { btnOperValidClick(s); };
+    // A pick shows in its criterion's count once the picker has closed.
+    const auto bindSearch = [this](TBtnPesquisa* button, void (TfrmFiltroAtividades::*handler)(QObject*)) {
+        button->OnClick = [this, handler](QObject* s) {
+            (this->*handler)(s);
+            showListCounts();
+        };
+    };
+    bindSearch(btnGrupoFilial, &TfrmFiltroAtividades::btnGrupoFilialClick);
+    bindSearch(btnFilial, &TfrmFiltroAtividades::btnFilialClick);
+    bindSearch(btnProcesso, &TfrmFiltroAtividades::btnProcessoClick);
+    bindSearch(btnResponsavel, &TfrmFiltroAtividades::btnResponsavelClick);
+    bindSearch(btnOperConcl, &TfrmFiltroAtividades::btnOperConclClick);
+    bindSearch(btnOperValid, &TfrmFiltroAtividades::btnOperValidClick);
+    for (QRadioButton* lista : {rbtGFLista, rbtFLista, rbtPLista, rbtRLista, rbtOCLista, rbtOVLista})
+        connect(lista, &QRadioButton::toggled, this, [this] { showListCounts(); });
 }
 
 // ---- Radios and dates --------------------------------------------------------
@@ -455,14 +485,20 @@ void refuse(TfrmFiltroAtividades* screen, QWidget* control, const QString& key) 
     control->setFocus();
     MensErro(screen->msgPadrao->Msg(key), true);
 }
+
+// "Lista" needs a list the server can read: "T", an empty text (a preset
+// without the key) and an unreadable or oversized selection hold none.
+bool lacksList(const QRadioButton* lista, const QString& member) {
+    return lista->isChecked() && !wire::parseSelection(member, nullptr);
+}
 }  // namespace
 
 void TfrmFiltroAtividades::VerificarFiltro() {
     depDataIni->CheckValidDate();
     depDataFin->CheckValidDate();
-    if (rbtGFLista->isChecked() && stGrupoFilial == kAll)
+    if (lacksList(rbtGFLista, stGrupoFilial))
         refuse(this, rbtGFLista, QStringLiteral("GrupoFilialNInf"));
-    if (rbtFLista->isChecked() && stFilial == kAll)
+    if (lacksList(rbtFLista, stFilial))
         refuse(this, rbtFLista, QStringLiteral("FilialNInf"));
     if (EmptyString(depDataIni->text()))
         refuse(this, depDataIni, QStringLiteral("DataIniNInf"));
@@ -470,13 +506,13 @@ void TfrmFiltroAtividades::VerificarFiltro() {
         refuse(this, depDataFin, QStringLiteral("DataFinNInf"));
     if (depDataFin->GetDate() < depDataIni->GetDate())
         refuse(this, depDataFin, QStringLiteral("DataIni>DataFin"));
-    if (rbtPLista->isChecked() && stProcesso == kAll)
+    if (lacksList(rbtPLista, stProcesso))
         refuse(this, rbtPLista, QStringLiteral("ProcessoNInf"));
-    if (rbtRLista->isChecked() && stResponsavel == kAll)
+    if (lacksList(rbtRLista, stResponsavel))
         refuse(this, rbtRLista, QStringLiteral("ResponsavelNInf"));
-    if (rbtOCLista->isChecked() && stOperConcl == kAll)
+    if (lacksList(rbtOCLista, stOperConcl))
         refuse(this, rbtOCLista, QStringLiteral("OperConclNInf"));
-    if (rbtOVLista->isChecked() && stOperValid == kAll)
+    if (lacksList(rbtOVLista, stOperValid))
         refuse(this, rbtOVLista, QStringLiteral("OperValidNInf"));
     VerificaListas();
     stConcluida = VdChk(chbConcluida);
@@ -581,7 +617,10 @@ void TfrmFiltroAtividades::AtualizaFiltro() {
                      f.stOperValid);
 }
 
-void TfrmFiltroAtividades::FormActivate(QObject*) { AtualizaFiltro(); }
+void TfrmFiltroAtividades::FormActivate(QObject*) {
+    AtualizaFiltro();
+    showListCounts();
+}
 
 void TfrmFiltroAtividades::sbtConfirmaClick(QObject*) {
     VerificarFiltro();
@@ -705,5 +744,80 @@ void TfrmFiltroAtividades::btfLoadOpcClick(QObject* Sender) {
             chbConcluida->setCheckState(Qt::PartiallyChecked);
         if (p.member == &TfrmFiltroAtividades::stValidada && stValidada == kAll)
             chbValidada->setCheckState(Qt::PartiallyChecked);
+    }
+    showListCounts();
+}
+
+// ---- "Lista" counts ------------------------------------------------------------
+
+namespace {
+struct ListCount {
+    QRadioButton* TfrmFiltroAtividades::*lista;
+    QLabel* TfrmFiltroAtividades::*label;
+    QString TfrmFiltroAtividades::*member;
+    TDataSource* TfrmFiltroAtividades::*candidates;
+    const char* keyField;
+    std::initializer_list<const char*> shownFields;
+};
+
+// Where each criterion's picker found its entries, and what names them.
+const ListCount kListCounts[] = {
+    {&TfrmFiltroAtividades::rbtGFLista,
+     &TfrmFiltroAtividades::lblGFMarcados,
+     &TfrmFiltroAtividades::stGrupoFilial,
+     &TfrmFiltroAtividades::dtsGrupoFilial,
+     "CDGRUPFILI",
+     {"CDGRUPFILI", "NMGRUPFILI"}},
+    {&TfrmFiltroAtividades::rbtFLista,
+     &TfrmFiltroAtividades::lblFMarcados,
+     &TfrmFiltroAtividades::stFilial,
+     &TfrmFiltroAtividades::dtsFilial,
+     "CDFILIAL",
+     {"CDFILIAL", "NMFILIAL"}},
+    {&TfrmFiltroAtividades::rbtPLista,
+     &TfrmFiltroAtividades::lblPMarcados,
+     &TfrmFiltroAtividades::stProcesso,
+     &TfrmFiltroAtividades::dtsProcesso,
+     "NRPROCESSOFILIAL",
+     {"COD", "NMPROCESSOFILIAL"}},
+    {&TfrmFiltroAtividades::rbtRLista,
+     &TfrmFiltroAtividades::lblRMarcados,
+     &TfrmFiltroAtividades::stResponsavel,
+     &TfrmFiltroAtividades::dtsResponsavel,
+     "CHAVE",
+     {"TIPO", "CODIGO", "NOME"}},
+    {&TfrmFiltroAtividades::rbtOCLista,
+     &TfrmFiltroAtividades::lblOCMarcados,
+     &TfrmFiltroAtividades::stOperConcl,
+     &TfrmFiltroAtividades::dtsOperador,
+     "CDOPERADOR",
+     {"CDOPERADOR", "NMOPERADOR"}},
+    {&TfrmFiltroAtividades::rbtOVLista,
+     &TfrmFiltroAtividades::lblOVMarcados,
+     &TfrmFiltroAtividades::stOperValid,
+     &TfrmFiltroAtividades::dtsOperador,
+     "CDOPERADOR",
+     {"CDOPERADOR", "NMOPERADOR"}},
+};
+}  // namespace
+
+void TfrmFiltroAtividades::showListCounts() {
+    for (const ListCount& c : kListCounts) {
+        QRadioButton* lista = this->*c.lista;
+        QLabel* label = this->*c.label;
+        QString count, toolTip;
+        if (lista->isChecked()) {
+            QStringList shown;
+            for (const char* field : c.shownFields)
+                shown << QString::fromLatin1(field);
+            const SelectionSummary summary(this->*c.member, (this->*c.candidates)->DataSet(),
+                                           QString::fromLatin1(c.keyField), shown);
+            count = summary.countText();
+            toolTip = summary.toolTip();
+        }
+        label->setFont(fontFitting(screenFont(), count, label->width()));
+        label->setText(count);
+        label->setToolTip(toolTip);
+        lista->setToolTip(toolTip);
     }
 }

@@ -50,7 +50,10 @@ struct TFiltroAtual {
 extern TFiltroAtual FiltroAtual;
 
 // "Filtro Gerenciamento de Processos da Unidade": edits a working copy of the
-// current filter and writes it into FiltroAtual only when confirmed.
+// current filter and writes it into FiltroAtual only when confirmed. Below
+// each "Lista" radio, while it is checked, a label (lbl…Marcados) says how
+// many entries the criterion's member holds; its tooltip, and the radio's,
+// lists them.
 class TfrmFiltroAtividades : public TfrmFiltroPadrao {
     Q_OBJECT
 
@@ -62,11 +65,13 @@ public:
     QRadioButton* rbtGFTodos;
     QRadioButton* rbtGFLista;
     TBtnPesquisa* btnGrupoFilial;
+    QLabel* lblGFMarcados;
 
     QGroupBox* grbFilial;
     QRadioButton* rbtFTodos;
     QRadioButton* rbtFLista;
     TBtnPesquisa* btnFilial;
+    QLabel* lblFMarcados;
 
     QGroupBox* grbPeriodo;
     QLabel* lblDe;
@@ -80,6 +85,7 @@ public:
     QRadioButton* rbtPTodos;
     QRadioButton* rbtPLista;
     TBtnPesquisa* btnProcesso;
+    QLabel* lblPMarcados;
 
     QGroupBox* grbSituacao;
     QCheckBox* chbConcluida;
@@ -89,16 +95,19 @@ public:
     QRadioButton* rbtRTodos;
     QRadioButton* rbtRLista;
     TBtnPesquisa* btnResponsavel;
+    QLabel* lblRMarcados;
 
     QGroupBox* grbOperConcl;
     QRadioButton* rbtOCTodos;
     QRadioButton* rbtOCLista;
     TBtnPesquisa* btnOperConcl;
+    QLabel* lblOCMarcados;
 
     QGroupBox* grbOperValid;
     QRadioButton* rbtOVTodos;
     QRadioButton* rbtOVLista;
     TBtnPesquisa* btnOperValid;
+    QLabel* lblOVMarcados;
 
     // Candidate lists of the pickers.
     TClientDataSet* cdsGrupoFilial;
@@ -184,6 +193,9 @@ public:
     QString VdChk(QCheckBox* Check);
     void SalvaFiltro();
     void AtualizaFiltro();
+
+    // The "Lista" labels and tooltips, from the members as they stand.
+    void showListCounts();
 
 private:
     void createCriteria();

@@ -196,6 +196,46 @@ TEST_P(AppServerFilterTest, ActivitiesByPeriodSituationAndLists) {
     EXPECT_EQ(activities("", d, d + 1, "T", "T", "T", "T", "T", "T"), Rows{});
 }
 
+namespace {
+// A selection of `count` keys: the real ones first, then made-up keys as long
+// as the column allows (prefix + zero-padded number), so the request is as
+// large as a list at that size can be.
+std::string paddedSelection(const QStringList& real, int count, const QString& prefix, int width) {
+    QStringList keys = real;
+    for (int i = 0; keys.size() < count; ++i)
+        keys << prefix + QString::number(i).rightJustified(width - int(prefix.size()), QLatin1Char('0'));
+    return sel(keys);
+}
+}  // namespace
+
+// One limit for the size of a selection, on every list of the widest call:
+// GetAtividades with four lists at the limit fits the default request body
+// and filters as the real keys alone would; one key more is refused, naming
+// the argument.
+TEST_P(AppServerFilterTest, ListsAtTheSelectionLimitPassAndOneKeyMoreIsRefused) {
+    const double d = kFixtureDay;
+    const int limit = wire::kMaxSelectionKeys;
+    const auto body = [&](int responsibles) {
+        return request("GetAtividades",
+                       {"0001", ref(date(d)), ref(date(d + 1)),
+                        ref(json::string(paddedSelection({"1"}, limit, QStringLiteral("1"), 10))), ref("T"), ref("T"),
+                        ref(json::string(paddedSelection({"ana"}, limit, QStringLiteral("op"), 12))),
+                        ref(json::string(paddedSelection({"bia"}, limit, QStringLiteral("op"), 12))),
+                        ref(json::string(paddedSelection({"Oana"}, responsibles, QStringLiteral("Oop"), 13)))});
+    };
+    const std::string atTheLimit = body(limit);
+    EXPECT_LE(atTheLimit.size(), 1024u * 1024u) << "four full lists must fit the default 1 MiB request body";
+    EXPECT_EQ(column(call(atTheLimit), "DSLOGATIVFILIAL"),
+              activities("0001", d, d + 1, sel({"1"}), "T", "T", sel({"ana"}), sel({"bia"}), sel({"Oana"})));
+
+    const json::value refused = client->call(kTarget, body(limit + 1));
+    ASSERT_TRUE(refused.as_object().contains("error")) << json::serialize(refused).substr(0, 300);
+    EXPECT_EQ(refused.at("error").at("code"), -32602);
+    const std::string message(refused.at("error").at("message").as_string());
+    EXPECT_NE(message.find("stResponsavel"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::to_string(limit)), std::string::npos) << message;
+}
+
 TEST_P(AppServerFilterTest, ActivityRowCarriesNamesOfOperatorsAndResponsible) {
     const double d = kFixtureDay;
     const json::value response = call(request("GetAtividades", {"0001", ref(date(d)), ref(date(d)), ref("T"), ref("T"),

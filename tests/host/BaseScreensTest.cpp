@@ -4,6 +4,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/ModalDriver.h"
 
+#include "host/PresetSaveDialog.h"
 #include "host/PresetStore.h"
 #include "host/TDBNavigator.h"
 #include "host/TDBText.h"
@@ -19,7 +20,11 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -179,9 +184,10 @@ protected:
     QString file() const { return dir.filePath(QStringLiteral("filtros.json")); }
 
     // `overwrite`: the answer to the overwrite question, when one is expected.
-    void saveAs(const QString& name, std::optional<bool> overwrite = std::nullopt) {
-        whenModal<QInputDialog>([name, overwrite](QInputDialog* d) {
-            d->setTextValue(name);
+    void saveAs(const QString& name, std::optional<bool> overwrite = std::nullopt, bool relativePeriod = false) {
+        whenModal<PresetSaveDialog>([name, overwrite, relativePeriod](PresetSaveDialog* d) {
+            d->edtNome->setText(name);
+            d->chbPeriodoRelativo->setChecked(relativePeriod);
             if (overwrite) {
                 whenModal<QMessageBox>([answer = *overwrite](QMessageBox* ask) {
                     ask->button(answer ? QMessageBox::Yes : QMessageBox::No)->click();
@@ -293,4 +299,125 @@ TEST_F(FilterScreenTest, ADamagedFileIsReportedAndSavingKeepsItAside) {
     EXPECT_TRUE(errors.texts[0].contains(file() + QStringLiteral(".damaged"))) << errors.texts[0].toStdString();
     EXPECT_TRUE(QFile::exists(file() + QStringLiteral(".damaged")));
     EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).names(), QStringList{QStringLiteral("novo")});
+}
+
+TEST_F(FilterScreenTest, EnterConfirmsUnlessADateIsBeingTypedOrAButtonHasTheFocus) {
+    screen.hide();
+    // The offscreen platform activates a window shown again only when another
+    // one was active in between.
+    QWidget elsewhere;
+    const auto showModal = [&] {
+        elsewhere.show();
+        elsewhere.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        elsewhere.hide();
+        return screen.ShowModal();
+    };
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        whenModal<TfrmFiltroPadrao>([this, enter](TfrmFiltroPadrao*) {
+            ASSERT_EVENTUALLY(screen.isActiveWindow()) << "keys reach an active screen";
+            screen.rbtLista->setFocus();
+            QTest::keyClick(screen.rbtLista, enter, enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            if (screen.isVisible())
+                screen.sbtCancelaClick(nullptr);  // Enter did nothing: end the showing
+        });
+        EXPECT_EQ(showModal(), mrOk) << "Enter on a radio confirms";
+    }
+
+    bool stayedWhileTyping = false;
+    whenModal<TfrmFiltroPadrao>([&](TfrmFiltroPadrao*) {
+        ASSERT_EVENTUALLY(screen.isActiveWindow());
+        screen.depData->setFocus();
+        screen.depData->clear();
+        QTest::keyClicks(screen.depData, QStringLiteral("050324"));
+        QTest::keyClick(screen.depData, Qt::Key_Return);
+        stayedWhileTyping = screen.isVisible();
+        EXPECT_EQ(screen.depData->text(), QStringLiteral("05/03/2024")) << "Enter completed the date being typed";
+        QTest::keyClick(screen.depData, Qt::Key_Return);
+        if (screen.isVisible())
+            screen.sbtCancelaClick(nullptr);
+    });
+    EXPECT_EQ(showModal(), mrOk) << "the second Enter confirms";
+    EXPECT_TRUE(stayedWhileTyping) << "Enter in a date being typed must not confirm";
+
+    whenModal<TfrmFiltroPadrao>([this](TfrmFiltroPadrao*) {
+        ASSERT_EVENTUALLY(screen.isActiveWindow());
+        screen.sbtCancela->setFocus();
+        QTest::keyClick(screen.sbtCancela, Qt::Key_Return);
+        if (screen.isVisible())
+            screen.sbtConfirmaClick(nullptr);
+    });
+    EXPECT_EQ(showModal(), mrCancel) << "Enter on a focused button presses that button";
+}
+
+TEST_F(FilterScreenTest, ALoadRefusesValuesWithALineBreakAndLoadsTheRest) {
+    {
+        Preset preset;
+        preset.options = {QStringLiteral("stFilial=[\"0001\"]\n[\"0002\"]"), QStringLiteral("stProcesso=[\"7\"]"),
+                          QStringLiteral("stGrupo=A\r")};
+        preset.controls.insert(QStringLiteral("rbtLista"), true);
+        PresetStore(QStringLiteral("TESTE01"), file()).save(QStringLiteral("quebrado"), preset);
+    }
+    ErrorCapture errors;
+    load(QStringLiteral("quebrado"));
+    ASSERT_EQ(errors.texts.size(), 1) << errors.texts.join('\n').toStdString();
+    EXPECT_TRUE(errors.texts[0].contains(QStringLiteral("quebra de linha")) &&
+                errors.texts[0].contains(QStringLiteral("stFilial, stGrupo")))
+        << errors.texts[0].toStdString();
+    EXPECT_EQ(screen.loaded, QString()) << "the refused value is not loaded";
+    EXPECT_EQ(screen.Opcoes.value(QStringLiteral("stProcesso")), QStringLiteral("[\"7\"]")) << "the rest loads";
+    EXPECT_TRUE(screen.rbtLista->isChecked());
+
+    errors.texts.clear();
+    saveAs(QStringLiteral("depois"));
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join('\n').toStdString();
+    EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).preset(QStringLiteral("depois")).options,
+              QStringList{QStringLiteral("stProcesso=[\"7\"]")});
+}
+
+// "Período relativo a hoje" keeps the dates as days from the day of saving;
+// without it they stay fixed.
+TEST_F(FilterScreenTest, APeriodRelativeToTodayLoadsAsTheSameDaysFromToday) {
+    struct ClockReset {
+        ~ClockReset() { platform::resetClock(); }
+    } clockReset;
+    platform::setClock([] { return QDateTime(QDate(2026, 3, 10), QTime(8, 0)); });
+    screen.depData->setText(QStringLiteral("04/03/2026"));
+    saveAs(QStringLiteral("relativo"), std::nullopt, true);
+    saveAs(QStringLiteral("fixo"));
+    const QJsonObject screens = [this] {
+        QFile f(file());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("telas")).toObject();
+    }();
+    const QJsonObject presets = screens.value(QStringLiteral("TESTE01")).toObject();
+    EXPECT_EQ(presets.value(QStringLiteral("relativo"))
+                  .toObject()
+                  .value(QStringLiteral("controles"))
+                  .toObject()
+                  .value(QStringLiteral("depData")),
+              QJsonValue(QJsonObject{{QStringLiteral("diasAPartirDeHoje"), -6}}));
+    EXPECT_EQ(presets.value(QStringLiteral("fixo"))
+                  .toObject()
+                  .value(QStringLiteral("controles"))
+                  .toObject()
+                  .value(QStringLiteral("depData")),
+              QJsonValue(QStringLiteral("04/03/2026")));
+
+    platform::setClock([] { return QDateTime(QDate(2026, 4, 1), QTime(8, 0)); });
+    load(QStringLiteral("relativo"));
+    EXPECT_EQ(screen.depData->text(), QStringLiteral("26/03/2026")) << "six days before the day of loading";
+    load(QStringLiteral("fixo"));
+    EXPECT_EQ(screen.depData->text(), QStringLiteral("04/03/2026"));
+
+    // A screen without dates offers no such choice.
+    TfrmFiltroPadrao plain;
+    plain.setPresetFilePath(file());
+    bool offered = true;
+    whenModal<PresetSaveDialog>([&](PresetSaveDialog* d) {
+        offered = d->chbPeriodoRelativo->isVisible();
+        d->reject();
+    });
+    QTest::mouseClick(plain.btfSaveOpc, Qt::LeftButton);
+    EXPECT_FALSE(offered);
 }

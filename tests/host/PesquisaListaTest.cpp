@@ -1,7 +1,9 @@
+#include "tests/support/Eventually.h"
 #include "tests/support/ModalDriver.h"
 
 #include "host/PesquisaLista.h"
 #include "platform/core/TClientDataSet.h"
+#include "platform/core/wire/SelectionString.h"
 #include "platform/widgets/TDataSource.h"
 
 #include <QHeaderView>
@@ -63,9 +65,7 @@ TEST_F(PesquisaListaTest, ShowsTheVisibleFieldsWithTheMarkInPlaceOfIdmarcado) {
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Nome"));
     EXPECT_EQ(model->data(model->index(1, 2)).toString(), QStringLiteral("Filial Sul"));
     EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsUserCheckable);
-    const int charWidth = d->grdLista->fontMetrics().averageCharWidth();
-    EXPECT_GE(d->grdLista->columnWidth(2), 38 * charWidth) << "display width is in characters";
-    EXPECT_LT(d->grdLista->columnWidth(1), d->grdLista->columnWidth(2));
+    EXPECT_LT(d->grdLista->columnWidth(1), d->grdLista->columnWidth(2)) << "display width is in characters";
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Filial"));
     EXPECT_EQ(d->selection(), QStringLiteral("T"));
 }
@@ -81,24 +81,111 @@ TEST_F(PesquisaListaTest, SpaceTogglesAndTheSelectionFollowsDatasetOrder) {
     EXPECT_EQ(d->checkedKeys(), QStringList{QStringLiteral("0003")});
 }
 
-TEST_F(PesquisaListaTest, TypingNarrowsTheRowsAndTickAllTicksOnlyThoseShown) {
+TEST_F(PesquisaListaTest, NarrowingIgnoresCaseAndAccents) {
     auto d = open(QStringLiteral("CDFILIAL"), QStringLiteral("T"));
+    const std::pair<const char*, QStringList> cases[] = {
+        {"sao", {"0001"}},
+        {"SÃO", {"0001"}},
+        {"são paulo", {"0001"}},
+        {"sul", {"0002", "0004"}},
+        {"FLUMINENSE", {"0004"}},
+        {"0003", {"0003"}},
+        {"filial", {"0002", "0003"}},
+        {"sul fl", {"0004"}},
+        {"x", {}},
+    };
+    for (const auto& [typed, codes] : cases) {
+        d->edtFiltro->setText(QString::fromUtf8(typed));
+        QStringList shown;
+        for (int row = 0; row < d->visibleRowCount(); ++row)
+            shown << d->grdLista->model()->index(row, 1).data().toString();
+        EXPECT_EQ(shown, codes) << "narrowed by \"" << typed << "\"";
+    }
+    d->edtFiltro->clear();
     d->grdLista->setFocus();
     QTest::keyClicks(d->grdLista, QStringLiteral("sul"));
     EXPECT_EQ(d->edtFiltro->text(), QStringLiteral("sul")) << "typing in the list goes to the filter";
-    EXPECT_EQ(d->visibleRowCount(), 2) << "case-insensitive, anywhere in any shown column";
+}
+
+TEST_F(PesquisaListaTest, TheCountLineAndTheButtonsSayWhatTheyActOn) {
+    auto d = open(QStringLiteral("CDFILIAL"), QStringLiteral("[\"0001\"]"));
+    EXPECT_EQ(d->lblMarcados->text(), QStringLiteral("1 de 4 marcados"));
+    EXPECT_EQ(d->btnMarcarTodos->text(), QStringLiteral("&Marcar todos"));
+
+    d->edtFiltro->setText(QStringLiteral("sul"));
+    EXPECT_EQ(d->btnMarcarTodos->text(), QStringLiteral("&Marcar os 2 mostrados"))
+        << "while narrowed the button says it acts on the rows shown";
+    EXPECT_EQ(d->btnDesmarcarTodos->text(), QStringLiteral("&Desmarcar os 2 mostrados"));
     QTest::mouseClick(d->btnMarcarTodos, Qt::LeftButton);
-    EXPECT_EQ(d->checkedKeys(), (QStringList{QStringLiteral("0002"), QStringLiteral("0004")}));
+    EXPECT_EQ(d->checkedKeys(), (QStringList{"0001", "0002", "0004"})) << "only the rows shown are ticked";
+    EXPECT_EQ(d->lblMarcados->text(), QStringLiteral("3 de 4 marcados")) << "the count covers every row, shown or not";
+
+    d->edtFiltro->setText(QStringLiteral("sao"));
+    EXPECT_EQ(d->btnDesmarcarTodos->text(), QStringLiteral("&Desmarcar o 1 mostrado"));
+    QTest::mouseClick(d->btnDesmarcarTodos, Qt::LeftButton);
+    EXPECT_EQ(d->lblMarcados->text(), QStringLiteral("2 de 4 marcados"));
+
+    d->edtFiltro->setText(QStringLiteral("nenhuma"));
+    EXPECT_FALSE(d->btnMarcarTodos->isEnabled()) << "nothing shown, nothing to tick";
+    EXPECT_FALSE(d->btnDesmarcarTodos->isEnabled());
 
     d->edtFiltro->clear();
-    EXPECT_EQ(d->visibleRowCount(), 4);
-    d->edtFiltro->setText(QStringLiteral("SÃO"));
-    EXPECT_EQ(d->visibleRowCount(), 1);
-    QTest::mouseClick(d->btnMarcarTodos, Qt::LeftButton);
-    d->edtFiltro->clear();
-    EXPECT_EQ(d->checkedKeys().size(), 3);
+    EXPECT_EQ(d->btnMarcarTodos->text(), QStringLiteral("&Marcar todos"));
+    moveTo(*d, 2);
+    QTest::keyClick(d->grdLista, Qt::Key_Space);
+    EXPECT_EQ(d->lblMarcados->text(), QStringLiteral("3 de 4 marcados"));
     QTest::mouseClick(d->btnDesmarcarTodos, Qt::LeftButton);
+    EXPECT_EQ(d->lblMarcados->text(), QStringLiteral("0 de 4 marcados"));
     EXPECT_EQ(d->selection(), QStringLiteral("T"));
+}
+
+// A value of a column's display width in the widest letter or digit, and the
+// column's title, are shown whole: the view's own measure of what a cell and
+// a header section need never exceeds the column.
+TEST_F(PesquisaListaTest, ColumnsHoldTheirTitleAndAValueOfTheirDisplayWidth) {
+    TClientDataSet wide;
+    new TStringField(&wide, QStringLiteral("IDMARCADO"), 1, fkCalculated);
+    auto* code = new TStringField(&wide, QStringLiteral("CDFILIAL"), 4);
+    code->setDisplayLabel(QStringLiteral("Código"));
+    auto* name = new TStringField(&wide, QStringLiteral("NMFILIAL"), 40);
+    name->setDisplayLabel(QStringLiteral("Nome"));
+    name->setDisplayWidth(12);
+    auto* flag = new TStringField(&wide, QStringLiteral("SITUACAO"), 1);
+    flag->setDisplayLabel(QStringLiteral("Situação do item"));
+    auto* last = new TStringField(&wide, QStringLiteral("OBS"), 5);
+    last->setDisplayLabel(QStringLiteral("Obs"));
+    wide.SetData(QByteArray(R"({"fields": [{"name": "CDFILIAL", "type": "string", "size": 4},
+                                          {"name": "NMFILIAL", "type": "string", "size": 40},
+                                          {"name": "SITUACAO", "type": "string", "size": 1},
+                                          {"name": "OBS", "type": "string", "size": 5}],
+                               "rows": [["0005", "ABERTURAABER", "W", "x"], ["WWWW", "WWWWWWWWWWWW", "M", "y"],
+                                        ["MMMM", "mmmmmmmmmmmm", "0", "z"]]})"));
+    TDataSource source;
+    source.SetDataSet(&wide);
+    TfrmPesquisaLista d(&source, QStringLiteral("CDFILIAL"), QStringLiteral("Filial"), false, QStringLiteral("T"));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QHeaderView* header = d.grdLista->horizontalHeader();
+    for (int column = 1; column < d.grdLista->model()->columnCount(); ++column) {
+        const QString title = d.grdLista->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_LE(header->sectionSizeHint(column), d.grdLista->columnWidth(column))
+            << "the title is cut: " << title.toStdString();
+        // The view's measure of its widest cell (public on the item view).
+        const QAbstractItemView* view = d.grdLista;
+        EXPECT_LE(view->sizeHintForColumn(column), d.grdLista->columnWidth(column))
+            << "a value of the display width is cut in " << title.toStdString();
+    }
+
+    // The list grows with the dialog; the last column takes the room.
+    const int listWidth = d.grdLista->width();
+    const int lastColumn = d.grdLista->model()->columnCount() - 1;
+    const int lastWidth = d.grdLista->columnWidth(lastColumn);
+    const int codeWidth = d.grdLista->columnWidth(1);
+    d.resize(d.width() + 200, d.height() + 100);
+    ASSERT_EVENTUALLY(d.grdLista->width() == listWidth + 200) << "the list must follow the dialog's width";
+    EXPECT_GT(d.grdLista->height(), 300);
+    EXPECT_EQ(d.grdLista->columnWidth(lastColumn), lastWidth + 200);
+    EXPECT_EQ(d.grdLista->columnWidth(1), codeWidth);
 }
 
 TEST_F(PesquisaListaTest, EntriesOfTheCurrentSelectionComeUpTicked) {
@@ -187,4 +274,42 @@ TEST_F(PesquisaListaTest, WorksWithoutAMarkFieldAndOnAnEmptyList) {
     EXPECT_THROW(
         TfrmPesquisaLista(&source, QStringLiteral("CDOPERADOR"), QStringLiteral("x"), false, QStringLiteral("T")),
         std::invalid_argument);
+}
+
+// The picker refuses to confirm a selection the server would refuse.
+TEST(PesquisaListaLimit, ConfirmTakesTheLimitAndRefusesOneMore) {
+    for (const int rows : {wire::kMaxSelectionKeys, wire::kMaxSelectionKeys + 1}) {
+        SCOPED_TRACE(rows);
+        TClientDataSet cds;
+        new TStringField(&cds, QStringLiteral("CDOPERADOR"), 12);
+        QByteArray packet = R"({"fields": [{"name": "CDOPERADOR", "type": "string", "size": 12}], "rows": [)";
+        for (int i = 0; i < rows; ++i)
+            packet += (i ? ",[\"op" : "[\"op") + QByteArray::number(i) + "\"]";
+        cds.SetData(packet + "]}");
+        TDataSource source;
+        source.SetDataSet(&cds);
+        QString member = QStringLiteral("T");
+        bool refused = false;
+        whenModal<TfrmPesquisaLista>([&](TfrmPesquisaLista* d) {
+            QTest::mouseClick(d->btnMarcarTodos, Qt::LeftButton);
+            QTest::mouseClick(d->btnConfirmar, Qt::LeftButton);
+            refused = d->isVisible();
+            if (refused) {
+                EXPECT_TRUE(d->lblAviso->text().contains(QStringLiteral("12.001")) &&
+                            d->lblAviso->text().contains(QStringLiteral("12.000")))
+                    << d->lblAviso->text().toStdString();
+                d->reject();
+            }
+        });
+        PesquisaLista(&source, QStringLiteral("CDOPERADOR"), QStringLiteral("Operador"), false, member);
+        if (rows > wire::kMaxSelectionKeys) {
+            EXPECT_TRUE(refused) << "one key over the limit must not be confirmed";
+            EXPECT_EQ(member, QStringLiteral("T")) << "the member keeps its value";
+        } else {
+            EXPECT_FALSE(refused);
+            const auto keys = wire::parseSelection(member, nullptr);
+            ASSERT_TRUE(keys.has_value()) << "a selection at the limit must read back";
+            EXPECT_EQ(keys->size(), rows);
+        }
+    }
 }

@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +20,10 @@ protected:
         QFile f(file());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
+    }
+    QByteArray readRaw() const {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     static Preset sample(const QString& filial) {
         Preset p;
@@ -90,4 +97,60 @@ TEST_F(PresetStoreTest, ADamagedEntryIsSkippedReportedAndKept) {
     store.save(QStringLiteral("outro"), sample(QStringLiteral("T")));
     EXPECT_EQ(store.names(), (QStringList{QStringLiteral("bom"), QStringLiteral("outro")}));
     EXPECT_EQ(store.problems().size(), 2) << "the unreadable entries are still in the file";
+}
+
+TEST_F(PresetStoreTest, AScreenEntryOfTheWrongKindIsReportedAndKept) {
+    const QByteArray bytes = R"({"formato": "filtros-salvos/1", "telas": {"KPU51210": ["nao", "sou", "um grupo"],
+        "OUTRA": {"bom": {"opcoes": ["stFilial=T"], "controles": {}}}}})";
+    writeRaw(bytes);
+    PresetStore store(QStringLiteral("KPU51210"), file());
+    EXPECT_TRUE(store.names().isEmpty());
+    ASSERT_EQ(store.problems().size(), 1);
+    EXPECT_TRUE(store.problems()[0].contains(QStringLiteral("\"KPU51210\"")) &&
+                store.problems()[0].contains(QStringLiteral("uma lista")))
+        << store.problems()[0].toStdString();
+    EXPECT_THROW(store.save(QStringLiteral("novo"), sample(QStringLiteral("T"))), std::runtime_error)
+        << "saving must not replace the damaged entry";
+    EXPECT_THROW(store.contains(QStringLiteral("novo")), std::runtime_error);
+    EXPECT_THROW(store.remove(QStringLiteral("novo")), std::runtime_error);
+    EXPECT_EQ(readRaw(), bytes) << "the file is left as it was";
+
+    // Another screen still saves, and the damaged entry stays in the file.
+    PresetStore(QStringLiteral("OUTRA"), file()).save(QStringLiteral("mais um"), sample(QStringLiteral("T")));
+    EXPECT_EQ(PresetStore(QStringLiteral("OUTRA"), file()).names(), (QStringList{"bom", "mais um"}));
+    const QJsonValue kept =
+        QJsonDocument::fromJson(readRaw()).object().value(QStringLiteral("telas")).toObject().value("KPU51210");
+    EXPECT_EQ(kept, QJsonValue(QJsonArray{"nao", "sou", "um grupo"}));
+}
+
+// The file is refused unread above its limit, and a save that would pass
+// the limit is refused before it writes.
+TEST_F(PresetStoreTest, AFileOverTheSizeLimitIsRefusedAndLeftAsItIs) {
+    const QByteArray entry = R"({"formato": "filtros-salvos/1", "telas": {"KPU51210": {"bom": {"opcoes": []}}}})";
+    const auto padded = [&entry](qint64 size) { return entry + QByteArray(size - entry.size(), ' '); };
+
+    writeRaw(padded(PresetStore::kMaxFileBytes));
+    EXPECT_EQ(PresetStore(QStringLiteral("KPU51210"), file()).names(), QStringList{QStringLiteral("bom")})
+        << "a file at the limit is read";
+
+    writeRaw(padded(PresetStore::kMaxFileBytes + 1));
+    PresetStore store(QStringLiteral("KPU51210"), file());
+    try {
+        store.names();
+        ADD_FAILURE() << "a file over the limit must not be read";
+    } catch (const std::runtime_error& e) {
+        const QString text = QString::fromUtf8(e.what());
+        EXPECT_TRUE(text.contains(file()) && text.contains(QStringLiteral("16,0 MB"))) << e.what();
+    }
+    EXPECT_THROW(store.save(QStringLiteral("novo"), sample(QStringLiteral("T"))), std::runtime_error);
+    EXPECT_EQ(QFileInfo(file()).size(), PresetStore::kMaxFileBytes + 1) << "nothing is written";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("filtros-salvos.json")})
+        << "nothing is renamed";
+
+    // Near the limit, a save that would pass it is refused.
+    writeRaw(entry);
+    Preset large = sample(QStringLiteral("T"));
+    large.options << QStringLiteral("stProcesso=") + QString(PresetStore::kMaxFileBytes, QLatin1Char('x'));
+    EXPECT_THROW(store.save(QStringLiteral("grande"), large), std::runtime_error);
+    EXPECT_EQ(readRaw(), entry);
 }

@@ -6,14 +6,21 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "host/PesquisaLista.h"
 #include "host/TADOIBQuery.h"
@@ -118,6 +125,12 @@ TEST(FiltroLayout, EveryControlSitsWhereTheScreenPutsIt) {
         {"edtDiaSemanaFin", nullptr, 154, 44, 57, 21},
         {"chbConcluida", "Concluída", 8, 25, 97, 17},
         {"chbValidada", "Validada", 8, 49, 97, 17},
+        {"lblGFMarcados", nullptr, 8, 69, 94, 15},
+        {"lblFMarcados", nullptr, 8, 69, 94, 15},
+        {"lblPMarcados", nullptr, 8, 69, 94, 15},
+        {"lblRMarcados", nullptr, 8, 69, 94, 15},
+        {"lblOCMarcados", nullptr, 8, 69, 94, 15},
+        {"lblOVMarcados", nullptr, 8, 69, 94, 15},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.name);
@@ -166,6 +179,48 @@ TEST(FiltroLayout, EveryCaptionFitsItsControl) {
         << "lblCodTela clips its caption";
     for (auto* e : {form.edtDiaSemanaIni, form.edtDiaSemanaFin})
         EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(QStringLiteral("Sáb")) + 8, e->width());
+}
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(QColor c) {
+    const auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The disabled week-day boxes as drawn: the strongest text pixel against the
+// box's background (its most common colour).
+TEST(FiltroLayout, TheDisabledWeekDayBoxesCanBeRead) {
+    TfrmFiltroAtividades form;
+    form.depDataIni->SetDate(EncodeDate(2026, 12, 18));
+    form.depDataFin->SetDate(EncodeDate(2026, 12, 19));
+    for (QLineEdit* box : {form.edtDiaSemanaIni, form.edtDiaSemanaFin}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_FALSE(box->isEnabled());
+        ASSERT_FALSE(box->text().isEmpty());
+        const QImage image = box->grab().toImage();
+        const QRect inside = image.rect().adjusted(3, 3, -3, -3);
+        QHash<QRgb, int> counts;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                ++counts[image.pixel(x, y)];
+        const QRgb background = std::max_element(counts.keyValueBegin(), counts.keyValueEnd(), [](auto a, auto b) {
+                                    return a.second < b.second;
+                                })->first;
+        EXPECT_EQ(QColor(background), QColor(0xF0, 0xF0, 0xF0)) << "the box keeps its clBtnFace background";
+        double strongest = 1.0;
+        for (auto it = counts.keyBegin(); it != counts.keyEnd(); ++it)
+            strongest = std::max(strongest, contrast(QColor(*it), QColor(background)));
+        EXPECT_GE(strongest, 4.5) << "the disabled text \"" << box->text().toStdString()
+                                  << "\" is too faint to read: contrast " << strongest << ":1";
+    }
 }
 
 TEST(FiltroLayout, StartStatesAndTabOrder) {
@@ -626,6 +681,76 @@ TEST_F(FiltroAtividades, ReloadFailureKeepsTheScreenOpenWithTheFilterSaved) {
         EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
     });
     EXPECT_EQ(FiltroAtual.dtDataIni.Value, start.Value);
+}
+
+// ---- Keys ---------------------------------------------------------------------
+
+TEST_F(FiltroAtividades, EnterConfirmsUnlessAPickerADateBeingTypedOrAMessageHasIt) {
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        click(f.chbConcluida);
+        f.rbtGFTodos->setFocus();
+        QTest::keyClick(f.rbtGFTodos, Qt::Key_Return);
+        EXPECT_FALSE(f.isVisible()) << "Enter on a criterion confirms the filter";
+    });
+    EXPECT_EQ(FiltroAtual.stConcluida, QStringLiteral("S"));
+
+    const TDateTime start = TDateTime(Date().Value - 3);
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        typeDate(f.depDataIni, DateOf(start).toString(QStringLiteral("ddMMyy")));
+        QTest::keyClick(f.depDataIni, Qt::Key_Return);
+        EXPECT_TRUE(f.isVisible()) << "Enter in a date being typed completes the date only";
+        EXPECT_EQ(f.depDataIni->text(), ddmmyyyy(start));
+        EXPECT_EQ(f.edtDiaSemanaIni->text(), f.depDataIni->NomeSemana.at(DayOfWeek(start) - 1).left(3));
+
+        click(f.rbtFLista);
+        answerNextPicker([](TfrmPesquisaLista& p) {
+            ASSERT_EVENTUALLY(p.isActiveWindow()) << "keys go to the active window";
+            p.grdLista->setFocus();
+            QTest::keyClick(p.grdLista, Qt::Key_Space);
+            QTest::keyClick(p.grdLista, Qt::Key_Return);
+            EXPECT_FALSE(p.isVisible()) << "Enter confirms the picker";
+        });
+        click(f.btnFilial);
+        ASSERT_TRUE(pickerAnswered());
+        EXPECT_TRUE(f.isVisible()) << "the picker's Enter must not reach the filter screen";
+        EXPECT_NE(f.stFilial, T);
+        // The offscreen platform gives the activation back only when asked.
+        const auto backOnTheScreen = [&] {
+            f.activateWindow();
+            return QTest::qWaitFor([&] { return f.isActiveWindow(); });
+        };
+        ASSERT_TRUE(backOnTheScreen());
+
+        click(f.rbtRLista);  // nothing picked: the confirmation is refused in a message box
+        int boxes = 0;
+        {
+            const ErrorCapture shownInABox([&](const QString& text) {
+                QMessageBox box(QMessageBox::Critical, f.Caption(), text, QMessageBox::Ok, &f);
+                box.setObjectName(QStringLiteral("dlgErroFiltro"));
+                answerNextDialog(QStringLiteral("dlgErroFiltro"), [](QWidget& w) {
+                    ASSERT_EVENTUALLY(w.isActiveWindow()) << "keys go to the active window";
+                    ASSERT_NE(QApplication::focusWidget(), nullptr);
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                });
+                ++boxes;
+                EXPECT_EQ(box.exec(), QMessageBox::Ok) << "Enter closes the message";
+            });
+            clearReportedErrors();
+            f.depDataFin->setFocus();
+            QTest::keyClick(f.depDataFin, Qt::Key_Return);
+        }
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(reportedErrors(), QStringList{f.msgPadrao->Msg(QStringLiteral("ResponsavelNInf"))});
+        EXPECT_TRUE(f.isVisible()) << "the message's Enter must not confirm the screen";
+        ASSERT_TRUE(backOnTheScreen());
+
+        click(f.rbtRTodos);
+        f.rbtRTodos->setFocus();
+        QTest::keyClick(f.rbtRTodos, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_FALSE(f.isVisible()) << "the keypad's Enter confirms too";
+    });
+    EXPECT_EQ(FiltroAtual.dtDataIni.Value, start.Value);
+    EXPECT_TRUE(FiltroAtual.boFilialLista);
 }
 
 // ---- Week-day boxes ---------------------------------------------------------------

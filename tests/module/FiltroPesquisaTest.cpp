@@ -4,14 +4,19 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTableView>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "host/PesquisaLista.h"
+#include "host/PresetStore.h"
 #include "host/ShowAvi.h"
 #include "host/TADOIBQuery.h"
 #include "host/TBtnPesquisa.h"
@@ -415,6 +420,246 @@ TEST_F(FiltroPesquisa, ADamagedStoreIsReportedAndLoadsNothing) {
         EXPECT_EQ(f.stProcesso, before);
         EXPECT_TRUE(f.isVisible());
     });
+}
+
+// ---- "Lista" counts ---------------------------------------------------------------
+
+TEST_F(FiltroPesquisa, EachListaSaysHowManyArePickedAndNamesThem) {
+    const QStringList branches = sorted(sql("SELECT CDFILIAL FROM FILIAL"));
+    ASSERT_GE(branches.size(), 3);
+    const QStringList two = {branches[0], branches[2]};
+    const auto nameOf = [](const QString& code) {
+        return FiltroEnvironment::instance()
+            .column(QStringLiteral("SELECT NMFILIAL FROM FILIAL WHERE CDFILIAL = '%1'").arg(code))
+            .value(0);
+    };
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        EXPECT_EQ(f.lblFMarcados->text(), QString()) << "\"Todos\" shows no count";
+        click(f.rbtFLista);
+        EXPECT_EQ(f.lblFMarcados->text(), QStringLiteral("nenhum marcado"));
+        EXPECT_LE(QFontMetrics(f.lblFMarcados->font()).horizontalAdvance(f.lblFMarcados->text()),
+                  f.lblFMarcados->width())
+            << "the count must fit its line";
+        pickWith(f.rbtFLista, f.btnFilial, [&](TfrmPesquisaLista& p) { tickRows(p, QStringLiteral("Código"), two); });
+        EXPECT_EQ(f.lblFMarcados->text(), QStringLiteral("2 marcados"));
+        for (const QString& code : two)
+            EXPECT_TRUE(f.lblFMarcados->toolTip().contains(code + QStringLiteral(" – ") + nameOf(code)))
+                << "the tooltip names the picked branch " << code.toStdString() << ": "
+                << f.lblFMarcados->toolTip().toStdString();
+        EXPECT_EQ(f.rbtFLista->toolTip(), f.lblFMarcados->toolTip());
+        click(f.rbtFTodos);
+        EXPECT_EQ(f.lblFMarcados->text(), QString());
+        EXPECT_EQ(f.rbtFLista->toolTip(), QString());
+        click(f.rbtFLista);
+        EXPECT_EQ(f.lblFMarcados->text(), QStringLiteral("2 marcados")) << "the pick is still in the member";
+        confirmFilter();
+    });
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        EXPECT_EQ(f.lblFMarcados->text(), QStringLiteral("2 marcados")) << "the restored filter shows its count";
+        EXPECT_TRUE(f.lblFMarcados->toolTip().contains(nameOf(two[0])));
+        EXPECT_EQ(f.lblPMarcados->text(), QString());
+    });
+
+    // A screen whose pickers never opened knows the keys only.
+    writePreset(QStringLiteral("dois processos"), {"stProcesso=[\"1\",\"2\"]"}, {{"rbtPLista", true}});
+    TfrmFiltroAtividades other;
+    other.setPresetFilePath(filterScreen().presetFilePath());
+    loadPreset(other, QStringLiteral("dois processos"));
+    EXPECT_EQ(other.lblPMarcados->text(), QStringLiteral("2 marcados"));
+    EXPECT_EQ(other.lblPMarcados->toolTip(), QStringLiteral("2 marcados:\n1\n2"));
+}
+
+// ---- The list check -----------------------------------------------------------------
+
+// "Lista" with no readable selection fails its criterion's check, whatever
+// the member holds: a preset may bring any text.
+TEST_F(FiltroPesquisa, AListaWithoutAReadableSelectionFailsItsCheck) {
+    QStringList atTheLimit, overTheLimit;
+    for (int i = 0; i < wire::kMaxSelectionKeys; ++i)
+        atTheLimit << QStringLiteral("F%1").arg(i);
+    overTheLimit = atTheLimit;
+    overTheLimit << QStringLiteral("mais");
+    struct Case {
+        const char* what;
+        std::optional<QString> stFilial;  // nullopt: the preset lacks the key
+        bool passes;
+    };
+    const Case cases[] = {
+        {"no key", std::nullopt, false},
+        {"\"T\"", T, false},
+        {"an empty list", QStringLiteral("[]"), false},
+        {"an unreadable text", QStringLiteral("0001,0002"), false},
+        {"one key over the limit", formatSelection(overTheLimit), false},
+        {"keys at the limit", formatSelection(atTheLimit), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList lines{"stGrupoFilial=T", "stProcesso=T", "stConcluida=T", "stValidada=T"};
+        if (c.stFilial)
+            lines << QStringLiteral("stFilial=") + *c.stFilial;
+        writePreset(QStringLiteral("lista"), lines, {{"rbtFLista", true}});
+        const TFiltroAtual before = FiltroAtual;
+        withOpenFilter([&](TfrmFiltroAtividades& f) {
+            loadPreset(f, QStringLiteral("lista"));
+            ASSERT_TRUE(f.rbtFLista->isChecked());
+            clearReportedErrors();
+            confirmFilter();
+            if (c.passes) {
+                EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
+                EXPECT_EVENTUALLY(!f.isVisible());
+            } else {
+                EXPECT_EQ(reportedErrors(), QStringList{f.msgPadrao->Msg(QStringLiteral("FilialNInf"))});
+                EXPECT_EQ(f.ActiveControl(), f.rbtFLista);
+                EXPECT_TRUE(f.isVisible());
+            }
+        });
+        EXPECT_EQ(FiltroAtual.stFilial, c.passes ? *c.stFilial : before.stFilial);
+        resetToDefaults();
+    }
+
+    // Every list criterion, with an empty member.
+    const char* const keys[] = {"GrupoFilialNInf", "FilialNInf",    "ProcessoNInf",
+                                "ResponsavelNInf", "OperConclNInf", "OperValidNInf"};
+    for (size_t i = 0; i < std::size(kCriteria); ++i) {
+        const Criterion& c = kCriteria[i];
+        withOpenFilter([&](TfrmFiltroAtividades& f) {
+            SCOPED_TRACE((f.*c.lista)->objectName().toStdString());
+            click(f.*c.lista);
+            f.*c.member = QString();
+            clearReportedErrors();
+            confirmFilter();
+            EXPECT_EQ(reportedErrors(), QStringList{f.msgPadrao->Msg(QString::fromLatin1(keys[i]))});
+            EXPECT_EQ(f.ActiveControl(), f.*c.lista);
+        });
+    }
+}
+
+// ---- Presets, further -------------------------------------------------------------
+
+TEST_F(FiltroPesquisa, AValueWithALineBreakIsRefusedAtLoadAndTheRestLoads) {
+    writePreset(QStringLiteral("quebrado"),
+                {"stGrupoFilial=T", "stFilial=[\"0001\"]\n[\"0002\"]", "stProcesso=[\"1\"]", "stResponsavel=T",
+                 "stOperConcl=T", "stOperValid=T", "stConcluida=S", "stValidada=T"},
+                {{"rbtFLista", true}, {"rbtPLista", true}, {"chbConcluida", "marcado"}});
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        clearReportedErrors();
+        loadPreset(f, QStringLiteral("quebrado"));
+        ASSERT_EQ(reportedErrors().size(), 1) << reportedErrors().join('\n').toStdString();
+        EXPECT_TRUE(reportedErrors()[0].contains(QStringLiteral("\"quebrado\"")) &&
+                    reportedErrors()[0].contains(QStringLiteral("stFilial")))
+            << reportedErrors()[0].toStdString();
+        EXPECT_EQ(f.stFilial, QString()) << "the value with the line break is not loaded";
+        EXPECT_EQ(f.stProcesso, QStringLiteral("[\"1\"]")) << "the rest of the preset loads";
+        EXPECT_EQ(f.stConcluida, QStringLiteral("S"));
+
+        clearReportedErrors();
+        savePreset(f, QStringLiteral("depois da quebra"));
+        EXPECT_TRUE(reportedErrors().isEmpty()) << "saving works again: " << reportedErrors().join('\n').toStdString();
+        confirmFilter();
+        EXPECT_EQ(reportedErrors(), QStringList{f.msgPadrao->Msg(QStringLiteral("FilialNInf"))})
+            << "the branch list that did not load cannot take effect";
+    });
+    EXPECT_EQ(PresetStore(filterScreen().presetScreenKey(), filterScreen().presetFilePath())
+                  .preset(QStringLiteral("depois da quebra"))
+                  .options.filter(QStringLiteral("stProcesso")),
+              QStringList{QStringLiteral("stProcesso=[\"1\"]")});
+}
+
+TEST_F(FiltroPesquisa, ARelativePresetIsTheSameDaysOfTheDayItLoads) {
+    struct ClockReset {
+        ~ClockReset() { platform::resetClock(); }
+    } clockReset;
+    const QDate saved = DateOf(Date());
+    const auto day = [](QDate d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        typeDate(f.depDataIni, day(saved.addDays(-6)));
+        typeDate(f.depDataFin, day(saved));
+        savePreset(f, QStringLiteral("últimos 7 dias"), true);
+        savePreset(f, QStringLiteral("a semana de então"), false);
+        closeWithCloseBox();
+    });
+    platform::setClock([] { return QDateTime::currentDateTime().addDays(3); });
+    const QDate later = DateOf(Date());
+    ASSERT_EQ(saved.daysTo(later), 3);
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        loadPreset(f, QStringLiteral("a semana de então"));
+        EXPECT_EQ(f.depDataIni->text(), day(saved.addDays(-6))) << "without the box the dates stay fixed";
+        EXPECT_EQ(f.depDataFin->text(), day(saved));
+        loadPreset(f, QStringLiteral("últimos 7 dias"));
+        EXPECT_EQ(f.depDataIni->text(), day(later.addDays(-6)));
+        EXPECT_EQ(f.depDataFin->text(), day(later));
+        EXPECT_EQ(f.edtDiaSemanaIni->text(), f.depDataIni->NomeSemana.at(later.addDays(-6).dayOfWeek() % 7).left(3));
+        confirmFilter();
+    });
+    EXPECT_EQ(DateOf(FiltroAtual.dtDataIni), later.addDays(-6));
+    EXPECT_EQ(DateOf(FiltroAtual.dtDataFin), later);
+}
+
+// A store file as the program wrote it before periods could be relative.
+TEST_F(FiltroPesquisa, AStoreFileOfTheFirstFormatLoadsUnchanged) {
+    const QByteArray written = R"({
+    "formato": "filtros-salvos/1",
+    "telas": {
+        "KPU51210": {
+            "Fevereiro": {
+                "controles": {
+                    "chbConcluida": "marcado",
+                    "chbValidada": "indefinido",
+                    "depDataFin": "07/02/2024",
+                    "depDataIni": "01/02/2024",
+                    "rbtFLista": true,
+                    "rbtFTodos": false,
+                    "rbtGFLista": false,
+                    "rbtGFTodos": true,
+                    "rbtOCLista": false,
+                    "rbtOCTodos": true,
+                    "rbtOVLista": false,
+                    "rbtOVTodos": true,
+                    "rbtPLista": false,
+                    "rbtPTodos": true,
+                    "rbtRLista": false,
+                    "rbtRTodos": true
+                },
+                "opcoes": [
+                    "stGrupoFilial=T",
+                    "stFilial=[\"0001\",\"0003\"]",
+                    "stProcesso=T",
+                    "stResponsavel=T",
+                    "stOperConcl=T",
+                    "stOperValid=T",
+                    "stConcluida=S",
+                    "stValidada=T"
+                ]
+            }
+        }
+    }
+}
+)";
+    {
+        QFile file(filterScreen().presetFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(written);
+    }
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        clearReportedErrors();
+        loadPreset(f, QStringLiteral("Fevereiro"));
+        EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
+        EXPECT_EQ(f.depDataIni->text(), QStringLiteral("01/02/2024"));
+        EXPECT_EQ(f.depDataFin->text(), QStringLiteral("07/02/2024"));
+        EXPECT_EQ(f.edtDiaSemanaIni->text(), QStringLiteral("Qui"));
+        EXPECT_TRUE(f.rbtFLista->isChecked());
+        EXPECT_TRUE(f.btnFilial->isEnabled());
+        EXPECT_EQ(f.stFilial, formatSelection({"0001", "0003"}));
+        EXPECT_EQ(f.lblFMarcados->text(), QStringLiteral("2 marcados"));
+        EXPECT_EQ(f.chbConcluida->checkState(), Qt::Checked);
+        EXPECT_EQ(f.stConcluida, QStringLiteral("S"));
+        EXPECT_EQ(f.chbValidada->checkState(), Qt::PartiallyChecked);
+        confirmFilter();
+    });
+    EXPECT_EQ(DateOf(FiltroAtual.dtDataIni), QDate(2024, 2, 1));
+    EXPECT_EQ(DateOf(FiltroAtual.dtDataFin), QDate(2024, 2, 7));
+    EXPECT_EQ(FiltroAtual.stFilial, formatSelection({"0001", "0003"}));
+    EXPECT_EQ(FiltroAtual.stConcluida, QStringLiteral("S"));
 }
 
 // ---- End to end -----------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "host/PesquisaLista.h"
+#include "host/PresetSaveDialog.h"
 #include "host/PresetStore.h"
 #include "host/TButtonFlat.h"
 #include "host/TDateEditPlus.h"
@@ -163,12 +165,15 @@ void acceptInput(QWidget& w, const QString& text) {
 }
 }  // namespace
 
-void savePreset(TfrmFiltroAtividades& screen, const QString& name) {
-    answerNextDialog(QStringLiteral("dlgNomeFiltro"), [name](QWidget& w) {
+void savePreset(TfrmFiltroAtividades& screen, const QString& name, bool relativePeriod) {
+    answerNextDialog(QStringLiteral("dlgNomeFiltro"), [name, relativePeriod](QWidget& w) {
         // Replacing an existing preset asks first.
         answerNextDialog(QStringLiteral("dlgSubstituirFiltro"),
                          [](QWidget& ask) { static_cast<QMessageBox&>(ask).button(QMessageBox::Yes)->click(); });
-        acceptInput(w, name);
+        auto& dialog = dynamic_cast<PresetSaveDialog&>(w);
+        dialog.edtNome->setText(name);
+        dialog.chbPeriodoRelativo->setChecked(relativePeriod);
+        dialog.accept();
     });
     screen.btfSaveOpc->click();
 }
@@ -178,10 +183,10 @@ void loadPreset(TfrmFiltroAtividades& screen, const QString& name) {
     screen.btfLoadOpc->click();
 }
 
-void writePreset(const QString& name, const QStringList& optionLines) {
+void writePreset(const QString& name, const QStringList& optionLines, const QJsonObject& controls) {
     TfrmFiltroAtividades& screen = filterScreen();
     PresetStore store(screen.presetScreenKey(), screen.presetFilePath());
-    store.save(name, Preset{optionLines, {}});
+    store.save(name, Preset{optionLines, controls});
 }
 
 void damagePresetFile() {

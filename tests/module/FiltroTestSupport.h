@@ -2,6 +2,7 @@
 // Helpers of the filter screen's tests: they drive the real widgets the way a
 // user does (click, type, confirm, close) and capture what the screens report.
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -56,10 +57,11 @@ QStringList columnTexts(TfrmPesquisaLista& picker, const QString& columnTitle);
 void answerNextDialog(const QString& objectName, const std::function<void(QWidget&)>& steps);
 
 // Presets through the base screen's commands and its dialogs.
-void savePreset(TfrmFiltroAtividades& screen, const QString& name);
+// With relativePeriod the save dialog's "Período relativo a hoje" is ticked.
+void savePreset(TfrmFiltroAtividades& screen, const QString& name, bool relativePeriod = false);
 void loadPreset(TfrmFiltroAtividades& screen, const QString& name);
 // Writes a preset of the filter screen straight into the store.
-void writePreset(const QString& name, const QStringList& optionLines);
+void writePreset(const QString& name, const QStringList& optionLines, const QJsonObject& controls = {});
 void damagePresetFile();
 
 // The defaults the filter screen saves at creation, for a given day.

@@ -10,7 +10,12 @@
 // compared literally by the server.
 namespace wire {
 
-inline constexpr int kMaxSelectionKeys = 10000;
+// The most keys one selection may hold, for every side: the picker refuses to
+// confirm more, the filter screen's check refuses a stored selection with
+// more, and the server answers -32602. GetAtividades carries four lists; at
+// this limit, with every key as long as its column allows, its request stays
+// near 0.8 MB, inside the server's default 1 MiB body.
+inline constexpr int kMaxSelectionKeys = 12000;
 inline const QString kNoSelection = QStringLiteral("T");
 
 QString formatSelection(const QStringList& keys);  // empty list gives "T"

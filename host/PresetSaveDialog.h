@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "host/HostExport.h"
+
+class QCheckBox;
+class QLineEdit;
+
+// Asks the name under which a filter is saved and, on a screen with a
+// period, whether the period is kept relative to today ("Período relativo a
+// hoje": the dates as days from the day of saving, so a preset of the last
+// seven days loads as the last seven days of the day it is loaded). The box
+// starts unticked: dates stay fixed unless the user asks.
+class HOST_EXPORT PresetSaveDialog : public QDialog {
+    Q_OBJECT
+public:
+    PresetSaveDialog(bool offerRelativePeriod, QWidget* parent);
+
+    QLineEdit* edtNome;
+    QCheckBox* chbPeriodoRelativo;  // hidden where no period is offered
+
+    QString name() const;  // without blanks around
+    bool relativePeriod() const;
+
+private:
+    bool m_offerRelativePeriod;
+};
