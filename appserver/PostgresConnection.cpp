@@ -1,0 +1,275 @@
+#include "appserver/PostgresConnection.h"
+
+#include <QtEndian>
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <bit>
+#include <charconv>
+#include <memory>
+#include <vector>
+
+using Kind = DatabaseFailure::Kind;
+
+namespace {
+
+// The fixed OIDs of the types the schema's columns have (pg_type's; libpq's
+// client headers do not carry them).
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kName = 19;
+constexpr Oid kText = 25;
+constexpr Oid kFloat4 = 700;
+constexpr Oid kFloat8 = 701;
+constexpr Oid kBpchar = 1042;
+constexpr Oid kVarchar = 1043;
+
+constexpr int kBinaryResults = 1;
+
+struct ResultClear {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultClear>;
+
+QString oneLine(const char* text) { return QString::fromUtf8(text ? text : "").simplified(); }
+
+// "?" placeholders become "$1", "$2", ... in order; quoted literals and
+// identifiers are left alone. (Our statements use no "?" operator.)
+QByteArray numberedPlaceholders(const QString& sql) {
+    const QByteArray in = sql.toUtf8();
+    QByteArray out;
+    out.reserve(in.size() + 32);
+    int number = 0;
+    char quote = 0;
+    for (const char c : in) {
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+            out += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '?') {
+            out += '$' + QByteArray::number(++number);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Values as the protocol's text parameters (the server parses each by the
+// type it infers for its placeholder); null is a null pointer.
+class Parameters {
+public:
+    explicit Parameters(const QVariantList& values) {
+        m_texts.reserve(size_t(values.size()));
+        for (const QVariant& value : values) {
+            if (value.isNull())
+                m_texts.emplace_back();
+            else if (value.metaType() == QMetaType::fromType<QString>())
+                m_texts.push_back(value.toString().toUtf8());
+            else if (value.metaType() == QMetaType::fromType<double>())
+                m_texts.push_back(shortest(value.toDouble()));
+            else
+                m_texts.push_back(QByteArray::number(value.toLongLong()));
+        }
+        for (size_t i = 0; i < m_texts.size(); ++i)
+            m_pointers.push_back(values[qsizetype(i)].isNull() ? nullptr : m_texts[i].constData());
+    }
+
+    int count() const { return int(m_pointers.size()); }
+    const char* const* values() const { return m_pointers.data(); }
+
+private:
+    static QByteArray shortest(double value) {
+        char text[32];
+        const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+        return QByteArray(text, end - text);
+    }
+
+    std::vector<QByteArray> m_texts;
+    std::vector<const char*> m_pointers;
+};
+
+class PostgresRow final : public ResultRow {
+public:
+    explicit PostgresRow(const PGresult* result) : m_result(result) {
+        for (int c = 0; c < PQnfields(result); ++c)
+            m_types.push_back(PQftype(result, c));
+    }
+
+    void moveTo(int row) { m_row = row; }
+
+    std::optional<std::string_view> text(int column) const override {
+        if (PQgetisnull(m_result, m_row, column))
+            return std::nullopt;
+        const Oid type = typeOf(column);
+        if (type != kText && type != kVarchar && type != kBpchar && type != kName)
+            throw std::logic_error("a coluna " + std::to_string(column) + " (tipo " + std::to_string(type) +
+                                   ") não é texto");
+        return std::string_view(PQgetvalue(m_result, m_row, column), size_t(PQgetlength(m_result, m_row, column)));
+    }
+
+    std::optional<double> number(int column) const override {
+        if (PQgetisnull(m_result, m_row, column))
+            return std::nullopt;
+        const char* value = PQgetvalue(m_result, m_row, column);
+        const int length = PQgetlength(m_result, m_row, column);
+        switch (typeOf(column)) {
+            case kFloat8:
+                if (length == 8)
+                    return std::bit_cast<double>(qFromBigEndian<quint64>(value));
+                break;
+            case kFloat4:
+                if (length == 4)
+                    return std::bit_cast<float>(qFromBigEndian<quint32>(value));
+                break;
+            case kInt2:
+                if (length == 2)
+                    return qint16(qFromBigEndian<quint16>(value));
+                break;
+            case kInt4:
+                if (length == 4)
+                    return qint32(qFromBigEndian<quint32>(value));
+                break;
+            case kInt8:
+                if (length == 8)
+                    return double(qint64(qFromBigEndian<quint64>(value)));
+                break;
+        }
+        throw std::logic_error("a coluna " + std::to_string(column) + " (tipo " + std::to_string(typeOf(column)) +
+                               ", " + std::to_string(length) + " bytes) não é um número legível");
+    }
+
+private:
+    Oid typeOf(int column) const {
+        if (column < 0 || size_t(column) >= m_types.size())
+            throw std::logic_error("coluna " + std::to_string(column) + " fora do resultado");
+        return m_types[size_t(column)];
+    }
+
+    const PGresult* m_result;
+    std::vector<Oid> m_types;
+    int m_row = 0;
+};
+
+}  // namespace
+
+PostgresConnection::PostgresConnection(const DatabaseConfig& config) {
+    const QByteArray host = config.hostList().toUtf8();
+    const QByteArray port = config.portList().toUtf8();
+    const QByteArray dbname = config.databaseName().toUtf8();
+    const QByteArray user = config.user().toUtf8();
+    const QByteArray timeout = QByteArray::number(DatabaseConfig::kPostgresConnectTimeoutSeconds);
+    const QByteArray attrs = config.targetSessionAttrs().toUtf8();
+    // No password here: libpq reads PGPASSWORD or ~/.pgpass itself.
+    std::vector<const char*> keys{"host", "port", "dbname", "connect_timeout", "application_name", "client_encoding"};
+    std::vector<const char*> values{host.constData(),    port.constData(), dbname.constData(),
+                                    timeout.constData(), "appserver",      "UTF8"};
+    if (!user.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(user.constData());
+    }
+    if (!attrs.isEmpty()) {
+        keys.push_back("target_session_attrs");
+        values.push_back(attrs.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    m_conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    QString error;
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        error = QStringLiteral("não foi possível conectar: ") + oneLine(PQerrorMessage(m_conn));
+    } else {
+        // Read-only after the connection is made: as a start-up option it would
+        // also change which host target_session_attrs picks.
+        const Result readOnly(PQexec(m_conn, "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+        if (PQresultStatus(readOnly.get()) != PGRES_COMMAND_OK)
+            error =
+                QStringLiteral("não foi possível tornar a sessão somente leitura: ") + oneLine(PQerrorMessage(m_conn));
+    }
+    if (!error.isEmpty()) {
+        PQfinish(m_conn);
+        throw DatabaseFailure(Kind::Unreachable, error);
+    }
+    // Server notices carry nothing we act on, and libpq would print them on
+    // stderr, outside the log's format.
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
+    m_cancel = PQgetCancel(m_conn);
+}
+
+PostgresConnection::~PostgresConnection() {
+    PQfreeCancel(m_cancel);
+    PQfinish(m_conn);
+}
+
+bool PostgresConnection::usable() {
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return false;
+    // A server that shut down or failed over has sent its farewell and closed
+    // the socket: reading it now finds out before a call is lost on it.
+    pollfd socket{PQsocket(m_conn), POLLIN, 0};
+    if (::poll(&socket, 1, 0) > 0 && !PQconsumeInput(m_conn))
+        return false;
+    return PQstatus(m_conn) == CONNECTION_OK;
+}
+
+void PostgresConnection::fail(const PGresult* result, const QString& what) {
+    const QString state = QString::fromLatin1(result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr);
+    // Class 08 is connection trouble, 57P an administrator's or a crash's shutdown.
+    if (PQstatus(m_conn) != CONNECTION_OK || state.startsWith(QLatin1String("08")) ||
+        state.startsWith(QLatin1String("57P")))
+        throw DatabaseFailure(Kind::ConnectionLost,
+                              QStringLiteral("%1: %2").arg(what, oneLine(PQerrorMessage(m_conn))));
+    if (state == QLatin1String("57014") && m_interrupt.requested())
+        throw DatabaseFailure(Kind::Interrupted, QStringLiteral("consulta interrompida"));
+    // A data exception (class 22) may quote the value it could not take, and
+    // values come from requests: only its code reaches the log.
+    const QString message = state.startsWith(QLatin1String("22"))
+                                ? QStringLiteral("valor recusado pelo banco (texto omitido: pode citar o valor)")
+                            : result ? oneLine(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))
+                                     : oneLine(PQerrorMessage(m_conn));
+    throw DatabaseFailure(Kind::QueryFailed, QStringLiteral("%1: SQLSTATE %2: %3").arg(what, state, message));
+}
+
+const QByteArray& PostgresConnection::prepared(const QString& sql) {
+    if (auto found = m_statementNames.constFind(sql); found != m_statementNames.constEnd())
+        return *found;
+    const QByteArray name = 's' + QByteArray::number(m_statementNames.size() + 1);
+    // Parameter types are left to the server, which infers them from the statement.
+    const Result result(PQprepare(m_conn, name.constData(), numberedPlaceholders(sql).constData(), 0, nullptr));
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        fail(result.get(), QStringLiteral("falha ao preparar a consulta"));
+    return *m_statementNames.insert(sql, name);
+}
+
+void PostgresConnection::query(const QString& sql, const QVariantList& values, const RowHandler& onRow) {
+    const QByteArray& name = prepared(sql);
+    const Parameters parameters(values);
+    Result result;
+    {
+        const StatementInterrupt::Running running(m_interrupt);
+        result.reset(PQexecPrepared(m_conn, name.constData(), parameters.count(), parameters.values(), nullptr, nullptr,
+                                    kBinaryResults));
+    }
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+        fail(result.get(), QStringLiteral("falha na consulta"));
+    PostgresRow row(result.get());
+    const int rows = PQntuples(result.get());
+    for (int r = 0; r < rows; ++r) {
+        row.moveTo(r);
+        onRow(row);
+    }
+}
+
+void PostgresConnection::interrupt() {
+    m_interrupt.request([this] {
+        // A cancel request that cannot be delivered leaves the statement to run to its end.
+        char error[256];
+        PQcancel(m_cancel, error, int(sizeof error));
+    });
+}
