@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "appserver/IdleConnections.h"
+
 class HttpServer;
 
 // One connection: reads a request with a fresh parser (body limit, deadline),
@@ -25,9 +27,13 @@ public:
     // From the server's shutdown: closes the connection now if it waits for
     // a request, or after the reply in progress.
     void drain();
+    // From the server at its connection limit: closes the connection if it is
+    // still idle, else lets the next idle one make room.
+    void evict();
 
 private:
     void readHeader();
+    void awaitRequest();
     void onHeader(boost::beast::error_code ec);
     void endAfterReadError(boost::beast::error_code ec);
     void readBody();
@@ -48,5 +54,7 @@ private:
     bool m_closed = false;
     bool m_overLimit = false;
     bool m_lingerAfterWrite = false;  // the client may still be sending what we refused
+    bool m_awaitingRequest = false;   // reading the first bytes of the next request
+    IdleConnections::Entry m_idleEntry;
     char m_scratch[4096];
 };

@@ -185,28 +185,62 @@ TEST_F(AppServerFaultTest, SlowAndStalledClientsAreDisconnected) {
     EXPECT_TRUE(serverAnswers());
 }
 
-TEST_F(AppServerFaultTest, TooManyConnectionsAreRefusedUntilOneCloses) {
+// Sends a request's header and the first bytes of its body: a call in flight
+// until sendRest().
+struct PartialCall {
+    explicit PartialCall(unsigned short port) : client(port) {
+        client.sendRaw("POST /KPU51200.rdmGerenciaProcessoUnidade HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10));
+    }
+    bool sendRestAndGetOk() {
+        client.sendRaw(body.substr(10));
+        const std::optional<TestHttpClient::Response> answer = client.readResponse();
+        return answer && answer->result_int() == 200 && envelopeOf(json::parse(answer->body())).at("ok") == true;
+    }
+    TestHttpClient client;
+    std::string body = request("GetGrupoFilial");
+};
+
+bool callSucceeds(TestHttpClient& client) {
+    return envelopeOf(client.call(kTarget, request("GetGrupoFilial"))).at("ok") == true;
+}
+
+TEST_F(AppServerFaultTest, AtTheLimitTheLeastRecentlyUsedIdleConnectionMakesRoom) {
+    startServer({"--max-connections", "3"});
+    TestHttpClient a(server->port());
+    TestHttpClient b(server->port());
+    ASSERT_TRUE(callSucceeds(a));
+    ASSERT_TRUE(callSucceeds(b));
+    ASSERT_TRUE(callSucceeds(a));  // b is now the least recently used, though a is older
+    PartialCall inFlight(server->port());
+
+    TestHttpClient d(server->port());
+    EXPECT_TRUE(callSucceeds(d)) << "a newcomer at the limit must be served when a connection is idle";
+    EXPECT_TRUE(b.waitClosed()) << "the least recently used idle connection must make room";
+
+    TestHttpClient e(server->port());
+    EXPECT_TRUE(callSucceeds(e));
+    EXPECT_TRUE(a.waitClosed()) << "then the next least recently used one";
+    EXPECT_TRUE(callSucceeds(d)) << "a connection used more recently must stay open";
+    EXPECT_TRUE(inFlight.sendRestAndGetOk()) << "a connection with a request in flight must never be closed for room";
+}
+
+TEST_F(AppServerFaultTest, WhenEveryConnectionIsBusyTheNewcomerIsRefused) {
     startServer({"--max-connections", "2"});
-    auto first = std::make_unique<TestHttpClient>(server->port());
-    TestHttpClient second(server->port());
-    first->call(kTarget, request("GetGrupoFilial"));
-    second.call(kTarget, request("GetGrupoFilial"));
+    PartialCall first(server->port());
+    PartialCall second(server->port());
 
     TestHttpClient third(server->port());
     std::optional<TestHttpClient::Response> refused = third.readResponse();
     ASSERT_TRUE(refused) << "the connection over the limit gets an answer, not silence";
     EXPECT_EQ(refused->result_int(), 503);
     EXPECT_EQ(errorCode(json::parse(refused->body())), -32000);
+    EXPECT_NE(errorMessage(json::parse(refused->body())).find("Servidor ocupado"), std::string::npos);
 
-    first.reset();
-    EXPECT_TRUE(eventually([&] {
-        try {
-            return serverAnswers();
-        } catch (const std::exception&) {
-            return false;
-        }
-    })) << "a freed slot must be usable again";
-    EXPECT_EQ(envelopeOf(second.call(kTarget, request("GetGrupoFilial"))).at("ok"), true);
+    EXPECT_TRUE(first.sendRestAndGetOk());
+    EXPECT_TRUE(second.sendRestAndGetOk());
+    TestHttpClient fourth(server->port());
+    EXPECT_TRUE(callSucceeds(fourth)) << "once a connection is idle again, a newcomer takes its place";
 }
 
 TEST_F(AppServerFaultTest, SigtermFinishesTheCallInFlightAndExitsCleanly) {
