@@ -27,6 +27,8 @@ constexpr Oid kBpchar = 1042;
 constexpr Oid kVarchar = 1043;
 
 constexpr int kBinaryResults = 1;
+// Reads of an idle connection's socket before a statement, at most.
+constexpr int kIdleReads = 4;
 
 struct ResultClear {
     void operator()(PGresult* result) const { PQclear(result); }
@@ -211,10 +213,15 @@ bool PostgresConnection::usable() {
     if (PQstatus(m_conn) != CONNECTION_OK)
         return false;
     // A server that shut down or failed over has sent its farewell and closed
-    // the socket: reading it now finds out before a call is lost on it.
-    pollfd socket{PQsocket(m_conn), POLLIN, 0};
-    if (::poll(&socket, 1, 0) > 0 && !PQconsumeInput(m_conn))
-        return false;
+    // the socket: reading what waits there finds out before a call is lost on
+    // it. The farewell and the end of the stream may take a read each.
+    for (int reads = 0; reads < kIdleReads; ++reads) {
+        pollfd socket{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&socket, 1, 0) <= 0)
+            break;
+        if (!PQconsumeInput(m_conn))
+            return false;
+    }
     return PQstatus(m_conn) == CONNECTION_OK;
 }
 

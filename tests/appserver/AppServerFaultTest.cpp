@@ -384,6 +384,60 @@ TEST_P(AppServerDatabaseTest, LogNamesEveryCallAndNeverThePassword) {
     EXPECT_FALSE(log.contains(QStringLiteral("s3nh4-secreta"))) << "the password must never be logged";
 }
 
+TEST_P(AppServerDatabaseTest, ClientsReadWhatFailedInTheirTermsAndTheLogHasTheDetails) {
+    if (!TestDatabase::available(GetParam()))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    // A database that cannot answer, what of it no client may read (where it
+    // lives, SQL, the engine's own text), and what the log must tell the operator.
+    struct Case {
+        QString url;
+        QStringList hidden;
+        QString logged;
+    };
+    QTemporaryDir dir;
+    TestDatabase withoutSchema(GetParam());
+    withoutSchema.open();  // exists, with no table
+    std::vector<Case> cases;
+    if (GetParam() == Backend::SQLite) {
+        const QString missing = dir.filePath(QStringLiteral("sumiu.sqlite"));
+        const QString empty = withoutSchema.config().sqlitePath();
+        cases.push_back({"sqlite:" + missing, {missing, "sumiu", "unable to open", "sqlite"}, "unable to open"});
+        cases.push_back({withoutSchema.url(), {empty, "no such table", "GRUPOFILIAL", "SELECT"}, "no such table"});
+    } else {
+        const QString port = QString::number(unusedPort());
+        const DatabaseConfig config = withoutSchema.config();
+        cases.push_back({QStringLiteral("postgresql://postgres@127.0.0.1:%1/postgres").arg(port),
+                         {"127.0.0.1", port, "postgres", "refused", "connection to server"},
+                         "Connection refused"});
+        cases.push_back({withoutSchema.url(),
+                         {config.databaseName(), "127.0.0.1", QString::number(config.endpoints().front().port),
+                          "relation", "does not exist", "GRUPOFILIAL", "SELECT"},
+                         "does not exist"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        AppServerProcess::Options options;
+        options.initDemo = false;
+        options.database = c.url;
+        AppServerProcess server(options);
+        server.start();
+        TestHttpClient client(server.port());
+        for (const std::string& body :
+             {request("GetGrupoFilial"), request("GetFiliais", {ref(R"(["segredo-1"])"), ref("T")})}) {
+            const json::value envelope = envelopeOf(client.call(kTarget, body));
+            ASSERT_EQ(envelope.at("ok"), false) << json::serialize(envelope);
+            const QString message = QString::fromUtf8(envelope.at("error").as_string().c_str());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Banco de dados indisponível: "))) << message.toStdString();
+            for (const QString& hidden : c.hidden)
+                EXPECT_FALSE(message.contains(hidden, Qt::CaseInsensitive))
+                    << "a client must not read \"" << hidden.toStdString() << "\": " << message.toStdString();
+        }
+        const QString log = server.log();
+        EXPECT_TRUE(log.contains(c.logged)) << "the log must give the operator the details:\n" << log.toStdString();
+        EXPECT_FALSE(log.contains(QLatin1String("segredo-1"))) << "arguments are never logged";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AppServerDatabaseTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL"; });
 
