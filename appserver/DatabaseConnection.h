@@ -16,6 +16,9 @@ public:
     virtual std::optional<std::string_view> text(int column) const = 0;
     // A numeric column; nullopt for NULL.
     virtual std::optional<double> number(int column) const = 0;
+    // A numeric column's shortest exact decimal text, when the engine hands
+    // numbers over as such text (PostgreSQL); empty otherwise and for NULL.
+    virtual std::string_view exactNumberText(int) const { return {}; }
 
 protected:
     ~ResultRow() = default;

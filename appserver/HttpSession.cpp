@@ -18,6 +18,7 @@ namespace {
 constexpr unsigned kHeaderLimit = 16 * 1024;
 // What an idle connection reads of its next request at first; the header read goes on from there.
 constexpr size_t kFirstRead = 512;
+constexpr size_t kLingerRead = 4096;
 
 }  // namespace
 
@@ -218,7 +219,8 @@ void HttpSession::linger() {
         beast::error_code ignored;
         m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     }
-    m_stream.async_read_some(asio::buffer(m_scratch), [self = shared_from_this()](beast::error_code ec, size_t) {
+    // Read into the buffer's spare room and never committed: discarded.
+    m_stream.async_read_some(m_buffer.prepare(kLingerRead), [self = shared_from_this()](beast::error_code ec, size_t) {
         if (ec)
             self->close();
         else

@@ -56,5 +56,4 @@ private:
     bool m_lingerAfterWrite = false;  // the client may still be sending what we refused
     bool m_awaitingRequest = false;   // reading the first bytes of the next request
     IdleConnections::Entry m_idleEntry;
-    char m_scratch[4096];
 };

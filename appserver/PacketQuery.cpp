@@ -15,6 +15,9 @@ void writeQueryRows(WorkerDatabase& db, const QString& sql, const QVariantList& 
                     packet.addString(*text);
                 else
                     packet.addNull();
+            } else if (const std::string_view exact = row.exactNumberText(c);
+                       !exact.empty() && packet.addDecimalText(exact)) {
+                // Written as the database printed it.
             } else if (const std::optional<double> number = row.number(c)) {
                 packet.addNumber(*number);
             } else {

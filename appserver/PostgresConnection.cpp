@@ -1,11 +1,8 @@
 #include "appserver/PostgresConnection.h"
 
-#include <QtEndian>
-
 #include <libpq-fe.h>
 #include <poll.h>
 
-#include <bit>
 #include <charconv>
 #include <memory>
 #include <vector>
@@ -14,19 +11,9 @@ using Kind = DatabaseFailure::Kind;
 
 namespace {
 
-// The fixed OIDs of the types the schema's columns have (pg_type's; libpq's
-// client headers do not carry them).
-constexpr Oid kInt8 = 20;
-constexpr Oid kInt2 = 21;
-constexpr Oid kInt4 = 23;
-constexpr Oid kName = 19;
-constexpr Oid kText = 25;
-constexpr Oid kFloat4 = 700;
-constexpr Oid kFloat8 = 701;
-constexpr Oid kBpchar = 1042;
-constexpr Oid kVarchar = 1043;
-
-constexpr int kBinaryResults = 1;
+// Results come as text: numbers then arrive in their shortest exact decimal
+// form, which the packet takes as it is.
+constexpr int kTextResults = 0;
 // Reads of an idle connection's socket before a statement, at most.
 constexpr int kIdleReads = 4;
 
@@ -36,30 +23,6 @@ struct ResultClear {
 using Result = std::unique_ptr<PGresult, ResultClear>;
 
 QString oneLine(const char* text) { return QString::fromUtf8(text ? text : "").simplified(); }
-
-// "?" placeholders become "$1", "$2", ... in order; quoted literals and
-// identifiers are left alone. (Our statements use no "?" operator.)
-QByteArray numberedPlaceholders(const QString& sql) {
-    const QByteArray in = sql.toUtf8();
-    QByteArray out;
-    out.reserve(in.size() + 32);
-    int number = 0;
-    char quote = 0;
-    for (const char c : in) {
-        if (quote) {
-            quote = c == quote ? 0 : quote;
-            out += c;
-        } else if (c == '\'' || c == '"') {
-            quote = c;
-            out += c;
-        } else if (c == '?') {
-            out += '$' + QByteArray::number(++number);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 // Values as the protocol's text parameters (the server parses each by the
 // type it infers for its placeholder); null is a null pointer.
@@ -97,67 +60,64 @@ private:
 
 class PostgresRow final : public ResultRow {
 public:
-    explicit PostgresRow(const PGresult* result) : m_result(result) {
-        for (int c = 0; c < PQnfields(result); ++c)
-            m_types.push_back(PQftype(result, c));
-    }
+    explicit PostgresRow(const PGresult* result) : m_result(result) {}
 
     void moveTo(int row) { m_row = row; }
 
     std::optional<std::string_view> text(int column) const override {
         if (PQgetisnull(m_result, m_row, column))
             return std::nullopt;
-        const Oid type = typeOf(column);
-        if (type != kText && type != kVarchar && type != kBpchar && type != kName)
-            throw std::logic_error("a coluna " + std::to_string(column) + " (tipo " + std::to_string(type) +
-                                   ") não é texto");
-        return std::string_view(PQgetvalue(m_result, m_row, column), size_t(PQgetlength(m_result, m_row, column)));
+        return cell(column);
     }
 
     std::optional<double> number(int column) const override {
         if (PQgetisnull(m_result, m_row, column))
             return std::nullopt;
-        const char* value = PQgetvalue(m_result, m_row, column);
-        const int length = PQgetlength(m_result, m_row, column);
-        switch (typeOf(column)) {
-            case kFloat8:
-                if (length == 8)
-                    return std::bit_cast<double>(qFromBigEndian<quint64>(value));
-                break;
-            case kFloat4:
-                if (length == 4)
-                    return std::bit_cast<float>(qFromBigEndian<quint32>(value));
-                break;
-            case kInt2:
-                if (length == 2)
-                    return qint16(qFromBigEndian<quint16>(value));
-                break;
-            case kInt4:
-                if (length == 4)
-                    return qint32(qFromBigEndian<quint32>(value));
-                break;
-            case kInt8:
-                if (length == 8)
-                    return double(qint64(qFromBigEndian<quint64>(value)));
-                break;
-        }
-        throw std::logic_error("a coluna " + std::to_string(column) + " (tipo " + std::to_string(typeOf(column)) +
-                               ", " + std::to_string(length) + " bytes) não é um número legível");
+        const std::string_view text = cell(column);
+        double value = 0;
+        // Also takes "NaN" and "Infinity", PostgreSQL's texts for those values.
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size())
+            throw std::logic_error("a coluna " + std::to_string(column) + " não traz um número");
+        return value;
+    }
+
+    std::string_view exactNumberText(int column) const override {
+        return PQgetisnull(m_result, m_row, column) ? std::string_view() : cell(column);
     }
 
 private:
-    Oid typeOf(int column) const {
-        if (column < 0 || size_t(column) >= m_types.size())
-            throw std::logic_error("coluna " + std::to_string(column) + " fora do resultado");
-        return m_types[size_t(column)];
+    std::string_view cell(int column) const {
+        return {PQgetvalue(m_result, m_row, column), size_t(PQgetlength(m_result, m_row, column))};
     }
 
     const PGresult* m_result;
-    std::vector<Oid> m_types;
     int m_row = 0;
 };
 
 }  // namespace
+
+QByteArray numberedPlaceholders(const QString& sql) {
+    const QByteArray in = sql.toUtf8();
+    QByteArray out;
+    out.reserve(in.size() + 32);
+    int number = 0;
+    char quote = 0;
+    for (const char c : in) {
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+            out += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '?') {
+            out += '$' + QByteArray::number(++number);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 PostgresConnection::PostgresConnection(const DatabaseConfig& config) {
     const QByteArray host = config.hostList().toUtf8();
@@ -261,7 +221,7 @@ void PostgresConnection::query(const QString& sql, const QVariantList& values, c
     {
         const StatementInterrupt::Running running(m_interrupt);
         result.reset(PQexecPrepared(m_conn, name.constData(), parameters.count(), parameters.values(), nullptr, nullptr,
-                                    kBinaryResults));
+                                    kTextResults));
     }
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
         fail(result.get(), QStringLiteral("falha na consulta"));

@@ -11,9 +11,14 @@
 struct pg_conn;
 struct pg_cancel;
 
+// The statement in UTF-8 with its "?" placeholders numbered as PostgreSQL
+// writes them ("$1", "$2", ...); quoted literals and identifiers are left
+// alone. (Our statements use no "?" operator.)
+QByteArray numberedPlaceholders(const QString& sql);
+
 // A read-only PostgreSQL session through libpq: every statement prepared once
 // per connection, values bound at the protocol level (never in SQL text),
-// results in binary form read straight from libpq's buffers.
+// results read straight from libpq's buffers.
 class PostgresConnection final : public DatabaseConnection {
 public:
     // Connects (libpq tries the hosts in order, keeping the first whose session

@@ -137,6 +137,30 @@ TEST(DataPacket, StringCellsAreEscapedAndRoundTrip) {
     EXPECT_EQ(packet.at("rows").at(0).at(0).as_string(), tricky);
 }
 
+TEST(DataPacket, DecimalTextIsTakenOnlyWhenItIsAPlainJsonNumber) {
+    const struct {
+        std::string_view text;
+        bool taken;
+    } cases[] = {
+        {"46009", true}, {"-12", true},       {"0", true},      {"0.25", true}, {"46009.5625", true}, {"-0.5", true},
+        {"", false},     {"-", false},        {"007", false},   {"1.", false},  {".5", false},        {"1e+16", false},
+        {"NaN", false},  {"Infinity", false}, {"1.2.3", false}, {"12a", false}, {"+1", false},        {"1 ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        wire::PacketWriter writer;
+        writer.addField("N", wire::FieldKind::Float);
+        writer.beginRow();
+        EXPECT_EQ(writer.addDecimalText(c.text), c.taken);
+        if (!c.taken)
+            writer.addNull();  // nothing was written: the row still needs its cell
+        writer.endRow();
+        const json::value packet = json::parse(writer.takeText());
+        if (c.taken)
+            EXPECT_EQ(packet.at("rows").at(0).at(0).to_number<double>(), std::stod(std::string(c.text)));
+    }
+}
+
 TEST(DataPacket, ReaderRejectsMalformedPackets) {
     const char* const malformed[] = {
         "[]",

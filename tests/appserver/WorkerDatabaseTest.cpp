@@ -5,6 +5,8 @@
 #include "tests/appserver/TestHttpClient.h"
 
 #include "appserver/WorkerDatabase.h"
+#include "appserver/rdmGerenciaProcessoUnidade.h"
+#include "platform/core/TDateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,43 @@ TEST_F(PostgresWorkerTest, MultiHostLocationsSkipDeadHostsAndHonourTheSessionCho
         } else {
             EXPECT_THROW(firstColumn(db, kGroups), DatabaseUnavailable);
         }
+    }
+}
+
+// PostgreSQL's numbers are taken as the text it prints, SQLite's are
+// formatted by the packet writer: a client must not tell the engines apart.
+TEST(EnginePacketsTest, TheMethodsWriteTheSamePacketTextOnBothEngines) {
+    if (!TestDatabase::available(Backend::PostgreSQL))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    const auto date = [](double day) { return QVariant::fromValue(TDateTime(day)); };
+    struct Call {
+        const char* name;
+        MethodResult (*method)(std::vector<QVariant>&, WorkerDatabase&);
+        std::vector<QVariant> args;
+    };
+    const Call calls[] = {
+        {"GetGrupoFilial", &rdmGerenciaProcessoUnidade::GetGrupoFilial, {}},
+        {"GetFiliais", &rdmGerenciaProcessoUnidade::GetFiliais, {QStringLiteral("T"), QStringLiteral("T")}},
+        {"GetProcesso", &rdmGerenciaProcessoUnidade::GetProcesso, {}},
+        {"GetAtividades",
+         &rdmGerenciaProcessoUnidade::GetAtividades,
+         {QStringLiteral("0001"), date(kFixtureDay - 1), date(kFixtureDay + 3), QStringLiteral("T"),
+          QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T")}},
+    };
+    TestDatabase sqlite(Backend::SQLite);
+    TestDatabase postgres(Backend::PostgreSQL);
+    sqlite.createFixture();
+    postgres.createFixture();
+    WorkerDatabase onSqlite(sqlite.config(), QStringLiteral("test-sqlite"));
+    WorkerDatabase onPostgres(postgres.config(), QStringLiteral("test-postgres"));
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        std::vector<QVariant> sqliteArgs = call.args;
+        std::vector<QVariant> postgresArgs = call.args;
+        const MethodResult fromSqlite = call.method(sqliteArgs, onSqlite);
+        const MethodResult fromPostgres = call.method(postgresArgs, onPostgres);
+        ASSERT_TRUE(fromSqlite.text && fromPostgres.text) << "both must answer with a packet";
+        EXPECT_EQ(*fromPostgres.text, *fromSqlite.text);
     }
 }
 

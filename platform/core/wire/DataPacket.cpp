@@ -120,6 +120,29 @@ void PacketWriter::addNumber(double value) {
         m_text += "null";
 }
 
+bool PacketWriter::addDecimalText(std::string_view text) {
+    const auto digitsFrom = [&text](size_t i) {
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i;
+    };
+    const size_t whole = text.starts_with('-') ? 1 : 0;
+    size_t end = digitsFrom(whole);
+    if (end == whole || (end - whole > 1 && text[whole] == '0'))
+        return false;  // no digits, or a leading zero JSON does not allow
+    if (end < text.size()) {
+        if (text[end] != '.')
+            return false;
+        const size_t fraction = end + 1;
+        end = digitsFrom(fraction);
+        if (end == fraction || end != text.size())
+            return false;
+    }
+    beginCell();
+    m_text.append(text.data(), text.size());
+    return true;
+}
+
 void PacketWriter::addNull() {
     beginCell();
     m_text += "null";
