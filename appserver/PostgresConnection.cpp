@@ -64,10 +64,12 @@ public:
 
     void moveTo(int row) { m_row = row; }
 
+    // libpq gives NULL as an empty value: only an empty one needs the null test.
     std::optional<std::string_view> text(int column) const override {
-        if (PQgetisnull(m_result, m_row, column))
+        const std::string_view value = cell(column);
+        if (value.empty() && PQgetisnull(m_result, m_row, column))
             return std::nullopt;
-        return cell(column);
+        return value;
     }
 
     std::optional<double> number(int column) const override {
@@ -82,9 +84,9 @@ public:
         return value;
     }
 
-    std::string_view exactNumberText(int column) const override {
-        return PQgetisnull(m_result, m_row, column) ? std::string_view() : cell(column);
-    }
+    std::string_view exactNumberText(int column) const override { return cell(column); }
+
+    size_t resultRows() const override { return size_t(PQntuples(m_result)); }
 
 private:
     std::string_view cell(int column) const {

@@ -127,14 +127,30 @@ TEST(DataPacket, EmptyPacketHasItsDescriptorsAndTheWriterStartsOver) {
 }
 
 TEST(DataPacket, StringCellsAreEscapedAndRoundTrip) {
-    const std::string tricky = "aspas \" barra \\ nova\nlinha \x01 ação";
-    wire::PacketWriter writer;
-    writer.addField("T", wire::FieldKind::String, 100);
-    writer.beginRow();
-    writer.addString(tricky);
-    writer.endRow();
-    const json::value packet = json::parse(writer.takeText());
-    EXPECT_EQ(packet.at("rows").at(0).at(0).as_string(), tricky);
+    // Escapes anywhere in a run of plain text (the writer skips plain text eight bytes at a time).
+    const std::string tricky[] = {
+        "aspas \" barra \\ nova\nlinha \x01 ação",
+        "1234567\"",
+        "12345678\\",
+        "123456789012345\x1f",
+        "1234567890123456\n",
+        "\"1234567890123456",
+        "ação ação ação \x7f sem escape \xe2\x82\xac",
+        std::string("nul \0 no meio", 14),
+    };
+    for (const std::string& text : tricky) {
+        SCOPED_TRACE(text);
+        wire::PacketWriter writer;
+        writer.addField("T", wire::FieldKind::String, 100);
+        writer.beginRow();
+        writer.addString(text);
+        writer.endRow();
+        const json::value packet = json::parse(writer.takeText());
+        EXPECT_EQ(packet.at("rows").at(0).at(0).as_string(), text);
+    }
+    std::string out;
+    wire::appendJsonString(out, "abcdefgh\"ijklmnop\x02");
+    EXPECT_EQ(out, R"("abcdefgh\"ijklmnop\u0002")");
 }
 
 TEST(DataPacket, DecimalTextIsTakenOnlyWhenItIsAPlainJsonNumber) {
