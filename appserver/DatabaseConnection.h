@@ -19,9 +19,6 @@ public:
     // A numeric column's shortest exact decimal text, when the engine hands
     // numbers over as such text (PostgreSQL); empty otherwise and for NULL.
     virtual std::string_view exactNumberText(int) const { return {}; }
-    // How many rows the whole result has, when the engine holds it already
-    // (PostgreSQL); 0 when it does not know.
-    virtual size_t resultRows() const { return 0; }
 
 protected:
     ~ResultRow() = default;

@@ -62,18 +62,16 @@ class PostgresRow final : public ResultRow {
 public:
     explicit PostgresRow(const PGresult* result) : m_result(result) {}
 
-    void moveTo(int row) { m_row = row; }
-
     // libpq gives NULL as an empty value: only an empty one needs the null test.
     std::optional<std::string_view> text(int column) const override {
         const std::string_view value = cell(column);
-        if (value.empty() && PQgetisnull(m_result, m_row, column))
+        if (value.empty() && PQgetisnull(m_result, kOnlyRow, column))
             return std::nullopt;
         return value;
     }
 
     std::optional<double> number(int column) const override {
-        if (PQgetisnull(m_result, m_row, column))
+        if (PQgetisnull(m_result, kOnlyRow, column))
             return std::nullopt;
         const std::string_view text = cell(column);
         double value = 0;
@@ -86,15 +84,37 @@ public:
 
     std::string_view exactNumberText(int column) const override { return cell(column); }
 
-    size_t resultRows() const override { return size_t(PQntuples(m_result)); }
-
 private:
     std::string_view cell(int column) const {
-        return {PQgetvalue(m_result, m_row, column), size_t(PQgetlength(m_result, m_row, column))};
+        return {PQgetvalue(m_result, kOnlyRow, column), size_t(PQgetlength(m_result, kOnlyRow, column))};
     }
 
     const PGresult* m_result;
-    int m_row = 0;
+    static constexpr int kOnlyRow = 0;  // results come one row each
+};
+
+// Leaves the connection ready for its next statement however the reading of a
+// result stops: a statement still sending rows when a row handler threw is
+// cancelled, and whatever is left is read and dropped.
+class ResultDrain {
+public:
+    ResultDrain(PGconn* conn, PGcancel* cancel) : m_conn(conn), m_cancel(cancel) {}
+    void statementEnded() { m_ended = true; }
+    ~ResultDrain() {
+        if (!m_ended) {
+            char error[256];
+            PQcancel(m_cancel, error, int(sizeof error));
+        }
+        while (PGresult* left = PQgetResult(m_conn))
+            PQclear(left);
+    }
+    ResultDrain(const ResultDrain&) = delete;
+    ResultDrain& operator=(const ResultDrain&) = delete;
+
+private:
+    PGconn* m_conn;
+    PGcancel* m_cancel;
+    bool m_ended = false;
 };
 
 }  // namespace
@@ -219,19 +239,24 @@ const QByteArray& PostgresConnection::prepared(const QString& sql) {
 void PostgresConnection::query(const QString& sql, const QVariantList& values, const RowHandler& onRow) {
     const QByteArray& name = prepared(sql);
     const Parameters parameters(values);
-    Result result;
-    {
-        const StatementInterrupt::Running running(m_interrupt);
-        result.reset(PQexecPrepared(m_conn, name.constData(), parameters.count(), parameters.values(), nullptr, nullptr,
-                                    kTextResults));
-    }
-    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
-        fail(result.get(), QStringLiteral("falha na consulta"));
-    PostgresRow row(result.get());
-    const int rows = PQntuples(result.get());
-    for (int r = 0; r < rows; ++r) {
-        row.moveTo(r);
-        onRow(row);
+    const StatementInterrupt::Running running(m_interrupt);
+    if (!PQsendQueryPrepared(m_conn, name.constData(), parameters.count(), parameters.values(), nullptr, nullptr,
+                             kTextResults))
+        fail(nullptr, QStringLiteral("falha ao enviar a consulta"));
+    // Row by row as they arrive: the packet is written while the server still
+    // sends the rest, instead of after the whole result.
+    PQsetSingleRowMode(m_conn);
+    ResultDrain drain(m_conn, m_cancel);
+    while (PGresult* next = PQgetResult(m_conn)) {
+        const Result result(next);
+        const ExecStatusType status = PQresultStatus(next);
+        if (status == PGRES_SINGLE_TUPLE) {
+            onRow(PostgresRow(next));
+            continue;
+        }
+        drain.statementEnded();
+        if (status != PGRES_TUPLES_OK)
+            fail(next, QStringLiteral("falha na consulta"));
     }
 }
 

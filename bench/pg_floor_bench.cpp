@@ -1,8 +1,9 @@
 // The floor for appserver on PostgreSQL: the activity query of GetAtividades
 // (the server's own SQL text, branch 0001, a period, every criterion "T") run
 // in this process through bare libpq by N threads, each with its own
-// connection, prepared once, results as text as the server asks for them,
-// every cell read. Prints queries per second over the run.
+// connection, prepared once, results as text as the server asks for them and
+// read row by row as they arrive (libpq's single-row mode, faster here than
+// waiting for the whole result), every cell read. Prints queries per second.
 //
 //   build/bin/pg_floor_bench URL FIRST_DAY LAST_DAY [--threads 6] [--seconds 10]
 //
@@ -51,16 +52,18 @@ long long queryUntil(const Run& run, std::chrono::steady_clock::time_point deadl
     long long queries = 0;
     long long seen = 0;
     while (std::chrono::steady_clock::now() < deadline) {
-        PGresult* result = PQexecPrepared(conn, "q", int(values.size()), values.data(), nullptr, nullptr, 0);
-        if (PQresultStatus(result) != PGRES_TUPLES_OK)
+        if (!PQsendQueryPrepared(conn, "q", int(values.size()), values.data(), nullptr, nullptr, 0) ||
+            !PQsetSingleRowMode(conn))
             die(std::string("consulta: ") + PQerrorMessage(conn));
-        const int rows = PQntuples(result);
-        const int columns = PQnfields(result);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c)
-                if (!PQgetisnull(result, r, c))
-                    seen += PQgetlength(result, r, c) + static_cast<unsigned char>(*PQgetvalue(result, r, c));
-        PQclear(result);
+        while (PGresult* result = PQgetResult(conn)) {
+            const ExecStatusType status = PQresultStatus(result);
+            if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK)
+                die(std::string("consulta: ") + PQerrorMessage(conn));
+            for (int c = 0; c < PQnfields(result) && status == PGRES_SINGLE_TUPLE; ++c)
+                if (!PQgetisnull(result, 0, c))
+                    seen += PQgetlength(result, 0, c) + static_cast<unsigned char>(*PQgetvalue(result, 0, c));
+            PQclear(result);
+        }
         ++queries;
     }
     PQfinish(conn);

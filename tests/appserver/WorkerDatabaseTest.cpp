@@ -90,6 +90,19 @@ TEST_P(WorkerDatabaseTest, InterruptStopsTheRunningStatementAndTheConnectionStay
             << "an interrupt must not cost the session";
 }
 
+TEST_P(WorkerDatabaseTest, ARowHandlerThatThrowsLeavesTheConnectionReady) {
+    const QString manyRows = GetParam() == Backend::SQLite
+                                 ? QStringLiteral("WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N"
+                                                  " WHERE X < 5000000) SELECT X FROM N")
+                                 : QStringLiteral("SELECT generate_series(1, 5000000)");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_THROW(db->query(manyRows, {}, [](const ResultRow&) { throw std::runtime_error("chega"); }),
+                     std::runtime_error);
+        EXPECT_EQ(firstColumn(*db, kGroups), kFixtureGroups)
+            << "the rows left of a result read in part must not reach the next statement";
+    }
+}
+
 TEST_P(WorkerDatabaseTest, SessionsAreReadOnly) {
     const QString changes[] = {QStringLiteral("CREATE TABLE INTRUSA (X INTEGER)"),
                                QStringLiteral("UPDATE FILIAL SET NMFILIAL = ? WHERE CDFILIAL = ?"),

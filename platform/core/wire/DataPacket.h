@@ -44,8 +44,6 @@ public:
     void addNull();
     void endRow();  // throws std::logic_error when the row has another cell count
     size_t rowCount() const { return m_rowCount; }
-    size_t textSize() const { return m_text.size(); }
-    void reserve(size_t bytes) { m_text.reserve(bytes); }
 
     std::string takeText();      // the packet's JSON text (no copy); the writer starts over empty
     boost::json::object take();  // the same, parsed
