@@ -24,6 +24,13 @@ using Result = std::unique_ptr<PGresult, ResultClear>;
 
 QString oneLine(const char* text) { return QString::fromUtf8(text ? text : "").simplified(); }
 
+// Asks the server to stop the statement running on the connection; a request
+// that cannot be delivered leaves the statement to run to its end.
+void requestCancel(PGcancel* cancel) {
+    char error[256];
+    PQcancel(cancel, error, int(sizeof error));
+}
+
 // Values as the protocol's text parameters (the server parses each by the
 // type it infers for its placeholder); null is a null pointer.
 class Parameters {
@@ -101,10 +108,8 @@ public:
     ResultDrain(PGconn* conn, PGcancel* cancel) : m_conn(conn), m_cancel(cancel) {}
     void statementEnded() { m_ended = true; }
     ~ResultDrain() {
-        if (!m_ended) {
-            char error[256];
-            PQcancel(m_cancel, error, int(sizeof error));
-        }
+        if (!m_ended)
+            requestCancel(m_cancel);
         while (PGresult* left = PQgetResult(m_conn))
             PQclear(left);
     }
@@ -169,11 +174,14 @@ PostgresConnection::PostgresConnection(const DatabaseConfig& config) {
         error = QStringLiteral("não foi possível conectar: ") + oneLine(PQerrorMessage(m_conn));
     } else {
         // Read-only after the connection is made: as a start-up option it would
-        // also change which host target_session_attrs picks.
-        const Result readOnly(PQexec(m_conn, "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
-        if (PQresultStatus(readOnly.get()) != PGRES_COMMAND_OK)
-            error =
-                QStringLiteral("não foi possível tornar a sessão somente leitura: ") + oneLine(PQerrorMessage(m_conn));
+        // also change which host target_session_attrs picks. Numbers come as
+        // text, exact whatever the server's default says (any positive
+        // extra_float_digits gives the shortest exact form).
+        const Result settings(PQexec(m_conn, "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY;"
+                                             " SET extra_float_digits = 1"));
+        if (PQresultStatus(settings.get()) != PGRES_COMMAND_OK)
+            error = QStringLiteral("não foi possível preparar a sessão (somente leitura): ") +
+                    oneLine(PQerrorMessage(m_conn));
     }
     if (!error.isEmpty()) {
         PQfinish(m_conn);
@@ -261,9 +269,5 @@ void PostgresConnection::query(const QString& sql, const QVariantList& values, c
 }
 
 void PostgresConnection::interrupt() {
-    m_interrupt.request([this] {
-        // A cancel request that cannot be delivered leaves the statement to run to its end.
-        char error[256];
-        PQcancel(m_cancel, error, int(sizeof error));
-    });
+    m_interrupt.request([this] { requestCancel(m_cancel); });
 }

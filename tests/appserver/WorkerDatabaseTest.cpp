@@ -8,6 +8,8 @@
 #include "appserver/rdmGerenciaProcessoUnidade.h"
 #include "platform/core/TDateTime.h"
 
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -203,6 +205,10 @@ TEST(EnginePacketsTest, TheMethodsWriteTheSamePacketTextOnBothEngines) {
     TestDatabase postgres(Backend::PostgreSQL);
     sqlite.createFixture();
     postgres.createFixture();
+    // A server whose default prints numbers with fewer digits must not round what the packet says.
+    QSqlQuery settings(postgres.open());
+    ASSERT_TRUE(settings.exec(
+        QStringLiteral("ALTER DATABASE %1 SET extra_float_digits = 0").arg(postgres.config().databaseName())));
     WorkerDatabase onSqlite(sqlite.config(), QStringLiteral("test-sqlite"));
     WorkerDatabase onPostgres(postgres.config(), QStringLiteral("test-postgres"));
     for (const Call& call : calls) {
