@@ -7,14 +7,14 @@
 #
 #   bench/postgres_vs_libpq.sh [build-dir]
 #
-# Environment: ROUNDS (7), SECONDS_PER_SIDE (10), SCALE (21), WORKERS (6),
+# Environment: ROUNDS (15), SECONDS_PER_SIDE (6), SCALE (21), WORKERS (6),
 # and the CPU sets: PG_CPUS (0-5), SERVER_CPUS (6-9: appserver, and the floor
 # in its turn), LOAD_CPUS (10-13: wrk). Needs 14 CPUs with the defaults.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-rounds=${ROUNDS:-7}
-seconds=${SECONDS_PER_SIDE:-10}
+rounds=${ROUNDS:-15}
+seconds=${SECONDS_PER_SIDE:-6}
 scale=${SCALE:-21}
 workers=${WORKERS:-6}
 pg_cpus=${PG_CPUS:-0-5}

@@ -8,6 +8,7 @@
 #include "appserver/rdmGerenciaProcessoUnidade.h"
 #include "platform/core/TDateTime.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,26 @@ TEST_F(PostgresWorkerTest, MultiHostLocationsSkipDeadHostsAndHonourTheSessionCho
             EXPECT_THROW(firstColumn(db, kGroups), DatabaseUnavailable);
         }
     }
+}
+
+// --init-demo and the tests open PostgreSQL through Qt SQL: the same location must work there.
+TEST_F(PostgresWorkerTest, QtConnectionsTakeTheMultiHostLocationToo) {
+    const DatabaseConfig config =
+        DatabaseConfig::parse(location(QStringLiteral("127.0.0.1:%1,").arg(unusedPort()), "prefer-standby"));
+    const QString name = QStringLiteral("qt-multi-host");
+    {
+        QSqlDatabase db = config.addConnection(name, DatabaseConfig::Access::ReadOnly);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        QSqlQuery query(db);
+        ASSERT_TRUE(
+            query.exec(QStringLiteral("SELECT current_setting('transaction_read_only'), count(*) FROM FILIAL")));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("on")) << "a read-only Qt connection must be read-only";
+        EXPECT_EQ(query.value(1).toInt(), 4);
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
 }
 
 // PostgreSQL's numbers are taken as the text it prints, SQLite's are
