@@ -205,8 +205,12 @@ bool callSucceeds(TestHttpClient& client) {
     return envelopeOf(client.call(kTarget, request("GetGrupoFilial"))).at("ok") == true;
 }
 
+// One network thread handles every connection's events in the order they
+// happen, so a connection counts as idle as soon as its reply is written.
+const QStringList kOneNetworkThread{"--io-threads", "1"};
+
 TEST_F(AppServerFaultTest, AtTheLimitTheLeastRecentlyUsedIdleConnectionMakesRoom) {
-    startServer({"--max-connections", "3"});
+    startServer(QStringList{"--max-connections", "3"} + kOneNetworkThread);
     TestHttpClient a(server->port());
     TestHttpClient b(server->port());
     ASSERT_TRUE(callSucceeds(a));
@@ -226,7 +230,7 @@ TEST_F(AppServerFaultTest, AtTheLimitTheLeastRecentlyUsedIdleConnectionMakesRoom
 }
 
 TEST_F(AppServerFaultTest, WhenEveryConnectionIsBusyTheNewcomerIsRefused) {
-    startServer({"--max-connections", "2"});
+    startServer(QStringList{"--max-connections", "2"} + kOneNetworkThread);
     PartialCall first(server->port());
     PartialCall second(server->port());
 
@@ -301,6 +305,8 @@ TEST(AppServerOptionsTest, RefusesBadOptionsWithAClearMessage) {
         {{"--database", "postgresql://postgres:s3nh4@127.0.0.1:1/banco"}, "PGPASSWORD"},
         {{"--database", "postgres://postgres:s3nh4@127.0.0.1/banco"}, "~/.pgpass"},
         {{"--database", "mysql://127.0.0.1/banco"}, "sqlite:CAMINHO ou postgresql://"},
+        {{"--database", "postgresql://app@db1,db2/banco?target_session_attrs=standby-first"},
+         "--database: target_session_attrs deve ser any, read-write, read-only, primary, standby, prefer-standby"},
         {{"--listen", "localhost"}, "--listen deve ser"},
     };
     for (const Case& c : cases) {
