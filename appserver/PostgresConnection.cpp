@@ -245,9 +245,10 @@ const QByteArray& PostgresConnection::prepared(const QString& sql) {
 }
 
 void PostgresConnection::query(const QString& sql, const QVariantList& values, const RowHandler& onRow) {
+    // Preparing may wait too (a table locked by someone else): it counts as running.
+    const StatementInterrupt::Running running(m_interrupt);
     const QByteArray& name = prepared(sql);
     const Parameters parameters(values);
-    const StatementInterrupt::Running running(m_interrupt);
     if (!PQsendQueryPrepared(m_conn, name.constData(), parameters.count(), parameters.values(), nullptr, nullptr,
                              kTextResults))
         fail(nullptr, QStringLiteral("falha ao enviar a consulta"));

@@ -11,6 +11,8 @@ constexpr int kBusyTimeoutMs = 5000;
 // request: often enough to stop at once, rarely enough to cost nothing.
 constexpr int kProgressSteps = 1000;
 
+Kind kindOf(int rc) { return rc == SQLITE_INTERRUPT ? Kind::Interrupted : Kind::QueryFailed; }
+
 class SqliteRow final : public ResultRow {
 public:
     explicit SqliteRow(sqlite3_stmt* statement) : m_statement(statement) {}
@@ -86,10 +88,11 @@ sqlite3_stmt* SqliteConnection::prepared(const QString& sql) {
         return cached;
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr) !=
-        SQLITE_OK) {
+    const int rc =
+        sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK) {
         sqlite3_finalize(statement);
-        fail(Kind::QueryFailed, QStringLiteral("falha ao preparar a consulta"));
+        fail(kindOf(rc), QStringLiteral("falha ao preparar a consulta"));
     }
     m_statements.insert(sql, statement);
     return statement;
@@ -115,18 +118,17 @@ void SqliteConnection::bind(sqlite3_stmt* statement, const QVariantList& values)
 }
 
 void SqliteConnection::query(const QString& sql, const QVariantList& values, const RowHandler& onRow) {
+    // Preparing may wait too (the schema locked by a writer): it counts as running.
+    const StatementInterrupt::Running running(m_interrupt);
     sqlite3_stmt* statement = prepared(sql);
     const StatementReset reset(statement);
     bind(statement, values);
-    const StatementInterrupt::Running running(m_interrupt);
     const SqliteRow row(statement);
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
         onRow(row);
-    if (rc == SQLITE_INTERRUPT)
-        throw DatabaseFailure(Kind::Interrupted, QStringLiteral("consulta interrompida"));
     if (rc != SQLITE_DONE)
-        fail(Kind::QueryFailed, QStringLiteral("falha na consulta"));
+        fail(kindOf(rc), QStringLiteral("falha na consulta"));
 }
 
 void SqliteConnection::interrupt() {

@@ -182,6 +182,26 @@ TEST_F(PostgresWorkerTest, MultiHostLocationsSkipDeadHostsAndHonourTheSessionCho
     }
 }
 
+TEST_F(PostgresWorkerTest, InterruptStopsAStatementWaitingForALockEvenWhilePreparing) {
+    WorkerDatabase db(database->config(), QStringLiteral("test-worker"));
+    QSqlQuery lock(database->open());
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
+    ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE GRUPOFILIAL IN ACCESS EXCLUSIVE MODE")));
+    std::atomic<bool> stopped{false};
+    std::thread interrupter([&] {
+        while (!stopped) {
+            db.interrupt();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    // The statement is new to the session, so it waits for the lock while being prepared.
+    EXPECT_THROW(firstColumn(db, kGroups), DatabaseInterrupted);
+    stopped = true;
+    interrupter.join();
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    EXPECT_EQ(firstColumn(db, kGroups), kFixtureGroups) << "the session must serve the next call";
+}
+
 // --init-demo and the tests open PostgreSQL through Qt SQL: the same location must work there.
 TEST_F(PostgresWorkerTest, QtConnectionsTakeTheMultiHostLocationToo) {
     const DatabaseConfig config =
