@@ -3,6 +3,7 @@
 #include "appserver/CallLog.h"
 #include "appserver/HttpServer.h"
 #include "appserver/JsonRpcDispatcher.h"
+#include "appserver/OpenFileLimit.h"
 #include "appserver/RemoteDataModuleRegistry.h"
 #include "appserver/WorkerPool.h"
 #include "appserver/rdmGerenciaProcessoUnidade.h"
@@ -15,6 +16,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -36,12 +38,35 @@ std::string refusalBody(http::status status, const std::string& message) {
     return wire::buildErrorResponse(nullptr, code, QString::fromStdString(message));
 }
 
+// Descriptors the server needs besides its connections: standard streams,
+// the listening socket, the event loop's own, database files and sockets,
+// cancel requests.
+int reservedDescriptors(const AppServerSettings& settings) { return 64 + 2 * settings.workers; }
+
+// Every connection holds a descriptor: the connection limit is lowered to
+// what the open-file limit leaves, so that accepting never fails for want of one.
+void fitConnectionsToOpenFiles(AppServerSettings& settings) {
+    const long long openFiles = raiseOpenFileLimit();
+    if (openFiles < 0)
+        return;
+    const long long room = std::max(1LL, openFiles - reservedDescriptors(settings));
+    if (settings.limits.maxConnections <= room)
+        return;
+    calllog::info(QStringLiteral("limite de conexões reduzido de %1 para %2: o sistema permite %3 arquivos abertos "
+                                 "(aumente o limite rígido, por exemplo LimitNOFILE= no systemd ou ulimit -Hn)")
+                      .arg(settings.limits.maxConnections)
+                      .arg(room)
+                      .arg(openFiles));
+    settings.limits.maxConnections = int(room);
+}
+
 }  // namespace
 
 struct AppServer::Parts {
     explicit Parts(AppServerSettings s)
         : settings(std::move(s)), dispatcher(registry, settings.dispatch),
           pool(settings.database, settings.workers, settings.queueLimit) {
+        fitConnectionsToOpenFiles(settings);
         registry.add(std::make_unique<rdmGerenciaProcessoUnidade>());
         server = std::make_unique<HttpServer>(
             ioc, settings.endpoint, settings.limits,

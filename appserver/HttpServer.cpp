@@ -28,6 +28,16 @@ tcp::endpoint HttpServer::localEndpoint() const { return m_acceptor.local_endpoi
 
 void HttpServer::start() { accept(); }
 
+bool HttpServer::admit() { return ++m_connections <= m_limits.maxConnections || evictOldestIdle(); }
+
+bool HttpServer::evictOldestIdle() {
+    std::shared_ptr<HttpSession> oldest = m_idle.takeOldest();
+    if (!oldest)
+        return false;
+    oldest->evict();
+    return true;
+}
+
 void HttpServer::accept() {
     m_acceptor.async_accept(asio::make_strand(m_ioc), [this](boost::system::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !m_acceptor.is_open())

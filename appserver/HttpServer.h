@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "appserver/HttpLimits.h"
+#include "appserver/IdleConnections.h"
 
 class CallCancellation;
 class HttpSession;
 
 // The HTTP/1.1 front: accepts, limits and times out connections, hands each
 // POST body to the handler and writes what it answers. Knows nothing of JSON-RPC.
+// At the connection limit a newcomer takes the place of the least recently used
+// idle connection; only when every connection has a request in flight is it refused.
 class HttpServer {
 public:
     static constexpr boost::beast::http::status kDropConnection = boost::beast::http::status::unknown;
@@ -57,7 +60,13 @@ public:
     const HttpLimits& limits() const { return m_limits; }
     const Handler& handler() const { return m_handler; }
     const Refusal& refusal() const { return m_refusal; }
-    std::atomic<int>& connectionCount() { return m_connections; }
+    // Counts a new connection in; false when it is over the limit and no idle
+    // connection can make room for it.
+    bool admit();
+    void leave() { --m_connections; }
+    // Closes the least recently used idle connection; false when none waits.
+    bool evictOldestIdle();
+    IdleConnections& idleConnections() { return m_idle; }
     bool draining() const { return m_draining; }
 
 private:
@@ -71,6 +80,7 @@ private:
     Refusal m_refusal;
     std::atomic<int> m_connections{0};
     std::atomic<bool> m_draining{false};
+    IdleConnections m_idle;
     std::mutex m_sessionsMutex;
     std::vector<std::weak_ptr<HttpSession>> m_sessions;
 };

@@ -22,6 +22,9 @@ namespace {
 constexpr unsigned kHeaderLimit = 16 * 1024;
 // How often an abandoned call that is still running is interrupted again.
 constexpr std::chrono::milliseconds kInterruptRetry{10};
+// What an idle connection reads of its next request at first; the header read goes on from there.
+constexpr size_t kFirstRead = 512;
+constexpr size_t kLingerRead = 4096;
 
 }  // namespace
 
@@ -32,10 +35,13 @@ HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
     m_stream.socket().set_option(asio::ip::tcp::no_delay(true), ec);
     const auto remote = m_stream.socket().remote_endpoint(ec);
     m_peer = ec ? std::string("?") : remote.address().to_string() + ":" + std::to_string(remote.port());
-    m_overLimit = ++m_server.connectionCount() > m_server.limits().maxConnections;
+    m_overLimit = !m_server.admit();
 }
 
-HttpSession::~HttpSession() { --m_server.connectionCount(); }
+HttpSession::~HttpSession() {
+    m_server.idleConnections().remove(m_idleEntry);
+    m_server.leave();
+}
 
 void HttpSession::start() {
     asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
@@ -57,9 +63,27 @@ void HttpSession::drain() {
     });
 }
 
+void HttpSession::evict() {
+    asio::post(m_stream.get_executor(), [self = shared_from_this()] {
+        if (self->m_closed)
+            return;
+        beast::error_code ec;
+        if (!self->m_awaitingRequest || self->m_stream.socket().available(ec) > 0) {
+            // A request began meanwhile: it is served, and the next idle connection makes room instead.
+            self->m_server.evictOldestIdle();
+            return;
+        }
+        self->close();
+    });
+}
+
 void HttpSession::readHeader() {
     if (m_server.draining()) {
         close();
+        return;
+    }
+    if (m_buffer.size() == 0) {
+        awaitRequest();
         return;
     }
     m_parser.emplace();
@@ -68,6 +92,26 @@ void HttpSession::readHeader() {
     m_stream.expires_after(m_server.limits().idleTimeout);
     http::async_read_header(m_stream, m_buffer, *m_parser,
                             [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+}
+
+// Idle until the next request's first bytes: the connection may be closed to
+// make room for a newcomer, and holds no buffer nor parser meanwhile.
+void HttpSession::awaitRequest() {
+    m_parser.reset();
+    m_buffer.shrink_to_fit();
+    m_awaitingRequest = true;
+    m_server.idleConnections().add(m_idleEntry, weak_from_this());
+    m_stream.expires_after(m_server.limits().idleTimeout);
+    m_stream.async_read_some(m_buffer.prepare(kFirstRead),
+                             [self = shared_from_this()](beast::error_code ec, size_t bytes) {
+                                 self->m_awaitingRequest = false;
+                                 self->m_server.idleConnections().remove(self->m_idleEntry);
+                                 self->m_buffer.commit(bytes);
+                                 if (ec)
+                                     self->close();
+                                 else
+                                     self->readHeader();
+                             });
 }
 
 // A body over the limit is answered before the connection closes; any other
@@ -231,7 +275,8 @@ void HttpSession::linger() {
         beast::error_code ignored;
         m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     }
-    m_stream.async_read_some(asio::buffer(m_scratch), [self = shared_from_this()](beast::error_code ec, size_t) {
+    // Read into the buffer's spare room and never committed: discarded.
+    m_stream.async_read_some(m_buffer.prepare(kLingerRead), [self = shared_from_this()](beast::error_code ec, size_t) {
         if (ec)
             self->close();
         else

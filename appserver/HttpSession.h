@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "appserver/IdleConnections.h"
+
 class CallCancellation;
 class HttpServer;
 
@@ -26,9 +28,13 @@ public:
     // From the server's shutdown: closes the connection now unless a request
     // is in flight (its header complete), else after that request's reply.
     void drain();
+    // From the server at its connection limit: closes the connection if it is
+    // still idle, else lets the next idle one make room.
+    void evict();
 
 private:
     void readHeader();
+    void awaitRequest();
     void onHeader(boost::beast::error_code ec);
     void endAfterReadError(boost::beast::error_code ec);
     void readBody();
@@ -54,5 +60,6 @@ private:
     bool m_overLimit = false;
     bool m_lingerAfterWrite = false;  // the client may still be sending what we refused
     bool m_awaitingReply = false;     // a call for this connection is queued or running
-    char m_scratch[4096];
+    bool m_awaitingRequest = false;   // reading the first bytes of the next request
+    IdleConnections::Entry m_idleEntry;
 };

@@ -1,7 +1,6 @@
 #include "appserver/ServerOptions.h"
 
 #include <QCommandLineParser>
-#include <QUrl>
 
 #include <boost/asio/ip/address.hpp>
 
@@ -35,14 +34,6 @@ boost::asio::ip::tcp::endpoint endpointOf(const QString& text) {
     return {address, static_cast<unsigned short>(port)};
 }
 
-// Arguments are visible to every user in the process list; libpq reads the
-// password from PGPASSWORD or ~/.pgpass instead.
-void refusePasswordIn(const QString& database) {
-    if (database.startsWith(QLatin1String("postgres")) && !QUrl(database).password().isEmpty())
-        throw OptionsError("--database: a senha não pode ir na URL (ficaria visível na lista de processos); "
-                           "informe-a pela variável de ambiente PGPASSWORD ou pelo arquivo ~/.pgpass");
-}
-
 }  // namespace
 
 ServerOptions ServerOptions::parse(const QStringList& arguments) {
@@ -52,8 +43,8 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     parser.addOptions({
         {"listen", "Endereço e porta de escuta.", "ADDR:PORT", kDefaultListen},
         {"database",
-         "Banco: sqlite:CAMINHO ou postgresql://usuario@host[:porta]/banco "
-         "(a senha vem de PGPASSWORD ou ~/.pgpass, nunca da URL).",
+         "Banco: sqlite:CAMINHO ou postgresql://usuario@host[:porta][,host[:porta]...]/banco"
+         "[?target_session_attrs=VALOR] (a senha vem de PGPASSWORD ou ~/.pgpass, nunca da URL).",
          "URL", kDefaultDatabase},
         {"init-demo", "Preenche um banco vazio com os dados de demonstração e segue servindo."},
         {"demo-scale", "Multiplica as linhas de atividade por dia dos dados de demonstração.", "N", "1"},
@@ -61,7 +52,9 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         {"queue", "Chamadas em espera, no máximo.", "N", "256"},
         {"io-threads", "Threads de rede.", "N", "2"},
         {"max-body", "Tamanho máximo do corpo de uma requisição, em bytes.", "BYTES", "1048576"},
-        {"max-connections", "Conexões abertas ao mesmo tempo, no máximo.", "N", "1024"},
+        {"max-connections",
+         "Conexões abertas ao mesmo tempo, no máximo; além disso, a ociosa há mais tempo é fechada para dar lugar.",
+         "N", QString::number(HttpLimits{}.maxConnections)},
         {"idle-timeout", "Segundos que uma conexão ociosa fica aberta.", "SECONDS", "120"},
         {"request-timeout", "Segundos para receber uma requisição inteira depois do cabeçalho.", "SECONDS", "30"},
         {"port-file", "Grava a porta de escuta neste arquivo quando pronto.", "PATH"},
@@ -88,7 +81,6 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     ServerOptions options;
     AppServerSettings& s = options.settings;
     s.endpoint = endpointOf(parser.value("listen"));
-    refusePasswordIn(parser.value("database"));
     try {
         s.database = DatabaseConfig::parse(parser.value("database"));
     } catch (const DatabaseConfigError& e) {

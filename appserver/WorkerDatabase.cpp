@@ -1,97 +1,79 @@
 #include "appserver/WorkerDatabase.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
+#include "appserver/CallLog.h"
+#include "appserver/PostgresConnection.h"
+#include "appserver/SqliteConnection.h"
 
-#include <sqlite3.h>
+using Kind = DatabaseFailure::Kind;
 
-WorkerDatabase::WorkerDatabase(DatabaseConfig config, QString connectionName)
-    : m_config(std::move(config)), m_connectionName(std::move(connectionName)) {
-    m_config.addConnection(m_connectionName, DatabaseConfig::Access::ReadOnly);
+namespace {
+
+std::string clientMessage(Kind kind) {
+    switch (kind) {
+        case Kind::Unreachable: return "Banco de dados indisponível: não foi possível conectar; tente novamente";
+        case Kind::ConnectionLost:
+            return "Banco de dados indisponível: a conexão caiu durante a consulta; tente novamente";
+        case Kind::QueryFailed:
+            return "Banco de dados indisponível: a consulta não pôde ser concluída; tente novamente e, se persistir, "
+                   "avise o suporte";
+        case Kind::Interrupted: return "Consulta interrompida: a chamada foi cancelada";
+    }
+    return {};
 }
 
-WorkerDatabase::~WorkerDatabase() {
-    reset();
-    QSqlDatabase::removeDatabase(m_connectionName);
+}  // namespace
+
+WorkerDatabase::WorkerDatabase(DatabaseConfig config, QString name)
+    : m_config(std::move(config)), m_name(std::move(name)) {}
+
+WorkerDatabase::~WorkerDatabase() { replaceConnection(nullptr); }
+
+void WorkerDatabase::replaceConnection(std::unique_ptr<DatabaseConnection> connection) {
+    std::unique_ptr<DatabaseConnection> old;
+    {
+        std::lock_guard lock(m_connectionMutex);
+        old = std::exchange(m_connection, std::move(connection));
+    }
 }
 
-void WorkerDatabase::fail(const QString& what, const QString& detail) {
-    reset();
-    throw DatabaseUnavailable(QStringLiteral("Banco de dados indisponível: %1 (%2)").arg(what, detail).toStdString());
+DatabaseConnection& WorkerDatabase::connection() {
+    if (m_connection && !m_connection->usable()) {
+        calllog::info(QStringLiteral("%1: banco %2: a conexão caiu enquanto ociosa; abrindo outra")
+                          .arg(m_name, m_config.redacted()));
+        replaceConnection(nullptr);
+    }
+    if (!m_connection) {
+        if (m_config.dialect() == SqlDialect::SQLite)
+            replaceConnection(std::make_unique<SqliteConnection>(m_config.sqlitePath()));
+        else
+            replaceConnection(std::make_unique<PostgresConnection>(m_config));
+    }
+    return *m_connection;
+}
+
+void WorkerDatabase::query(const QString& sql, const QVariantList& values, const RowHandler& onRow) {
+    try {
+        connection().query(sql, values, onRow);
+    } catch (const DatabaseFailure& failure) {
+        fail(failure);
+    }
+}
+
+void WorkerDatabase::fail(const DatabaseFailure& failure) {
+    calllog::info(
+        QStringLiteral("%1: banco %2: %3").arg(m_name, m_config.redacted(), QString::fromUtf8(failure.what())));
+    if (failure.kind == Kind::Interrupted)
+        throw DatabaseInterrupted(clientMessage(failure.kind));
+    // A statement that failed on a working PostgreSQL session leaves it usable;
+    // SQLite is opened again after any failure (cheap, and it clears a file
+    // replaced or damaged meanwhile).
+    if (failure.kind != Kind::QueryFailed || dialect() == SqlDialect::SQLite)
+        replaceConnection(nullptr);
+    throw DatabaseUnavailable(clientMessage(failure.kind));
 }
 
 void WorkerDatabase::interrupt() {
-    const std::lock_guard lock(m_interruptMutex);
-    if (m_interruptHandle)
-        sqlite3_interrupt(m_interruptHandle);
-}
-
-void WorkerDatabase::reset() {
-    {
-        const std::lock_guard lock(m_interruptMutex);
-        m_interruptHandle = nullptr;
-    }
-    for (sqlite3_stmt* statement : std::as_const(m_sqliteStatements))
-        sqlite3_finalize(statement);
-    m_sqliteStatements.clear();
-    m_statements.clear();
-    QSqlDatabase::database(m_connectionName, false).close();
-    m_open = false;
-}
-
-void WorkerDatabase::open() {
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!db.open())
-        fail(QStringLiteral("não foi possível abrir %1").arg(m_config.redacted()), db.lastError().text());
-    m_open = true;
-    const std::lock_guard lock(m_interruptMutex);
-    m_interruptHandle = sqliteHandle();
-}
-
-QSqlQuery& WorkerDatabase::prepared(const QString& sql) {
-    if (!m_open)
-        open();
-    if (auto found = m_statements.find(sql); found != m_statements.end())
-        return **found;
-    auto query = std::make_shared<QSqlQuery>(QSqlDatabase::database(m_connectionName, false));
-    query->setForwardOnly(true);
-    if (!query->prepare(sql))
-        fail(QStringLiteral("falha ao preparar a consulta"), query->lastError().text());
-    m_statements.insert(sql, query);
-    return *query;
-}
-
-void WorkerDatabase::exec(QSqlQuery& query) {
-    if (!query.exec())
-        fail(QStringLiteral("falha na consulta"), query.lastError().text());
-}
-
-sqlite3* WorkerDatabase::sqliteHandle() {
-    if (!m_open)
-        open();
-    const QVariant handle = QSqlDatabase::database(m_connectionName, false).driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-sqlite3_stmt* WorkerDatabase::sqlitePrepared(const QString& sql) {
-    sqlite3* db = sqliteHandle();
-    if (!db)
-        fail(QStringLiteral("conexão SQLite sem acesso direto"), m_config.redacted());
-    if (sqlite3_stmt* cached = m_sqliteStatements.value(sql)) {
-        sqlite3_reset(cached);
-        sqlite3_clear_bindings(cached);
-        return cached;
-    }
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) != SQLITE_OK) {
-        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(statement);
-        fail(QStringLiteral("falha ao preparar a consulta"), error);
-    }
-    m_sqliteStatements.insert(sql, statement);
-    return statement;
+    std::lock_guard lock(m_connectionMutex);
+    if (m_connection)
+        m_connection->interrupt();
 }

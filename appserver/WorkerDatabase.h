@@ -1,60 +1,62 @@
 #pragma once
 
-#include <QHash>
-#include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 #include <mutex>
 
+#include "appserver/DatabaseConnection.h"
 #include "db/DatabaseConfig.h"
 #include "db/Schema.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
-// The database could not be reached or could not answer.
-struct DatabaseUnavailable : DatabaseError {
+// A call's database work failed. what() is the message for the client, in
+// Portuguese and in the user's terms: never a path, a host, SQL or the
+// engine's text (those go to the server log).
+struct DatabaseCallError : DatabaseError {
     using DatabaseError::DatabaseError;
 };
 
-// One pool thread's connection, opened on first use and reopened after a
-// failure, with its prepared statements kept for reuse. Lives and is used on
-// one thread only.
+// The database could not be reached or could not answer.
+struct DatabaseUnavailable : DatabaseCallError {
+    using DatabaseCallError::DatabaseCallError;
+};
+
+// WorkerDatabase::interrupt() stopped the statement.
+struct DatabaseInterrupted : DatabaseCallError {
+    using DatabaseCallError::DatabaseCallError;
+};
+
+// One pool thread's connection (SQLite's C API or libpq), opened on first use
+// and opened again after it broke, with its prepared statements kept for
+// reuse. Lives and is used on one thread only, except interrupt().
 class WorkerDatabase {
 public:
-    WorkerDatabase(DatabaseConfig config, QString connectionName);
+    // name tells this worker's lines apart in the server log.
+    WorkerDatabase(DatabaseConfig config, QString name);
     ~WorkerDatabase();
     WorkerDatabase(const WorkerDatabase&) = delete;
     WorkerDatabase& operator=(const WorkerDatabase&) = delete;
 
     SqlDialect dialect() const { return m_config.dialect(); }
 
-    // The prepared statement for sql; throws DatabaseUnavailable.
-    QSqlQuery& prepared(const QString& sql);
-    // Runs a prepared statement with its bound values; throws DatabaseUnavailable.
-    void exec(QSqlQuery& query);
+    // Runs sql with its "?" placeholders bound, in order, to values and hands
+    // every row to onRow. Throws DatabaseUnavailable or DatabaseInterrupted
+    // (and logs the details); anything onRow throws passes through.
+    void query(const QString& sql, const QVariantList& values, const RowHandler& onRow);
 
-    // SQLite only: the connection's own statement for sql, reset and without
-    // bindings, for reading big results without a variant per cell.
-    sqlite3_stmt* sqlitePrepared(const QString& sql);
-    // Drops the connection (it reopens on next use) and throws DatabaseUnavailable.
-    [[noreturn]] void fail(const QString& what, const QString& detail);
-
-    // From any thread: stops the statement running on this connection, which
-    // then fails (SQLite's sqlite3_interrupt; a no-op on PostgreSQL here).
+    // Thread-safe, callable while the worker runs a statement: stops the
+    // statement running on this connection, if any, so that its query()
+    // throws DatabaseInterrupted. The connection stays usable.
     void interrupt();
 
 private:
-    void open();
-    void reset();
-    sqlite3* sqliteHandle();
+    DatabaseConnection& connection();
+    [[noreturn]] void fail(const DatabaseFailure& failure);
+    void replaceConnection(std::unique_ptr<DatabaseConnection> connection);
 
     DatabaseConfig m_config;
-    QString m_connectionName;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
-    QHash<QString, sqlite3_stmt*> m_sqliteStatements;
-    bool m_open = false;
-    std::mutex m_interruptMutex;           // interrupt() never meets a connection being closed
-    sqlite3* m_interruptHandle = nullptr;  // the open SQLite connection
+    QString m_name;
+    std::mutex m_connectionMutex;  // interrupt() against opening and closing
+    std::unique_ptr<DatabaseConnection> m_connection;
 };

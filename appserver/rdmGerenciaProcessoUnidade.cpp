@@ -8,8 +8,6 @@
 #include "platform/core/wire/DataPacket.h"
 #include "platform/core/wire/ReplyEnvelope.h"
 
-#include <QSqlQuery>
-
 #include <boost/json.hpp>
 
 namespace json = boost::json;
@@ -18,12 +16,22 @@ using wire::PacketWriter;
 
 namespace {
 
-void addString(PacketWriter& packet, const QVariant& value) { addCell(packet, FieldKind::String, value); }
+void addText(PacketWriter& packet, std::optional<std::string_view> text) {
+    if (text)
+        packet.addString(*text);
+    else
+        packet.addNull();
+}
 
-void addNumber(PacketWriter& packet, const QVariant& value) { addCell(packet, FieldKind::Float, value); }
+void addNumber(PacketWriter& packet, std::optional<double> number) {
+    if (number)
+        packet.addNumber(*number);
+    else
+        packet.addNull();
+}
 
-// The envelope of a method's packet, written up to replyLimit bytes; an
-// unreachable database becomes an error envelope that the client shows to the user.
+// The envelope of a method's packet, written up to replyLimit bytes; a failure
+// of the database becomes an error envelope whose message the client shows to the user.
 template <class Body>
 MethodResult replyWith(size_t replyLimit, Body body) {
     try {
@@ -31,7 +39,7 @@ MethodResult replyWith(size_t replyLimit, Body body) {
         packet.setByteLimit(replyLimit);
         body(packet);
         return MethodResult::fromText(wire::okEnvelopeText(packet.takeText()));
-    } catch (const DatabaseUnavailable& e) {
+    } catch (const DatabaseCallError& e) {
         return json::value(wire::errorEnvelope(QString::fromStdString(e.what())));
     }
 }
@@ -106,11 +114,6 @@ MethodResult rdmGerenciaProcessoUnidade::GetAtividades(std::vector<QVariant>& ar
 
 MethodResult rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, WorkerDatabase& db, size_t replyLimit) {
     return replyWith(replyLimit, [&](PacketWriter& packet) {
-        QSqlQuery& query =
-            execBound(db,
-                      QStringLiteral("SELECT CDPROCESSOFILIAL, NMPROCESSOFILIAL, DTINIVIGENCIA, DTFINVIGENCIA,"
-                                     " NRPROCESSOFILIAL FROM PROCESSOFILIAL ORDER BY NRPROCESSOFILIAL"),
-                      {});
         packet.addField("COD", FieldKind::String, 40);
         packet.addField("NMPROCESSOFILIAL", FieldKind::String, 100);
         packet.addField("INICIO", FieldKind::String, 10);
@@ -118,22 +121,27 @@ MethodResult rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, Wor
         packet.addField("NRPROCESSOFILIAL", FieldKind::Float);
         packet.addField("DTINIVIGENCIA", FieldKind::DateTime);
         packet.addField("DTFINVIGENCIA", FieldKind::DateTime);
-        auto dayText = [](const QVariant& value) {
-            return value.isNull() ? QString()
-                                  : FormatDateTime(QStringLiteral("DD/MM/YYYY"), TDateTime(value.toDouble()));
+        auto addDayText = [&packet](std::optional<double> day) {
+            if (!day) {
+                packet.addString({});
+                return;
+            }
+            const QByteArray text = FormatDateTime(QStringLiteral("DD/MM/YYYY"), TDateTime(*day)).toUtf8();
+            packet.addString(std::string_view(text.constData(), size_t(text.size())));
         };
-        while (query.next()) {
-            packet.beginRow();
-            addString(packet, query.value(0));
-            addString(packet, query.value(1));
-            addString(packet, dayText(query.value(2)));
-            addString(packet, dayText(query.value(3)));
-            addNumber(packet, query.value(4));
-            addNumber(packet, query.value(2));
-            addNumber(packet, query.value(3));
-            packet.endRow();
-        }
-        query.finish();
+        db.query(QStringLiteral("SELECT CDPROCESSOFILIAL, NMPROCESSOFILIAL, DTINIVIGENCIA, DTFINVIGENCIA,"
+                                " NRPROCESSOFILIAL FROM PROCESSOFILIAL ORDER BY NRPROCESSOFILIAL"),
+                 {}, [&](const ResultRow& row) {
+                     packet.beginRow();
+                     addText(packet, row.text(0));
+                     addText(packet, row.text(1));
+                     addDayText(row.number(2));
+                     addDayText(row.number(3));
+                     addNumber(packet, row.number(4));
+                     addNumber(packet, row.number(2));
+                     addNumber(packet, row.number(3));
+                     packet.endRow();
+                 });
     });
 }
 

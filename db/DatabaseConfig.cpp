@@ -4,45 +4,142 @@
 
 namespace {
 
-constexpr int kPostgresConnectTimeoutSeconds = 5;
+const QString kPostgresForm = QStringLiteral("postgresql://usuario@host[:porta][,host[:porta]...]/banco");
+
+[[noreturn]] void invalid(const QString& message) { throw DatabaseConfigError(message.toStdString()); }
+
+QString decoded(QStringView text) { return QUrl::fromPercentEncoding(text.toUtf8()); }
+
+int portOf(QStringView text) {
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        invalid(QStringLiteral("porta inválida \"%1\" na URL do PostgreSQL (esperava %2)").arg(text, kPostgresForm));
+    return port;
+}
+
+// "host", "host:port", "[v6]" or "[v6]:port".
+DatabaseConfig::Endpoint endpointOf(QStringView spec) {
+    DatabaseConfig::Endpoint endpoint;
+    QStringView host = spec;
+    QStringView rest;
+    if (spec.startsWith('[')) {
+        const qsizetype close = spec.indexOf(']');
+        if (close < 0)
+            invalid(QStringLiteral("endereço IPv6 sem \"]\" na URL do PostgreSQL"));
+        host = spec.mid(1, close - 1);
+        rest = spec.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(':'))
+            invalid(QStringLiteral("texto inesperado depois de \"]\" na URL do PostgreSQL"));
+    } else if (const qsizetype colon = spec.indexOf(':'); colon >= 0) {
+        host = spec.left(colon);
+        rest = spec.mid(colon);
+    }
+    if (host.isEmpty())
+        invalid(QStringLiteral("URL do PostgreSQL sem host (esperava %1)").arg(kPostgresForm));
+    endpoint.host = decoded(host);
+    if (!rest.isEmpty())
+        endpoint.port = portOf(rest.mid(1));
+    return endpoint;
+}
 
 }  // namespace
 
+const QStringList& DatabaseConfig::targetSessionAttrsValues() {
+    static const QStringList values{QStringLiteral("any"),       QStringLiteral("read-write"),
+                                    QStringLiteral("read-only"), QStringLiteral("primary"),
+                                    QStringLiteral("standby"),   QStringLiteral("prefer-standby")};
+    return values;
+}
+
 DatabaseConfig DatabaseConfig::parse(const QString& text) {
-    DatabaseConfig config;
     if (text.startsWith(QLatin1String("sqlite:"))) {
+        DatabaseConfig config;
         config.m_dialect = SqlDialect::SQLite;
         config.m_database = text.mid(int(qstrlen("sqlite:")));
         if (config.m_database.isEmpty())
-            throw DatabaseConfigError("sqlite: sem caminho do arquivo");
+            invalid(QStringLiteral("sqlite: sem caminho do arquivo"));
         return config;
     }
-    if (text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://"))) {
-        const QUrl url(text, QUrl::StrictMode);
-        if (!url.isValid() || url.host().isEmpty())
-            throw DatabaseConfigError("URL do PostgreSQL inválida (esperava postgresql://usuario@host:porta/banco)");
-        config.m_dialect = SqlDialect::PostgreSQL;
-        config.m_host = url.host();
-        config.m_port = url.port(5432);
-        config.m_user = url.userName();
-        config.m_password = url.password();
-        config.m_database = url.path().mid(1);
-        if (config.m_database.isEmpty())
-            throw DatabaseConfigError("URL do PostgreSQL sem nome do banco");
-        return config;
+    if (text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://")))
+        return parsePostgres(text);
+    invalid(QStringLiteral("banco de dados deve ser sqlite:CAMINHO ou postgresql://..."));
+}
+
+DatabaseConfig DatabaseConfig::parsePostgres(const QString& text) {
+    DatabaseConfig config;
+    config.m_dialect = SqlDialect::PostgreSQL;
+    QStringView rest = QStringView(text).mid(text.indexOf(QLatin1String("://")) + 3);
+
+    QStringView query;
+    if (const qsizetype mark = rest.indexOf('?'); mark >= 0) {
+        query = rest.mid(mark + 1);
+        rest = rest.left(mark);
     }
-    throw DatabaseConfigError("banco de dados deve ser sqlite:CAMINHO ou postgresql://...");
+    const qsizetype slash = rest.indexOf('/');
+    if (slash < 0 || slash == rest.size() - 1)
+        invalid(QStringLiteral("URL do PostgreSQL sem nome do banco (esperava %1)").arg(kPostgresForm));
+    config.m_database = decoded(rest.mid(slash + 1));
+    QStringView authority = rest.left(slash);
+
+    if (const qsizetype at = authority.lastIndexOf('@'); at >= 0) {
+        const QStringView userInfo = authority.left(at);
+        if (userInfo.contains(':'))
+            invalid(QStringLiteral("a senha não pode ir na URL (ficaria visível na lista de processos e nos arquivos "
+                                   "de configuração); informe-a pela variável de ambiente PGPASSWORD ou pelo arquivo "
+                                   "~/.pgpass"));
+        config.m_user = decoded(userInfo);
+        authority = authority.mid(at + 1);
+    }
+    for (QStringView spec : authority.split(','))
+        config.m_endpoints.push_back(endpointOf(spec));
+
+    for (QStringView parameter : query.split('&', Qt::SkipEmptyParts)) {
+        const qsizetype equals = parameter.indexOf('=');
+        const QString name = decoded(parameter.left(equals));
+        const QString value = equals < 0 ? QString() : decoded(parameter.mid(equals + 1));
+        if (name != QLatin1String("target_session_attrs"))
+            invalid(QStringLiteral("parâmetro \"%1\" não aceito na URL do PostgreSQL (aceito: target_session_attrs)")
+                        .arg(name));
+        if (!targetSessionAttrsValues().contains(value))
+            invalid(QStringLiteral("target_session_attrs deve ser %1 (veio \"%2\")")
+                        .arg(targetSessionAttrsValues().join(QStringLiteral(", ")), value));
+        config.m_targetSessionAttrs = value;
+    }
+    return config;
 }
 
 QString DatabaseConfig::driverName() const {
     return m_dialect == SqlDialect::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
 }
 
+QString DatabaseConfig::hostList() const {
+    QStringList hosts;
+    for (const Endpoint& endpoint : m_endpoints)
+        hosts.append(endpoint.host);
+    return hosts.join(',');
+}
+
+QString DatabaseConfig::portList() const {
+    QStringList ports;
+    for (const Endpoint& endpoint : m_endpoints)
+        ports.append(QString::number(endpoint.port));
+    return ports.join(',');
+}
+
 QString DatabaseConfig::redacted() const {
     if (m_dialect == SqlDialect::SQLite)
         return QStringLiteral("sqlite:") + m_database;
-    QString user = m_user.isEmpty() ? QString() : m_user + (m_password.isEmpty() ? "@" : ":***@");
-    return QStringLiteral("postgresql://%1%2:%3/%4").arg(user, m_host).arg(m_port).arg(m_database);
+    QStringList hosts;
+    for (const Endpoint& endpoint : m_endpoints)
+        hosts.append(QStringLiteral("%1:%2")
+                         .arg(endpoint.host.contains(':') ? '[' + endpoint.host + ']' : endpoint.host)
+                         .arg(endpoint.port));
+    QString text = QStringLiteral("postgresql://%1%2/%3")
+                       .arg(m_user.isEmpty() ? QString() : m_user + '@', hosts.join(','), m_database);
+    if (!m_targetSessionAttrs.isEmpty())
+        text += QStringLiteral("?target_session_attrs=") + m_targetSessionAttrs;
+    return text;
 }
 
 QSqlDatabase DatabaseConfig::addConnection(const QString& connectionName, Access access) const {
@@ -54,12 +151,18 @@ QSqlDatabase DatabaseConfig::addConnection(const QString& connectionName, Access
         db.setConnectOptions(access == Access::ReadOnly
                                  ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
                                  : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    } else {
-        db.setHostName(m_host);
-        db.setPort(m_port);
-        db.setUserName(m_user);
-        db.setPassword(m_password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(kPostgresConnectTimeoutSeconds));
+        return db;
     }
+    // The driver passes its options to libpq as they are: one port per host
+    // goes there, since its own port setting holds a single number.
+    db.setHostName(hostList());
+    db.setUserName(m_user);
+    QStringList options{QStringLiteral("port=%1").arg(portList()),
+                        QStringLiteral("connect_timeout=%1").arg(kPostgresConnectTimeoutSeconds)};
+    if (!m_targetSessionAttrs.isEmpty())
+        options.append(QStringLiteral("target_session_attrs=") + m_targetSessionAttrs);
+    if (access == Access::ReadOnly)
+        options.append(QStringLiteral("options='-c default_transaction_read_only=on'"));
+    db.setConnectOptions(options.join(';'));
     return db;
 }

@@ -185,28 +185,65 @@ TEST_F(AppServerFaultTest, SlowAndStalledClientsAreDisconnected) {
     EXPECT_TRUE(serverAnswers());
 }
 
-TEST_F(AppServerFaultTest, TooManyConnectionsAreRefusedUntilOneCloses) {
-    startServer({"--max-connections", "2"});
-    auto first = std::make_unique<TestHttpClient>(server->port());
-    TestHttpClient second(server->port());
-    first->call(kTarget, request("GetGrupoFilial"));
-    second.call(kTarget, request("GetGrupoFilial"));
+// Sends a request's header and the first bytes of its body: a call in flight
+// until sendRest().
+struct PartialCall {
+    explicit PartialCall(unsigned short port) : client(port) {
+        client.sendRaw(postHeader(body.size()) + body.substr(0, 10));
+    }
+    bool sendRestAndGetOk() {
+        client.sendRaw(body.substr(10));
+        const std::optional<TestHttpClient::Response> answer = client.readResponse();
+        return answer && answer->result_int() == 200 && envelopeOf(json::parse(answer->body())).at("ok") == true;
+    }
+    TestHttpClient client;
+    std::string body = request("GetGrupoFilial");
+};
+
+bool callSucceeds(TestHttpClient& client) {
+    return envelopeOf(client.call(kTarget, request("GetGrupoFilial"))).at("ok") == true;
+}
+
+// One network thread handles every connection's events in the order they
+// happen, so a connection counts as idle as soon as its reply is written.
+const QStringList kOneNetworkThread{"--io-threads", "1"};
+
+TEST_F(AppServerFaultTest, AtTheLimitTheLeastRecentlyUsedIdleConnectionMakesRoom) {
+    startServer(QStringList{"--max-connections", "3"} + kOneNetworkThread);
+    TestHttpClient a(server->port());
+    TestHttpClient b(server->port());
+    ASSERT_TRUE(callSucceeds(a));
+    ASSERT_TRUE(callSucceeds(b));
+    ASSERT_TRUE(callSucceeds(a));  // b is now the least recently used, though a is older
+    PartialCall inFlight(server->port());
+
+    TestHttpClient d(server->port());
+    EXPECT_TRUE(callSucceeds(d)) << "a newcomer at the limit must be served when a connection is idle";
+    EXPECT_TRUE(b.waitClosed()) << "the least recently used idle connection must make room";
+
+    TestHttpClient e(server->port());
+    EXPECT_TRUE(callSucceeds(e));
+    EXPECT_TRUE(a.waitClosed()) << "then the next least recently used one";
+    EXPECT_TRUE(callSucceeds(d)) << "a connection used more recently must stay open";
+    EXPECT_TRUE(inFlight.sendRestAndGetOk()) << "a connection with a request in flight must never be closed for room";
+}
+
+TEST_F(AppServerFaultTest, WhenEveryConnectionIsBusyTheNewcomerIsRefused) {
+    startServer(QStringList{"--max-connections", "2"} + kOneNetworkThread);
+    PartialCall first(server->port());
+    PartialCall second(server->port());
 
     TestHttpClient third(server->port());
     std::optional<TestHttpClient::Response> refused = third.readResponse();
     ASSERT_TRUE(refused) << "the connection over the limit gets an answer, not silence";
     EXPECT_EQ(refused->result_int(), 503);
     EXPECT_EQ(errorCode(json::parse(refused->body())), -32000);
+    EXPECT_NE(errorMessage(json::parse(refused->body())).find("Servidor ocupado"), std::string::npos);
 
-    first.reset();
-    EXPECT_TRUE(eventually([&] {
-        try {
-            return serverAnswers();
-        } catch (const std::exception&) {
-            return false;
-        }
-    })) << "a freed slot must be usable again";
-    EXPECT_EQ(envelopeOf(second.call(kTarget, request("GetGrupoFilial"))).at("ok"), true);
+    EXPECT_TRUE(first.sendRestAndGetOk());
+    EXPECT_TRUE(second.sendRestAndGetOk());
+    TestHttpClient fourth(server->port());
+    EXPECT_TRUE(callSucceeds(fourth)) << "once a connection is idle again, a newcomer takes its place";
 }
 
 TEST_F(AppServerFaultTest, SigtermFinishesTheCallInFlightAndExitsCleanly) {
@@ -388,6 +425,8 @@ TEST(AppServerOptionsTest, RefusesBadOptionsWithAClearMessage) {
         {{"--database", "postgresql://postgres:s3nh4@127.0.0.1:1/banco"}, "PGPASSWORD"},
         {{"--database", "postgres://postgres:s3nh4@127.0.0.1/banco"}, "~/.pgpass"},
         {{"--database", "mysql://127.0.0.1/banco"}, "sqlite:CAMINHO ou postgresql://"},
+        {{"--database", "postgresql://app@db1,db2/banco?target_session_attrs=standby-first"},
+         "--database: target_session_attrs deve ser any, read-write, read-only, primary, standby, prefer-standby"},
         {{"--listen", "localhost"}, "--listen deve ser"},
     };
     for (const Case& c : cases) {
@@ -469,6 +508,60 @@ TEST_P(AppServerDatabaseTest, LogNamesEveryCallAndNeverThePassword) {
     EXPECT_TRUE(log.contains(QStringLiteral(" ms ok"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("GetNada"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("s3nh4-secreta"))) << "the password must never be logged";
+}
+
+TEST_P(AppServerDatabaseTest, ClientsReadWhatFailedInTheirTermsAndTheLogHasTheDetails) {
+    if (!TestDatabase::available(GetParam()))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    // A database that cannot answer, what of it no client may read (where it
+    // lives, SQL, the engine's own text), and what the log must tell the operator.
+    struct Case {
+        QString url;
+        QStringList hidden;
+        QString logged;
+    };
+    QTemporaryDir dir;
+    TestDatabase withoutSchema(GetParam());
+    withoutSchema.open();  // exists, with no table
+    std::vector<Case> cases;
+    if (GetParam() == Backend::SQLite) {
+        const QString missing = dir.filePath(QStringLiteral("sumiu.sqlite"));
+        const QString empty = withoutSchema.config().sqlitePath();
+        cases.push_back({"sqlite:" + missing, {missing, "sumiu", "unable to open", "sqlite"}, "unable to open"});
+        cases.push_back({withoutSchema.url(), {empty, "no such table", "GRUPOFILIAL", "SELECT"}, "no such table"});
+    } else {
+        const QString port = QString::number(unusedPort());
+        const DatabaseConfig config = withoutSchema.config();
+        cases.push_back({QStringLiteral("postgresql://postgres@127.0.0.1:%1/postgres").arg(port),
+                         {"127.0.0.1", port, "postgres", "refused", "connection to server"},
+                         "Connection refused"});
+        cases.push_back({withoutSchema.url(),
+                         {config.databaseName(), "127.0.0.1", QString::number(config.endpoints().front().port),
+                          "relation", "does not exist", "GRUPOFILIAL", "SELECT"},
+                         "does not exist"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        AppServerProcess::Options options;
+        options.initDemo = false;
+        options.database = c.url;
+        AppServerProcess server(options);
+        server.start();
+        TestHttpClient client(server.port());
+        for (const std::string& body :
+             {request("GetGrupoFilial"), request("GetFiliais", {ref(R"(["segredo-1"])"), ref("T")})}) {
+            const json::value envelope = envelopeOf(client.call(kTarget, body));
+            ASSERT_EQ(envelope.at("ok"), false) << json::serialize(envelope);
+            const QString message = QString::fromUtf8(envelope.at("error").as_string().c_str());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Banco de dados indisponível: "))) << message.toStdString();
+            for (const QString& hidden : c.hidden)
+                EXPECT_FALSE(message.contains(hidden, Qt::CaseInsensitive))
+                    << "a client must not read \"" << hidden.toStdString() << "\": " << message.toStdString();
+        }
+        const QString log = server.log();
+        EXPECT_TRUE(log.contains(c.logged)) << "the log must give the operator the details:\n" << log.toStdString();
+        EXPECT_FALSE(log.contains(QLatin1String("segredo-1"))) << "arguments are never logged";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AppServerDatabaseTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),

@@ -80,3 +80,9 @@ bool canConnect(unsigned short port) {
     socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
     return !ec;
 }
+
+unsigned short unusedPort() {
+    asio::io_context ioc;
+    asio::ip::tcp::acceptor acceptor(ioc, {asio::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+}

@@ -42,3 +42,5 @@ private:
 
 // Whether a TCP connection to the port is accepted right now.
 bool canConnect(unsigned short port);
+// A loopback port that nothing listened on a moment ago.
+unsigned short unusedPort();

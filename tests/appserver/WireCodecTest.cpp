@@ -127,14 +127,54 @@ TEST(DataPacket, EmptyPacketHasItsDescriptorsAndTheWriterStartsOver) {
 }
 
 TEST(DataPacket, StringCellsAreEscapedAndRoundTrip) {
-    const std::string tricky = "aspas \" barra \\ nova\nlinha \x01 ação";
-    wire::PacketWriter writer;
-    writer.addField("T", wire::FieldKind::String, 100);
-    writer.beginRow();
-    writer.addString(tricky);
-    writer.endRow();
-    const json::value packet = json::parse(writer.takeText());
-    EXPECT_EQ(packet.at("rows").at(0).at(0).as_string(), tricky);
+    // Escapes anywhere in a run of plain text (the writer skips plain text eight bytes at a time).
+    const std::string tricky[] = {
+        "aspas \" barra \\ nova\nlinha \x01 ação",
+        "1234567\"",
+        "12345678\\",
+        "123456789012345\x1f",
+        "1234567890123456\n",
+        "\"1234567890123456",
+        "ação ação ação \x7f sem escape \xe2\x82\xac",
+        std::string("nul \0 no meio", 14),
+    };
+    for (const std::string& text : tricky) {
+        SCOPED_TRACE(text);
+        wire::PacketWriter writer;
+        writer.addField("T", wire::FieldKind::String, 100);
+        writer.beginRow();
+        writer.addString(text);
+        writer.endRow();
+        const json::value packet = json::parse(writer.takeText());
+        EXPECT_EQ(packet.at("rows").at(0).at(0).as_string(), text);
+    }
+    std::string out;
+    wire::appendJsonString(out, "abcdefgh\"ijklmnop\x02");
+    EXPECT_EQ(out, R"("abcdefgh\"ijklmnop\u0002")");
+}
+
+TEST(DataPacket, DecimalTextIsTakenOnlyWhenItIsAPlainJsonNumber) {
+    const struct {
+        std::string_view text;
+        bool taken;
+    } cases[] = {
+        {"46009", true}, {"-12", true},       {"0", true},      {"0.25", true}, {"46009.5625", true}, {"-0.5", true},
+        {"", false},     {"-", false},        {"007", false},   {"1.", false},  {".5", false},        {"1e+16", false},
+        {"NaN", false},  {"Infinity", false}, {"1.2.3", false}, {"12a", false}, {"+1", false},        {"1 ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        wire::PacketWriter writer;
+        writer.addField("N", wire::FieldKind::Float);
+        writer.beginRow();
+        EXPECT_EQ(writer.addDecimalText(c.text), c.taken);
+        if (!c.taken)
+            writer.addNull();  // nothing was written: the row still needs its cell
+        writer.endRow();
+        const json::value packet = json::parse(writer.takeText());
+        if (c.taken)
+            EXPECT_EQ(packet.at("rows").at(0).at(0).to_number<double>(), std::stod(std::string(c.text)));
+    }
 }
 
 TEST(DataPacket, ReaderRejectsMalformedPackets) {

@@ -3,6 +3,7 @@
 # trust authentication on loopback only.
 #   postgres.sh start   initdb + start; prints the URL (postgresql://postgres@127.0.0.1:PORT/postgres)
 #   postgres.sh url     prints the URL of the running server
+#   postgres.sh restart fast shutdown (every session ends) and start again on the same port
 #   postgres.sh stop    stops it and removes its files
 set -euo pipefail
 
@@ -44,6 +45,15 @@ HBA
   url
 }
 
+restart() {
+  [ -f "$state" ] || { echo "postgres.sh: no test server is running" >&2; exit 1; }
+  # shellcheck disable=SC1090
+  . "$state"
+  # pg_ctl starts it again with the options it was started with (postmaster.opts): same port and socket folder.
+  as_postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 restart >/dev/null \
+    || { tail -n 20 "$dir/server.log" >&2; exit 1; }
+}
+
 stop() {
   [ -f "$state" ] || return 0
   # shellcheck disable=SC1090
@@ -56,5 +66,6 @@ case "${1:-}" in
   start) start ;;
   stop) stop ;;
   url) url ;;
-  *) echo "usage: $0 start|stop|url" >&2; exit 2 ;;
+  restart) restart ;;
+  *) echo "usage: $0 start|stop|url|restart" >&2; exit 2 ;;
 esac

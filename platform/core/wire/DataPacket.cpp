@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace wire {
 
@@ -31,6 +32,21 @@ constexpr std::array<bool, 256> kNeedsEscape = [] {
     return table;
 }();
 
+std::uint64_t eightBytesAt(const char* text) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, text, sizeof bytes);
+    return bytes;
+}
+
+// Whether any of eight bytes needs an escape: below 0x20, '"' or '\\'. (The
+// classic "has a byte less than n" test; exact for "any", which is all we ask.)
+bool anyNeedsEscape(std::uint64_t bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const auto lessThan = [](std::uint64_t v, std::uint64_t n) { return (v - n * kOnes) & ~v & kHigh; };
+    return (lessThan(bytes, 0x20) | lessThan(bytes ^ ('"' * kOnes), 1) | lessThan(bytes ^ ('\\' * kOnes), 1)) != 0;
+}
+
 }  // namespace
 
 void appendJsonString(std::string& out, std::string_view utf8) {
@@ -38,6 +54,11 @@ void appendJsonString(std::string& out, std::string_view utf8) {
     out.push_back('"');
     size_t plain = 0;
     for (size_t i = 0; i < utf8.size(); ++i) {
+        // Most text needs no escape at all: skip it eight bytes at a time.
+        while (utf8.size() - i >= 8 && !anyNeedsEscape(eightBytesAt(utf8.data() + i)))
+            i += 8;
+        if (i == utf8.size())
+            break;
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (!kNeedsEscape[c])
             continue;
@@ -118,6 +139,29 @@ void PacketWriter::addNumber(double value) {
         appendJsonNumber(m_text, value);
     else
         m_text += "null";
+}
+
+bool PacketWriter::addDecimalText(std::string_view text) {
+    const auto digitsFrom = [&text](size_t i) {
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i;
+    };
+    const size_t whole = text.starts_with('-') ? 1 : 0;
+    size_t end = digitsFrom(whole);
+    if (end == whole || (end - whole > 1 && text[whole] == '0'))
+        return false;  // no digits, or a leading zero JSON does not allow
+    if (end < text.size()) {
+        if (text[end] != '.')
+            return false;
+        const size_t fraction = end + 1;
+        end = digitsFrom(fraction);
+        if (end == fraction || end != text.size())
+            return false;
+    }
+    beginCell();
+    m_text.append(text.data(), text.size());
+    return true;
 }
 
 void PacketWriter::addNull() {

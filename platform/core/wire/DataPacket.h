@@ -40,6 +40,11 @@ public:
     void beginRow();
     void addString(std::string_view utf8);
     void addNumber(double value);  // float and datetime cells; non-finite becomes null
+    // The same from a value's shortest exact decimal text, as a database
+    // printed it, without parsing and formatting it again. Writes the cell only
+    // when the text is plain decimal (an optional minus, digits, optionally a
+    // point and digits) and returns whether it did.
+    bool addDecimalText(std::string_view text);
     void addNull();
     // Throws std::logic_error when the row has another cell count, and
     // PacketLimitExceeded once the packet's text is past the byte limit.
