@@ -1,5 +1,6 @@
 #include "host/TfrmPadraoGrid.h"
 
+#include "host/PageControlStyle.h"
 #include "host/Procura.h"
 #include "host/RecordSearch.h"
 #include "host/ScreenFont.h"
@@ -7,6 +8,7 @@
 #include "host/TDBText.h"
 #include "platform/core/TDataSet.h"
 #include "platform/widgets/HandlerBoundary.h"
+#include "platform/widgets/SharedProxyStyle.h"
 #include "platform/widgets/TDBGrid.h"
 #include "platform/widgets/TDataSource.h"
 
@@ -25,6 +27,7 @@
 #include <QPdfWriter>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -34,13 +37,17 @@
 namespace {
 
 constexpr int kButtonWidth = 34;
-constexpr int kButtonHeight = 28;
+constexpr int kButtonHeight = 24;
+// The designed heights of the toolbar and the status panel: with the page
+// control's 445 between them they fill the MDI child's client height of 511.
+constexpr int kToolbarHeight = 28;
+constexpr int kNavigatorHeight = 38;
 
 TButtonFlat* toolButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon, const QString& hint,
                         int left) {
     auto* button = new TButtonFlat(name, parent);
     button->setIcon(parent->style()->standardIcon(icon));
-    button->setIconSize(QSize(20, 20));
+    button->setIconSize(QSize(18, 18));
     button->setHint(hint);
     button->setGeometry(left, 2, kButtonWidth, kButtonHeight);
     return button;
@@ -101,7 +108,7 @@ TfrmPadraoGrid::TfrmPadraoGrid(QWidget* AOwner) : TForm(AOwner) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setMenuBar(mnuMenu);
+    setMenu(mnuMenu);
     layout->addWidget(panMenu);
     layout->addWidget(pgcPadrao, 1);
     layout->addWidget(panNavigator);
@@ -144,7 +151,7 @@ void TfrmPadraoGrid::buildToolbar() {
     panMenu = new QFrame(this);
     panMenu->setObjectName(QStringLiteral("panMenu"));
     panMenu->setFrameShape(QFrame::StyledPanel);
-    panMenu->setFixedHeight(kButtonHeight + 6);
+    panMenu->setFixedHeight(kToolbarHeight);
     sbtProcurar = toolButton(panMenu, QStringLiteral("sbtProcurar"), QStyle::SP_FileDialogContentsView,
                              QStringLiteral("Procurar (Ctrl+F)"), 5);
     sbtVerificar = toolButton(panMenu, QStringLiteral("sbtVerificar"), QStyle::SP_BrowserReload,
@@ -168,12 +175,18 @@ void TfrmPadraoGrid::buildToolbar() {
 void TfrmPadraoGrid::buildPage() {
     pgcPadrao = new QTabWidget(this);
     pgcPadrao->setObjectName(QStringLiteral("pgcPadrao"));
+    pgcPadrao->setStyle(sharedProxyStyle<PageControlStyle>());
     tshPadrao = new QWidget;
     tshPadrao->setObjectName(QStringLiteral("tshPadrao"));
     pgcPadrao->addTab(tshPadrao, QStringLiteral("Consulta"));
+    pgcPadrao->tabBar()->hide();
 
+    // A lowered bevel and a 2-pixel border round the list, as round the activities.
     panDbgPadrao = new QFrame(tshPadrao);
     panDbgPadrao->setObjectName(QStringLiteral("panDbgPadrao"));
+    panDbgPadrao->setFrameShape(QFrame::Panel);
+    panDbgPadrao->setFrameShadow(QFrame::Sunken);
+    panDbgPadrao->setLineWidth(1);
     scbFolhaDados = new QScrollArea(panDbgPadrao);
     scbFolhaDados->setObjectName(QStringLiteral("scbFolhaDados"));
     scbFolhaDados->setWidgetResizable(true);
@@ -187,10 +200,10 @@ void TfrmPadraoGrid::buildPage() {
     scbFolhaDados->setWidget(sheet);
 
     auto* panelLayout = new QVBoxLayout(panDbgPadrao);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
     panelLayout->addWidget(scbFolhaDados);
     auto* pageLayout = new QVBoxLayout(tshPadrao);
-    pageLayout->setContentsMargins(2, 2, 2, 2);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(panDbgPadrao);
 
     dtsPadrao = new TDataSource(this);
@@ -202,6 +215,7 @@ void TfrmPadraoGrid::buildNavigator() {
     panNavigator = new QFrame(this);
     panNavigator->setObjectName(QStringLiteral("panNavigator"));
     panNavigator->setFrameShape(QFrame::StyledPanel);
+    panNavigator->setFixedHeight(kNavigatorHeight);
     dbtNome = new TDBText(panNavigator);
     dbtNome->setObjectName(QStringLiteral("dbtNome"));
     dbtNome->setDataSource(dtsPadrao);

@@ -1,5 +1,6 @@
 #include "hostapp/MainFrame.h"
 
+#include "hostapp/MdiMenuMerge.h"
 #include "hostapp/ModuleHost.h"
 #include "platform/widgets/HandlerBoundary.h"
 
@@ -22,12 +23,14 @@ MainFrame::MainFrame(ModuleHost& modules, QWidget* parent) : QMainWindow(parent)
     m_mdiArea->setBackground(QColor(128, 128, 128));
     setCentralWidget(m_mdiArea);
     buildMenus();
+    new MdiMenuMerge(m_mdiArea, menuBar());
     statusBar()->setObjectName(QStringLiteral("stbPrincipal"));
     resize(1200, 780);
 }
 
 void MainFrame::buildMenus() {
-    QMenu* modulesMenu = menuBar()->addMenu(QStringLiteral("&Módulos"));
+    // Alt+D: Alt+M is the screens' "Manutenção", which stands beside it while a screen is active.
+    QMenu* modulesMenu = menuBar()->addMenu(QStringLiteral("Mó&dulos"));
     modulesMenu->setObjectName(QStringLiteral("mnuModulos"));
 
     QAction* openManagement = modulesMenu->addAction(QStringLiteral("Gerenciamento de Processos da Unidade"));

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QLayout>
 #include <QMdiArea>
+#include <QMenuBar>
 
 #include <stdexcept>
 
@@ -114,6 +116,25 @@ int TForm::Top() const {
 
 QMdiSubWindow* TForm::mdiSubWindow() const { return m_subWindow; }
 
+void TForm::setMenu(QMenuBar* menu) {
+    m_menu = menu;
+    if (menu)
+        menu->hide();
+}
+
+void TForm::placeMenu(bool insideForm) {
+    if (!m_menu || !layout())
+        return;
+    if (insideForm) {
+        layout()->setMenuBar(m_menu);
+        m_menu->show();
+    } else {
+        if (layout()->menuBar() == m_menu)
+            layout()->setMenuBar(nullptr);
+        m_menu->hide();
+    }
+}
+
 bool TForm::event(QEvent* e) {
     // An MDI child shares its window with the main form; its activation is the
     // subwindow's, reported by the MDI area.
@@ -166,6 +187,7 @@ TCloseAction TForm::queryCloseAction() {
 }
 
 void TForm::showAsWindow() {
+    placeMenu(true);
     if (isMinimized())
         showNormal();
     show();
@@ -180,6 +202,7 @@ void TForm::showAsMdiChild() {
             QStringLiteral("A tela \"%1\" abre dentro da janela principal, que não está disponível.")
                 .arg(windowTitle())
                 .toStdString());
+    placeMenu(false);
     if (!m_subWindow) {
         m_subWindow = new FormSubWindow(this);
         area->addSubWindow(m_subWindow);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMenuBar>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -59,6 +60,12 @@ public:
     // The subwindow that holds an MDI child form while it is shown in the MDI area.
     QMdiSubWindow* mdiSubWindow() const;
 
+    // The form's main menu. A form in a window of its own shows it above its
+    // client area; an MDI child leaves it hidden, and the main window shows its
+    // menus beside its own while the child is active.
+    QMenuBar* Menu() const { return m_menu; }
+    void setMenu(QMenuBar* menu);
+
 signals:
     // Emitted when the form stops being shown (closed, hidden or freed).
     void formHidden();
@@ -76,8 +83,10 @@ private:
     void showAsMdiChild();
     void showAsWindow();
     void noteActivation();
+    void placeMenu(bool insideForm);
 
     QPointer<FormSubWindow> m_subWindow;
+    QPointer<QMenuBar> m_menu;
     std::optional<QRect> m_pendingBounds;
     int m_modalResult = mrNone;
     bool m_inModalLoop = false;
