@@ -7,6 +7,7 @@
 #include "host/TDBNavigator.h"
 #include "host/TDBText.h"
 #include "platform/core/TDataSet.h"
+#include "platform/core/TextFold.h"
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/SharedProxyStyle.h"
 #include "platform/widgets/TDBGrid.h"
@@ -114,6 +115,7 @@ TfrmPadraoGrid::TfrmPadraoGrid(QWidget* AOwner) : TForm(AOwner) {
     layout->addWidget(panNavigator);
 
     bindHandlers();
+    setUpKeyboard();
 }
 
 TfrmPadraoGrid::~TfrmPadraoGrid() = default;
@@ -180,6 +182,9 @@ void TfrmPadraoGrid::buildPage() {
     tshPadrao->setObjectName(QStringLiteral("tshPadrao"));
     pgcPadrao->addTab(tshPadrao, QStringLiteral("Consulta"));
     pgcPadrao->tabBar()->hide();
+    // With its tab row hidden the page control is no stop: the focus goes to the list.
+    pgcPadrao->setFocusPolicy(Qt::NoFocus);
+    pgcPadrao->tabBar()->setFocusPolicy(Qt::NoFocus);
 
     // A lowered bevel and a 2-pixel border round the list, as round the activities.
     panDbgPadrao = new QFrame(tshPadrao);
@@ -244,6 +249,38 @@ void TfrmPadraoGrid::bindHandlers() {
     connectHandler(mnuAlterar, &QAction::triggered, this, [this] { mnuAlterarClick(mnuAlterar); });
     connectHandler(mnuCancelar, &QAction::triggered, this, [this] { mnuCancelarClick(mnuCancelar); });
     connectHandler(mnuConfirmar, &QAction::triggered, this, [this] { mnuConfirmarClick(mnuConfirmar); });
+}
+
+void TfrmPadraoGrid::setUpKeyboard() {
+    // The list first, then the toolbar and the navigator; the scroll boxes only hold the grids.
+    scbFolhaDados->setFocusPolicy(Qt::NoFocus);
+    QWidget* previous = dbgPadrao;
+    for (QWidget* next : std::initializer_list<QWidget*>{sbtProcurar, sbtVerificar, sbtImprimir, sbtAjuda, sbtFechar,
+                                                         dbnPadrao->btnFirst, dbnPadrao->btnPrior, dbnPadrao->btnNext,
+                                                         dbnPadrao->btnLast}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+
+    auto* nextGrid = new QAction(QStringLiteral("Próxima lista"), this);
+    nextGrid->setObjectName(QStringLiteral("actProximaLista"));
+    nextGrid->setShortcut(QKeySequence(Qt::Key_F6));
+    nextGrid->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(nextGrid);
+    connectHandler(nextGrid, &QAction::triggered, this, [this] { focusNextGrid(); });
+}
+
+void TfrmPadraoGrid::focusNextGrid() {
+    QList<TDBGrid*> grids;
+    for (QWidget* widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain()) {
+        auto* grid = qobject_cast<TDBGrid*>(widget);
+        if (grid && isAncestorOf(grid) && grid->isVisible() && grid->isEnabled())
+            grids << grid;
+    }
+    if (grids.isEmpty())
+        return;
+    const int focused = grids.indexOf(qobject_cast<TDBGrid*>(ActiveControl()));
+    grids.at((focused + 1) % grids.size())->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TfrmPadraoGrid::FormCreate(QObject*) { dtsPadraoStateChange(dtsPadrao); }
@@ -329,15 +366,23 @@ void TfrmPadraoGrid::dbgPadraoKeyDown(QObject* Sender, int& Key, Qt::KeyboardMod
 }
 
 void TfrmPadraoGrid::dbgPadraoKeyPress(QObject* Sender, QChar& Key) {
-    // A letter typed in a list goes to the next row whose current column
-    // starts with it, wrapping round at the end.
+    // A letter typed alone (or the same letter again and again) goes to the
+    // next row whose current column starts with it, wrapping round at the end;
+    // letters typed in quick succession go to the first row that starts with
+    // them. Case and accents are ignored.
     TDBGrid* grid = gridOf(Sender);
     TField* field = currentField(grid);
-    if (!field || Key.isSpace() || !field->DataSet()->Active() || field->DataSet()->State() != dsBrowse)
+    if (!field || (Key.isSpace() && grid->typeAhead().current().isEmpty()) || !field->DataSet()->Active() ||
+        field->DataSet()->State() != dsBrowse)
         return;
     TDataSet* dataSet = field->DataSet();
-    const RecordSearch search(dataSet, field->Index(), QString(Key), RecordSearch::AtStart);
-    int row = search.findFrom(dataSet->RecNo());
+    const QString typed = grid->typeAhead().add(Key);
+    const QString folded = foldedForSearch(typed);
+    const bool oneLetter = folded.count(folded.front()) == folded.size();
+    const RecordSearch search(dataSet, field->Index(), oneLetter ? QString(Key) : typed, RecordSearch::AtStart,
+                              RecordSearch::AccentInsensitive);
+    // RecNo is 1-based: searching from row RecNo on starts after the current row.
+    int row = search.findFrom(oneLetter ? dataSet->RecNo() : 0);
     if (row < 0)
         row = search.findFrom(0);
     Key = QChar();

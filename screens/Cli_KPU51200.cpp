@@ -149,6 +149,7 @@ void TfrmGerenciaProcessoUnidade::createActivityArea() {
     scbAtividades->setObjectName(QStringLiteral("scbAtividades"));
     scbAtividades->setFrameShape(QFrame::NoFrame);
     scbAtividades->setWidgetResizable(true);
+    scbAtividades->setFocusPolicy(Qt::NoFocus);
     panelLayout->addWidget(scbAtividades);
 
     dbgAtividades = new TDBGrid(scbAtividades);
@@ -217,6 +218,7 @@ void TfrmGerenciaProcessoUnidade::setUpCommands() {
     sbtFiltrar->setHint(QStringLiteral("Filtrar"));
     sbtFiltrar->SetGlyph(funnelGlyphStrip(), 2);
     sbtFiltrar->OnClick = [this](QObject* Sender) { sbtFiltrarClick(Sender); };
+    setTabOrder(sbtVerificar, sbtFiltrar);
 
     for (QAction* item :
          {mnuListagem, mnuConfigImpressora, mnuIncluir, mnuAlterar, mnuExcluir, mnuCancelar, mnuConfirmar})

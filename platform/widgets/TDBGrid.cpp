@@ -3,9 +3,42 @@
 #include "platform/widgets/DBGridModel.h"
 #include "platform/widgets/HandlerBoundary.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
+
+namespace {
+
+bool isCtrlTab(int key, Qt::KeyboardModifiers modifiers) {
+    return (key == Qt::Key_Tab || key == Qt::Key_Backtab) && modifiers.testFlag(Qt::ControlModifier);
+}
+
+// An MDI area takes Ctrl+Tab for itself in an application-wide filter, before
+// the focused widget sees the key. This filter, put in front of it whenever a
+// grid gets the focus, gives Ctrl+Tab to the grid instead.
+class CtrlTabToGrid : public QObject {
+public:
+    static CtrlTabToGrid* instance() {
+        static auto* filter = new CtrlTabToGrid(qApp);
+        return filter;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* grid = qobject_cast<TDBGrid*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!grid || !isCtrlTab(key->key(), key->modifiers()))
+            return false;
+        grid->leaveByKeyboard(key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier));
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+}  // namespace
 
 TDBGrid::TDBGrid(QWidget* parent)
     : QTableView(parent), m_model(new DBGridModel(this)), m_columns([this] { applyColumnsAndOptions(); }) {
@@ -134,6 +167,8 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
         }
     }
     QString text = e->text();
+    if (text.isEmpty() || !text.at(0).isPrint())
+        m_typeAhead.clear();
     if (OnKeyPress && !text.isEmpty() && text.at(0).isPrint()) {
         QChar ch = text.at(0);
         bool handled = false;
@@ -154,6 +189,17 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
     QKeyEvent changed(e->type(), key, e->modifiers(), text, e->isAutoRepeat(), e->count());
     QTableView::keyPressEvent(&changed);
     e->setAccepted(changed.isAccepted());
+}
+
+void TDBGrid::focusInEvent(QFocusEvent* e) {
+    // Installing again puts the filter first, also in front of a filter installed since.
+    qApp->installEventFilter(CtrlTabToGrid::instance());
+    QTableView::focusInEvent(e);
+}
+
+void TDBGrid::leaveByKeyboard(bool forward) {
+    // The widgets' focus chain, not the cell move that dgTabs gives Tab.
+    QAbstractScrollArea::focusNextPrevChild(forward);
 }
 
 TField* TDBGrid::fieldAt(int column) const { return m_model->fieldOfColumn(column); }

@@ -9,6 +9,7 @@
 #include "platform/widgets/PlatformWidgetsExport.h"
 #include "platform/widgets/TDBGridColumns.h"
 #include "platform/widgets/TDataSource.h"
+#include "platform/widgets/TypeAhead.h"
 
 class DBGridModel;
 
@@ -30,6 +31,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TDBGridOptions)
 
 // A data-aware grid. Its current row is the dataset's current row: moving in the
 // grid (keys, mouse) moves the dataset, and a move of the dataset moves the grid.
+// With dgTabs, Tab and Shift+Tab move between cells; Ctrl+Tab and
+// Ctrl+Shift+Tab always leave the grid for the next or previous control.
 class PLATFORM_WIDGETS_EXPORT TDBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -54,8 +57,15 @@ public:
     std::function<void(QObject*, int& key, Qt::KeyboardModifiers)> OnKeyDown;
     std::function<void(QObject*, QChar& key)> OnKeyPress;
 
+    // The letters typed into the grid in quick succession; any other key starts anew.
+    TypeAhead& typeAhead() { return m_typeAhead; }
+
+    // Ctrl+Tab (forward) and Ctrl+Shift+Tab: the focus goes to the next or previous control.
+    void leaveByKeyboard(bool forward);
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
 
 private:
     void bindDataSet(TDataSet* dataSet);
@@ -74,4 +84,5 @@ private:
                                               dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit);
     bool m_readOnly = false;
     bool m_following = false;  // moving the view to the dataset's row: no move back
+    TypeAhead m_typeAhead;
 };

@@ -143,6 +143,27 @@ bool TForm::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+bool TForm::focusNextPrevChild(bool next) {
+    if (!m_subWindow)
+        return QWidget::focusNextPrevChild(next);
+    QWidget* stop = tabStopAfter(focusWidget() ? focusWidget() : this, next);
+    if (!stop)
+        return false;
+    stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+QWidget* TForm::tabStopAfter(QWidget* from, bool next) const {
+    const auto step = [next](QWidget* w) { return next ? w->nextInFocusChain() : w->previousInFocusChain(); };
+    for (QWidget* w = step(from); w != from; w = step(w)) {
+        // A widget with a focus proxy is no stop of its own; its proxy is.
+        if (!w->focusProxy() && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
+}
+
 void TForm::closeEvent(QCloseEvent* e) {
     if (m_subWindow) {
         // The subwindow asks FormClose and carries out its action.
@@ -214,6 +235,11 @@ void TForm::showAsMdiChild() {
             m_subWindow->setGeometry(*m_pendingBounds);
     }
     QWidget::show();
+    // The subwindow's activation focuses the form's focus child; without one
+    // it would take the first in the window's chain, hidden or not.
+    if (!focusWidget())
+        if (QWidget* first = tabStopAfter(this, true))
+            first->setFocus(Qt::OtherFocusReason);
     if (m_subWindow->isMinimized())
         m_subWindow->showNormal();
     else

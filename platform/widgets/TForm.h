@@ -72,6 +72,8 @@ signals:
 
 protected:
     bool event(QEvent* e) override;
+    // An MDI child's Tab and Shift+Tab go round its own controls, as in a window of its own.
+    bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
@@ -84,6 +86,8 @@ private:
     void showAsWindow();
     void noteActivation();
     void placeMenu(bool insideForm);
+    // The control that Tab (next) or Shift+Tab goes to from `from`, within the form.
+    QWidget* tabStopAfter(QWidget* from, bool next) const;
 
     QPointer<FormSubWindow> m_subWindow;
     QPointer<QMenuBar> m_menu;
