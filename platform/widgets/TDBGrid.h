@@ -12,6 +12,7 @@
 #include "platform/widgets/TypeAhead.h"
 
 class DBGridModel;
+class QMenu;
 
 enum TDBGridOption {
     dgEditing = 0x001,
@@ -33,6 +34,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TDBGridOptions)
 // grid (keys, mouse) moves the dataset, and a move of the dataset moves the grid.
 // With dgTabs, Tab and Shift+Tab move between cells; Ctrl+Tab and
 // Ctrl+Shift+Tab always leave the grid for the next or previous control.
+// Shift and Ctrl with the mouse or the arrows select several cells (rows with
+// dgRowSelect); the current cell stays the dataset's row. Ctrl+C and the
+// context menu copy and export what the grid shows.
 class PLATFORM_WIDGETS_EXPORT TDBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -63,9 +67,22 @@ public:
     // Ctrl+Tab (forward) and Ctrl+Shift+Tab: the focus goes to the next or previous control.
     void leaveByKeyboard(bool forward);
 
+    // Ctrl+C and "Copiar": the selected cells (rows, with dgRowSelect) to the
+    // clipboard as tab-separated text, with the column titles.
+    void copySelection();
+    // "Copiar tudo": every row, with the titles.
+    void copyAll();
+    // "Exportar CSV...": every row, with the titles, into a CSV file that the
+    // user names. A file that cannot be written is an error naming it.
+    void exportCsv();
+    void exportCsvTo(const QString& path);
+    // "Copiar", "Copiar tudo", "Exportar CSV...".
+    QMenu* contextMenu() const { return m_contextMenu; }
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     void bindDataSet(TDataSet* dataSet);
@@ -74,6 +91,7 @@ private:
     void followDataSet();
     void followView(const QModelIndex& current);
     void updateEditing();
+    void buildContextMenu();
 
     DBGridModel* m_model;
     QPointer<TDataSource> m_dataSource;
@@ -83,6 +101,8 @@ private:
     TDBGridOptions m_options = TDBGridOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines |
                                               dgRowLines | dgTabs | dgConfirmDelete | dgCancelOnExit);
     bool m_readOnly = false;
-    bool m_following = false;  // moving the view to the dataset's row: no move back
+    bool m_following = false;   // moving the view to the dataset's row: no move back
+    bool m_viewMoving = false;  // moving the dataset to the view's row: no move of the view
     TypeAhead m_typeAhead;
+    QMenu* m_contextMenu = nullptr;
 };
