@@ -1,5 +1,6 @@
 #include "host/TfrmFiltroPadrao.h"
 
+#include "host/FormLayout.h"
 #include "host/MensErro.h"
 #include "host/ScreenFont.h"
 #include "host/TDateEditPlus.h"
@@ -142,7 +143,10 @@ void TfrmFiltroPadrao::bindHandlers() {
     connectHandler(escape, &QShortcut::activated, this, [this] { sbtCancelaClick(sbtCancela); });
 }
 
-void TfrmFiltroPadrao::FormCreate(QObject*) { Opcoes.clear(); }
+void TfrmFiltroPadrao::FormCreate(QObject*) {
+    Opcoes.clear();
+    FormLayout::keep(this);
+}
 
 void TfrmFiltroPadrao::FormClose(QObject*, TCloseAction& Action) { Action = caHide; }
 

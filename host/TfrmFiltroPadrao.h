@@ -28,7 +28,8 @@ class TClientDataSet;
 // names (the names are also in cdsCarregaOpcoes, field "NMOPCAO"); a load
 // the user cancels ends with EAbort, so an overriding handler stops too. Problems
 // with the file are reported (MensErro, without ending the action).
-// The base's FormClose hides the screen (caHide).
+// The base's FormClose hides the screen (caHide). FormCreate keeps the
+// screen's place per user (FormLayout).
 class HOST_EXPORT TfrmFiltroPadrao : public TForm {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "host/TfrmPadraoGrid.h"
 
+#include "host/FormLayout.h"
 #include "host/PageControlStyle.h"
 #include "host/Procura.h"
 #include "host/RecordSearch.h"
@@ -283,7 +284,10 @@ void TfrmPadraoGrid::focusNextGrid() {
     grids.at((focused + 1) % grids.size())->setFocus(Qt::ShortcutFocusReason);
 }
 
-void TfrmPadraoGrid::FormCreate(QObject*) { dtsPadraoStateChange(dtsPadrao); }
+void TfrmPadraoGrid::FormCreate(QObject*) {
+    dtsPadraoStateChange(dtsPadrao);
+    FormLayout::keep(this);
+}
 
 void TfrmPadraoGrid::FormClose(QObject*, TCloseAction& Action) { Action = caFree; }
 

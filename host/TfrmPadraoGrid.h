@@ -24,6 +24,7 @@ class TDBText;
 // Base behaviour: sbtProcurar searches the focused grid's dataset (Procura);
 // sbtVerificar reopens dtsPadrao's dataset; sbtFechar closes the screen, and
 // closing frees it (caFree); sbtAjuda shows the screen's code and caption.
+// FormCreate keeps the screen's layout per user (FormLayout).
 // dbgPadraoKeyDown: Ctrl+F searches, F5 refreshes. dbgPadraoKeyPress: letters
 // typed in quick succession go to the row whose current column starts with
 // them. The tab order runs from the list to the toolbar and the navigator. dtsPadraoStateChange enables mnuConfirmar

@@ -7,7 +7,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 
-MdiMenuMerge::MdiMenuMerge(QMdiArea* area, QMenuBar* frameMenu) : QObject(area), m_frameMenu(frameMenu) {
+MdiMenuMerge::MdiMenuMerge(QMdiArea* area, QMenuBar* frameMenu, QAction* before)
+    : QObject(area), m_frameMenu(frameMenu), m_before(before) {
     connect(area, &QMdiArea::subWindowActivated, this, &MdiMenuMerge::follow);
 }
 
@@ -34,7 +35,7 @@ void MdiMenuMerge::merge() {
         return;
     // The form's own actions, not copies: shortcuts, enabling and handlers stay as the form set them.
     for (QAction* menu : form->Menu()->actions()) {
-        m_frameMenu->addAction(menu);
+        m_frameMenu->insertAction(m_before, menu);
         m_merged << menu;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The menus of the active MDI child stand in the frame's menu bar after the
-// frame's own, for as long as that child is active and shown: another child's
-// activation, the child's closing or its destruction takes them out again.
+// The menus of the active MDI child stand in the frame's menu bar before the
+// frame's window menu, for as long as that child is active and shown: another
+// child's activation, the child's closing or its destruction takes them out.
 
 #include <QAction>
 #include <QList>
@@ -15,7 +15,7 @@ class QMenuBar;
 class MdiMenuMerge : public QObject {
     Q_OBJECT
 public:
-    MdiMenuMerge(QMdiArea* area, QMenuBar* frameMenu);
+    MdiMenuMerge(QMdiArea* area, QMenuBar* frameMenu, QAction* before);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,6 +26,7 @@ private:
     void unmerge();
 
     QMenuBar* m_frameMenu;
+    QAction* m_before;
     QPointer<QMdiSubWindow> m_window;
     QList<QPointer<QAction>> m_merged;
 };

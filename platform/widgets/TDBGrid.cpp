@@ -66,6 +66,12 @@ TDBGrid::TDBGrid(QWidget* parent)
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { followView(current); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (m_applyingWidths || column >= m_columns.count())
+            return;
+        m_columns.noteWidth(column, width);
+        emit columnWidthsChanged();
+    });
     buildContextMenu();
     applyColumnsAndOptions();
 }
@@ -143,8 +149,23 @@ void TDBGrid::applyColumnsAndOptions() {
 }
 
 void TDBGrid::applyColumnWidths() {
+    m_applyingWidths = true;
     for (int i = 0; i < m_columns.count(); ++i)
         setColumnWidth(i, m_columns.at(i).Width);
+    m_applyingWidths = false;
+}
+
+QList<int> TDBGrid::columnWidths() const {
+    QList<int> widths;
+    for (const TColumn& column : m_columns.list())
+        widths << column.Width;
+    return widths;
+}
+
+void TDBGrid::setColumnWidths(const QList<int>& widths) {
+    for (int i = 0; i < widths.size() && i < m_columns.count(); ++i)
+        m_columns.noteWidth(i, widths.at(i));
+    applyColumnWidths();
 }
 
 void TDBGrid::updateEditing() {

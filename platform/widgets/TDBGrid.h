@@ -50,6 +50,10 @@ public:
     void SetDataSource(TDataSource* dataSource);
 
     TDBGridColumns& Columns() { return m_columns; }
+    // The persistent columns' widths. A width the user drags stays the
+    // column's width, through every new load of the dataset.
+    QList<int> columnWidths() const;
+    void setColumnWidths(const QList<int>& widths);
 
     TDBGridOptions Options() const { return m_options; }
     void SetOptions(TDBGridOptions options);
@@ -79,6 +83,10 @@ public:
     // "Copiar", "Copiar tudo", "Exportar CSV...".
     QMenu* contextMenu() const { return m_contextMenu; }
 
+signals:
+    // The user changed the width of a persistent column.
+    void columnWidthsChanged();
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -103,6 +111,7 @@ private:
     bool m_readOnly = false;
     bool m_following = false;   // moving the view to the dataset's row: no move back
     bool m_viewMoving = false;  // moving the dataset to the view's row: no move of the view
+    bool m_applyingWidths = false;
     TypeAhead m_typeAhead;
     QMenu* m_contextMenu = nullptr;
 };

@@ -114,6 +114,14 @@ int TForm::Top() const {
     return m_pendingBounds && FormStyle == fsMDIChild ? m_pendingBounds->y() : y();
 }
 
+QRect TForm::Bounds() const {
+    if (m_subWindow)
+        return m_subWindow->geometry();
+    if (FormStyle == fsMDIChild && m_pendingBounds)
+        return *m_pendingBounds;
+    return frameGeometry();
+}
+
 QMdiSubWindow* TForm::mdiSubWindow() const { return m_subWindow; }
 
 void TForm::setMenu(QMenuBar* menu) {

@@ -54,6 +54,9 @@ public:
     void setClientSize(int width, int height);
     int Left() const;
     int Top() const;
+    // Left, top, width and height: of the subwindow for an MDI child (as set,
+    // before it is shown), else of the window with its frame.
+    QRect Bounds() const;
     int ClientWidth() const { return width(); }
     int ClientHeight() const { return height(); }
 

@@ -65,7 +65,7 @@ TEST_F(DesktopScreens, TheManagementScreenHoldsTheDesignedSizes) {
     QStringList frameMenus;
     for (QAction* menu : frame->menuBar()->actions())
         frameMenus << menu->text().remove('&');
-    EXPECT_EQ(frameMenus, QStringList({"Módulos", "Operação", "Manutenção"}));
+    EXPECT_EQ(frameMenus, QStringList({"Módulos", "Operação", "Manutenção", "Janela"}));
 }
 
 TEST_F(DesktopScreens, TheFilterScreenKeepsItsClientArea) {

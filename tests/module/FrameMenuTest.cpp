@@ -37,8 +37,8 @@ protected:
     }
 };
 
-const QStringList withScreen{"Módulos", "Operação", "Manutenção"};
-const QStringList frameOnly{"Módulos"};
+const QStringList withScreen{"Módulos", "Operação", "Manutenção", "Janela"};
+const QStringList frameOnly{"Módulos", "Janela"};
 
 TEST_F(FrameMenus, TheManagementScreensMenusStandBesideTheFramesWhileItIsActive) {
     QWidget* screen = openManagementScreen();

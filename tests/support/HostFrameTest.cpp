@@ -8,7 +8,9 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMdiArea>
+#include <QProcess>
 
 void HostFrameTest::SetUpTestSuite() {
     s_server = new AppServerProcess;
@@ -20,9 +22,43 @@ void HostFrameTest::TearDownTestSuite() {
     s_server = nullptr;
 }
 
+namespace {
+
+// Set in a process started by restartWith(): the settings folder it shares with the test that started it.
+const char* const restartedWith = "HOST_FRAME_TEST_SETTINGS";
+
+}  // namespace
+
+QString HostFrameTest::settingsPath() const {
+    return isRestarted() ? qEnvironmentVariable(restartedWith) : settingsFolder.path();
+}
+
+bool HostFrameTest::isRestarted() { return qEnvironmentVariableIsSet(restartedWith); }
+
+::testing::AssertionResult HostFrameTest::passesAfterRestart(const char* testFilter) {
+    // The frame goes as when the user closes it.
+    frame->close();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(restartedWith), settingsPath());
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_also_run_disabled_tests"),
+                   QStringLiteral("--gtest_filter=%1").arg(QString::fromLatin1(testFilter))});
+    const bool finished = process.waitForFinished(120000);
+    const QString output = QString::fromUtf8(process.readAll());
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+        !output.contains(QLatin1String("[  PASSED  ] 1 test.")))
+        return ::testing::AssertionFailure() << "the restarted host did not pass " << testFilter << ":\n"
+                                             << output.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 void HostFrameTest::SetUp() {
     ASSERT_TRUE(settingsFolder.isValid());
-    qputenv("HOSTAPP_CONFIG_DIR", settingsFolder.path().toUtf8());
+    m_previousSettingsFolder = qgetenv("HOSTAPP_CONFIG_DIR");
+    qputenv("HOSTAPP_CONFIG_DIR", settingsPath().toUtf8());
     HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1").arg(s_server->port())});
     frame = std::make_unique<MainFrame>(modules);
     Application->setMainForm(frame.get());
@@ -35,7 +71,7 @@ void HostFrameTest::TearDown() {
         module->unload();
     frame.reset();
     HostSettings::clearCommandLine();
-    qunsetenv("HOSTAPP_CONFIG_DIR");
+    qputenv("HOSTAPP_CONFIG_DIR", m_previousSettingsFolder);
 }
 
 QWidget* HostFrameTest::openManagementScreen() {

@@ -38,10 +38,21 @@ protected:
     // A widget's rectangle in the coordinates of one of its ancestors.
     static QRect rectIn(const QWidget* widget, const QWidget* ancestor);
 
+    // The host started again: closes the frame, then runs the one test that
+    // matches the filter in a new process of this program, which shares this
+    // test's settings folder. That test checks what the restart kept; named
+    // DISABLED_..., it runs only so.
+    ::testing::AssertionResult passesAfterRestart(const char* testFilter);
+    static bool isRestarted();
+    QString settingsPath() const;
+
     QTemporaryDir settingsFolder;
     ModuleHost modules{QStringList()};
     std::unique_ptr<MainFrame> frame;
     ErrorCapture errors;
 
     static inline AppServerProcess* s_server = nullptr;
+
+private:
+    QByteArray m_previousSettingsFolder;
 };
