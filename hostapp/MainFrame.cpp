@@ -1,5 +1,7 @@
 #include "hostapp/MainFrame.h"
 
+#include "hostapp/ActiveMdiChild.h"
+#include "hostapp/ActiveScreenStatus.h"
 #include "hostapp/MdiMenuMerge.h"
 #include "hostapp/ModuleHost.h"
 
@@ -35,8 +37,10 @@ MainFrame::MainFrame(ModuleHost& modules, QWidget* parent) : QMainWindow(parent)
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
     buildMenus();
-    new MdiMenuMerge(m_mdiArea, menuBar(), m_windowMenu->menuAction());
     statusBar()->setObjectName(QStringLiteral("stbPrincipal"));
+    auto* activeChild = new ActiveMdiChild(m_mdiArea);
+    new MdiMenuMerge(activeChild, menuBar(), m_windowMenu->menuAction());
+    new ActiveScreenStatus(activeChild, statusBar());
     if (!restoreGeometry(LayoutStore::windowGeometry(geometryKey)))
         placeAtDefault();
 }

@@ -1,32 +1,25 @@
 #pragma once
 // The menus of the active MDI child stand in the frame's menu bar before the
-// frame's window menu, for as long as that child is active and shown: another
-// child's activation, the child's closing or its destruction takes them out.
+// frame's window menu, for as long as that child is active and shown.
 
 #include <QAction>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
-class QMdiArea;
-class QMdiSubWindow;
+class ActiveMdiChild;
 class QMenuBar;
+class TForm;
 
 class MdiMenuMerge : public QObject {
     Q_OBJECT
 public:
-    MdiMenuMerge(QMdiArea* area, QMenuBar* frameMenu, QAction* before);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    MdiMenuMerge(ActiveMdiChild* active, QMenuBar* frameMenu, QAction* before);
 
 private:
-    void follow(QMdiSubWindow* window);
-    void merge();
-    void unmerge();
+    void merge(TForm* form);
 
     QMenuBar* m_frameMenu;
     QAction* m_before;
-    QPointer<QMdiSubWindow> m_window;
     QList<QPointer<QAction>> m_merged;
 };

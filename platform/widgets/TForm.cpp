@@ -124,6 +124,13 @@ QRect TForm::Bounds() const {
 
 QMdiSubWindow* TForm::mdiSubWindow() const { return m_subWindow; }
 
+void TForm::setStatusText(const QString& text) {
+    if (text == m_statusText)
+        return;
+    m_statusText = text;
+    emit statusTextChanged(text);
+}
+
 void TForm::setMenu(QMenuBar* menu) {
     m_menu = menu;
     if (menu)

@@ -69,9 +69,15 @@ public:
     QMenuBar* Menu() const { return m_menu; }
     void setMenu(QMenuBar* menu);
 
+    // A line about what the form shows (rows, the filter in force), for the
+    // main window's status bar while the form is its active MDI child.
+    QString StatusText() const { return m_statusText; }
+    void setStatusText(const QString& text);
+
 signals:
     // Emitted when the form stops being shown (closed, hidden or freed).
     void formHidden();
+    void statusTextChanged(const QString& text);
 
 protected:
     bool event(QEvent* e) override;
@@ -94,6 +100,7 @@ private:
 
     QPointer<FormSubWindow> m_subWindow;
     QPointer<QMenuBar> m_menu;
+    QString m_statusText;
     std::optional<QRect> m_pendingBounds;
     int m_modalResult = mrNone;
     bool m_inModalLoop = false;
