@@ -1,12 +1,16 @@
 #include "host/RecordSearch.h"
 
+#include "platform/core/SearchText.h"
 #include "platform/core/TDataSet.h"
 
-RecordSearch::RecordSearch(TDataSet* dataSet, int fieldIndex, const QString& text, Match match)
-    : m_dataSet(dataSet), m_fieldIndex(fieldIndex), m_text(text), m_match(match) {}
+RecordSearch::RecordSearch(TDataSet* dataSet, int fieldIndex, const QString& text, Match match, Accents accents)
+    : m_dataSet(dataSet), m_fieldIndex(fieldIndex), m_text(accents == AccentInsensitive ? foldedForSearch(text) : text),
+      m_match(match), m_accents(accents) {}
 
 bool RecordSearch::matches(int row) const {
-    const QString cell = m_dataSet->displayTextAt(row, m_fieldIndex);
+    QString cell = m_dataSet->displayTextAt(row, m_fieldIndex);
+    if (m_accents == AccentInsensitive)
+        cell = foldedForSearch(cell);
     return m_match == AtStart ? cell.startsWith(m_text, Qt::CaseInsensitive)
                               : cell.contains(m_text, Qt::CaseInsensitive);
 }

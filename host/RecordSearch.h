@@ -7,12 +7,15 @@
 class TDataSet;
 
 // Finds rows of a dataset by the text of one field, case-insensitively, as
-// the field displays it. Matches at the start of the text or anywhere in it.
+// the field displays it. Matches at the start of the text or anywhere in it;
+// accents count unless told otherwise.
 class HOST_EXPORT RecordSearch {
 public:
     enum Match { AtStart, Anywhere };
+    enum Accents { AccentSensitive, AccentInsensitive };
 
-    RecordSearch(TDataSet* dataSet, int fieldIndex, const QString& text, Match match);
+    RecordSearch(TDataSet* dataSet, int fieldIndex, const QString& text, Match match,
+                 Accents accents = AccentSensitive);
 
     // The first matching row (0-based) from row `from` on, or -1.
     int findFrom(int from) const;
@@ -28,4 +31,5 @@ private:
     int m_fieldIndex;
     QString m_text;
     Match m_match;
+    Accents m_accents;
 };

@@ -1,5 +1,6 @@
 #include "host/TfrmFiltroPadrao.h"
 
+#include "host/FormLayout.h"
 #include "host/MensErro.h"
 #include "host/PresetSaveDialog.h"
 #include "host/ScreenFont.h"
@@ -182,7 +183,10 @@ void TfrmFiltroPadrao::enterPressed() {
         sbtConfirmaClick(sbtConfirma);
 }
 
-void TfrmFiltroPadrao::FormCreate(QObject*) { Opcoes.clear(); }
+void TfrmFiltroPadrao::FormCreate(QObject*) {
+    Opcoes.clear();
+    FormLayout::keep(this);
+}
 
 void TfrmFiltroPadrao::FormClose(QObject*, TCloseAction& Action) { Action = caHide; }
 

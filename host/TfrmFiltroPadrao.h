@@ -33,7 +33,8 @@ class TClientDataSet;
 // ends with EAbort, so an overriding handler stops too. Problems with the
 // file are reported (MensErro, without ending the action); so are option
 // lines that a load refuses (a value with a line break), while the rest of
-// the preset loads. The base's FormClose hides the screen (caHide).
+// the preset loads. The base's FormClose hides the screen (caHide). FormCreate
+// keeps the screen's place per user (FormLayout).
 class HOST_EXPORT TfrmFiltroPadrao : public TForm {
     Q_OBJECT
 public:

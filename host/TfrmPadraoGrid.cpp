@@ -1,12 +1,16 @@
 #include "host/TfrmPadraoGrid.h"
 
+#include "host/FormLayout.h"
+#include "host/PageControlStyle.h"
 #include "host/Procura.h"
 #include "host/RecordSearch.h"
 #include "host/ScreenFont.h"
 #include "host/TDBNavigator.h"
 #include "host/TDBText.h"
+#include "platform/core/SearchText.h"
 #include "platform/core/TDataSet.h"
 #include "platform/widgets/HandlerBoundary.h"
+#include "platform/widgets/SharedProxyStyle.h"
 #include "platform/widgets/TDBGrid.h"
 #include "platform/widgets/TDataSource.h"
 
@@ -25,6 +29,7 @@
 #include <QPdfWriter>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -34,13 +39,17 @@
 namespace {
 
 constexpr int kButtonWidth = 34;
-constexpr int kButtonHeight = 28;
+constexpr int kButtonHeight = 24;
+// The designed heights of the toolbar and the status panel: with the page
+// control's 445 between them they fill the MDI child's client height of 511.
+constexpr int kToolbarHeight = 28;
+constexpr int kNavigatorHeight = 38;
 
 TButtonFlat* toolButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon, const QString& hint,
                         int left) {
     auto* button = new TButtonFlat(name, parent);
     button->setIcon(parent->style()->standardIcon(icon));
-    button->setIconSize(QSize(20, 20));
+    button->setIconSize(QSize(18, 18));
     button->setHint(hint);
     button->setGeometry(left, 2, kButtonWidth, kButtonHeight);
     return button;
@@ -101,12 +110,13 @@ TfrmPadraoGrid::TfrmPadraoGrid(QWidget* AOwner) : TForm(AOwner) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->setMenuBar(mnuMenu);
+    setMenu(mnuMenu);
     layout->addWidget(panMenu);
     layout->addWidget(pgcPadrao, 1);
     layout->addWidget(panNavigator);
 
     bindHandlers();
+    setUpKeyboard();
 }
 
 TfrmPadraoGrid::~TfrmPadraoGrid() = default;
@@ -144,7 +154,7 @@ void TfrmPadraoGrid::buildToolbar() {
     panMenu = new QFrame(this);
     panMenu->setObjectName(QStringLiteral("panMenu"));
     panMenu->setFrameShape(QFrame::StyledPanel);
-    panMenu->setFixedHeight(kButtonHeight + 6);
+    panMenu->setFixedHeight(kToolbarHeight);
     sbtProcurar = toolButton(panMenu, QStringLiteral("sbtProcurar"), QStyle::SP_FileDialogContentsView,
                              QStringLiteral("Procurar (Ctrl+F)"), 5);
     sbtVerificar = toolButton(panMenu, QStringLiteral("sbtVerificar"), QStyle::SP_BrowserReload,
@@ -168,12 +178,21 @@ void TfrmPadraoGrid::buildToolbar() {
 void TfrmPadraoGrid::buildPage() {
     pgcPadrao = new QTabWidget(this);
     pgcPadrao->setObjectName(QStringLiteral("pgcPadrao"));
+    pgcPadrao->setStyle(sharedProxyStyle<PageControlStyle>());
     tshPadrao = new QWidget;
     tshPadrao->setObjectName(QStringLiteral("tshPadrao"));
     pgcPadrao->addTab(tshPadrao, QStringLiteral("Consulta"));
+    pgcPadrao->tabBar()->hide();
+    // With its tab row hidden the page control is no stop: the focus goes to the list.
+    pgcPadrao->setFocusPolicy(Qt::NoFocus);
+    pgcPadrao->tabBar()->setFocusPolicy(Qt::NoFocus);
 
+    // A lowered bevel and a 2-pixel border round the list, as round the activities.
     panDbgPadrao = new QFrame(tshPadrao);
     panDbgPadrao->setObjectName(QStringLiteral("panDbgPadrao"));
+    panDbgPadrao->setFrameShape(QFrame::Panel);
+    panDbgPadrao->setFrameShadow(QFrame::Sunken);
+    panDbgPadrao->setLineWidth(1);
     scbFolhaDados = new QScrollArea(panDbgPadrao);
     scbFolhaDados->setObjectName(QStringLiteral("scbFolhaDados"));
     scbFolhaDados->setWidgetResizable(true);
@@ -187,10 +206,10 @@ void TfrmPadraoGrid::buildPage() {
     scbFolhaDados->setWidget(sheet);
 
     auto* panelLayout = new QVBoxLayout(panDbgPadrao);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
     panelLayout->addWidget(scbFolhaDados);
     auto* pageLayout = new QVBoxLayout(tshPadrao);
-    pageLayout->setContentsMargins(2, 2, 2, 2);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(panDbgPadrao);
 
     dtsPadrao = new TDataSource(this);
@@ -202,6 +221,7 @@ void TfrmPadraoGrid::buildNavigator() {
     panNavigator = new QFrame(this);
     panNavigator->setObjectName(QStringLiteral("panNavigator"));
     panNavigator->setFrameShape(QFrame::StyledPanel);
+    panNavigator->setFixedHeight(kNavigatorHeight);
     dbtNome = new TDBText(panNavigator);
     dbtNome->setObjectName(QStringLiteral("dbtNome"));
     dbtNome->setDataSource(dtsPadrao);
@@ -232,7 +252,42 @@ void TfrmPadraoGrid::bindHandlers() {
     connectHandler(mnuConfirmar, &QAction::triggered, this, [this] { mnuConfirmarClick(mnuConfirmar); });
 }
 
-void TfrmPadraoGrid::FormCreate(QObject*) { dtsPadraoStateChange(dtsPadrao); }
+void TfrmPadraoGrid::setUpKeyboard() {
+    // The list first, then the toolbar and the navigator; the scroll boxes only hold the grids.
+    scbFolhaDados->setFocusPolicy(Qt::NoFocus);
+    QWidget* previous = dbgPadrao;
+    for (QWidget* next : std::initializer_list<QWidget*>{sbtProcurar, sbtVerificar, sbtImprimir, sbtAjuda, sbtFechar,
+                                                         dbnPadrao->btnFirst, dbnPadrao->btnPrior, dbnPadrao->btnNext,
+                                                         dbnPadrao->btnLast}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+
+    auto* nextGrid = new QAction(QStringLiteral("Próxima lista"), this);
+    nextGrid->setObjectName(QStringLiteral("actProximaLista"));
+    nextGrid->setShortcut(QKeySequence(Qt::Key_F6));
+    nextGrid->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(nextGrid);
+    connectHandler(nextGrid, &QAction::triggered, this, [this] { focusNextGrid(); });
+}
+
+void TfrmPadraoGrid::focusNextGrid() {
+    QList<TDBGrid*> grids;
+    for (QWidget* widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain()) {
+        auto* grid = qobject_cast<TDBGrid*>(widget);
+        if (grid && isAncestorOf(grid) && grid->isVisible() && grid->isEnabled())
+            grids << grid;
+    }
+    if (grids.isEmpty())
+        return;
+    const int focused = grids.indexOf(qobject_cast<TDBGrid*>(ActiveControl()));
+    grids.at((focused + 1) % grids.size())->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TfrmPadraoGrid::FormCreate(QObject*) {
+    dtsPadraoStateChange(dtsPadrao);
+    FormLayout::keep(this);
+}
 
 void TfrmPadraoGrid::FormClose(QObject*, TCloseAction& Action) { Action = caFree; }
 
@@ -315,15 +370,23 @@ void TfrmPadraoGrid::dbgPadraoKeyDown(QObject* Sender, int& Key, Qt::KeyboardMod
 }
 
 void TfrmPadraoGrid::dbgPadraoKeyPress(QObject* Sender, QChar& Key) {
-    // A letter typed in a list goes to the next row whose current column
-    // starts with it, wrapping round at the end.
+    // A letter typed alone (or the same letter again and again) goes to the
+    // next row whose current column starts with it, wrapping round at the end;
+    // letters typed in quick succession go to the first row that starts with
+    // them. Case and accents are ignored.
     TDBGrid* grid = gridOf(Sender);
     TField* field = currentField(grid);
-    if (!field || Key.isSpace() || !field->DataSet()->Active() || field->DataSet()->State() != dsBrowse)
+    if (!field || (Key.isSpace() && grid->typeAhead().current().isEmpty()) || !field->DataSet()->Active() ||
+        field->DataSet()->State() != dsBrowse)
         return;
     TDataSet* dataSet = field->DataSet();
-    const RecordSearch search(dataSet, field->Index(), QString(Key), RecordSearch::AtStart);
-    int row = search.findFrom(dataSet->RecNo());
+    const QString typed = grid->typeAhead().add(Key);
+    const QString folded = foldedForSearch(typed);
+    const bool oneLetter = folded.count(folded.front()) == folded.size();
+    const RecordSearch search(dataSet, field->Index(), oneLetter ? QString(Key) : typed, RecordSearch::AtStart,
+                              RecordSearch::AccentInsensitive);
+    // RecNo is 1-based: searching from row RecNo on starts after the current row.
+    int row = search.findFrom(oneLetter ? dataSet->RecNo() : 0);
     if (row < 0)
         row = search.findFrom(0);
     Key = QChar();

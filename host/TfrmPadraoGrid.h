@@ -24,11 +24,12 @@ class TDBText;
 // Base behaviour: sbtProcurar searches the focused grid's dataset (Procura);
 // sbtVerificar reopens dtsPadrao's dataset; sbtFechar closes the screen, and
 // closing frees it (caFree); sbtAjuda shows the screen's code and caption.
-// dbgPadraoKeyDown: Ctrl+F searches, F5 refreshes. dbgPadraoKeyPress: Enter
-// moves to the next row. dtsPadraoStateChange enables mnuConfirmar and
-// mnuCancelar while a record is being inserted or edited and the other
-// maintenance items otherwise. mnuListagem and sbtImprimir write the main
-// list to a PDF file.
+// FormCreate keeps the screen's layout per user (FormLayout).
+// dbgPadraoKeyDown: Ctrl+F searches, F5 refreshes. dbgPadraoKeyPress: letters
+// typed in quick succession go to the row whose current column starts with
+// them. The tab order runs from the list to the toolbar and the navigator. dtsPadraoStateChange enables mnuConfirmar
+// and mnuCancelar while a record is being inserted or edited and the other maintenance items otherwise. mnuListagem and
+// sbtImprimir write the main list to a PDF file.
 class HOST_EXPORT TfrmPadraoGrid : public TForm {
     Q_OBJECT
 public:
@@ -85,10 +86,15 @@ public:
     // The grid a handler was called for: Sender when it is a grid, else dbgPadrao.
     TDBGrid* gridOf(QObject* Sender) const;
 
+    // F6: the focus goes to the screen's next grid in the tab order, from any
+    // other control to the first.
+    void focusNextGrid();
+
 private:
     void buildToolbar();
     void buildMenu();
     void buildPage();
     void buildNavigator();
     void bindHandlers();
+    void setUpKeyboard();
 };

@@ -4,6 +4,7 @@
 #include "module/UnitLifecycle.h"
 #include "screens/Cli_KPU51210.h"
 #include "screens/FunnelGlyph.h"
+#include "screens/StatusLine.h"
 
 #include "host/EmptyString.h"
 #include "host/FieldDeclaration.h"
@@ -123,6 +124,15 @@ void TfrmGerenciaProcessoUnidade::createDataSets() {
     dtsAtividades = new TDataSource(this);
     dtsAtividades->setObjectName(QStringLiteral("dtsAtividades"));
     dtsAtividades->SetDataSet(cdsAtividades);
+
+    // The frame's status bar shows the rows on show and the filter they were loaded with.
+    connect(cdsFiliais, &TDataSet::dataReset, this, &TfrmGerenciaProcessoUnidade::updateStatusText);
+    connect(cdsAtividades, &TDataSet::dataReset, this, &TfrmGerenciaProcessoUnidade::updateStatusText);
+}
+
+void TfrmGerenciaProcessoUnidade::updateStatusText() {
+    const auto rows = [](TDataSet* dataSet) { return dataSet->Active() ? dataSet->RecordCount() : 0; };
+    setStatusText(statusLine(rows(cdsFiliais), rows(cdsAtividades), FiltroAtual));
 }
 
 void TfrmGerenciaProcessoUnidade::createActivityArea() {
@@ -149,6 +159,7 @@ void TfrmGerenciaProcessoUnidade::createActivityArea() {
     scbAtividades->setObjectName(QStringLiteral("scbAtividades"));
     scbAtividades->setFrameShape(QFrame::NoFrame);
     scbAtividades->setWidgetResizable(true);
+    scbAtividades->setFocusPolicy(Qt::NoFocus);
     panelLayout->addWidget(scbAtividades);
 
     dbgAtividades = new TDBGrid(scbAtividades);
@@ -217,6 +228,7 @@ void TfrmGerenciaProcessoUnidade::setUpCommands() {
     sbtFiltrar->setHint(QStringLiteral("Filtrar"));
     sbtFiltrar->SetGlyph(funnelGlyphStrip(), 2);
     sbtFiltrar->OnClick = [this](QObject* Sender) { sbtFiltrarClick(Sender); };
+    setTabOrder(sbtVerificar, sbtFiltrar);
 
     for (QAction* item :
          {mnuListagem, mnuConfigImpressora, mnuIncluir, mnuAlterar, mnuExcluir, mnuCancelar, mnuConfirmar})
@@ -247,6 +259,7 @@ void TfrmGerenciaProcessoUnidade::FormClose(QObject* Sender, TCloseAction& Actio
 }
 
 void TfrmGerenciaProcessoUnidade::GetFiliaisTela(bool Manter) {
+    updateStatusText();  // the filter in force from now on, also when the reload fails
     QString codigoSalvo;
     if (Manter)
         codigoSalvo = cdsFiliaisCDFILIAL->AsString();

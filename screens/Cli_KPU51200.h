@@ -97,4 +97,5 @@ private:
     void setUpActivityGrid();
     void setUpCommands();
     void attachBranchScroll();
+    void updateStatusText();
 };

@@ -1,11 +1,14 @@
 #include "platform/widgets/FormSubWindow.h"
 
+#include "platform/widgets/MdiFrameStyle.h"
+#include "platform/widgets/SharedProxyStyle.h"
 #include "platform/widgets/TForm.h"
 
 #include <QCloseEvent>
 
 FormSubWindow::FormSubWindow(TForm* form) : m_form(form) {
     setObjectName(form->objectName() + QStringLiteral("SubWindow"));
+    setStyle(sharedProxyStyle<MdiFrameStyle>());
     setWidget(form);
 }
 

@@ -20,6 +20,8 @@ public:
 
     TColumn& add(const QString& fieldName, int width);
     void clear();
+    // A width the grid already shows (the user dragged the column's border).
+    void noteWidth(int index, int width) { m_columns[index].Width = width; }
     int count() const { return m_columns.size(); }
     const TColumn& at(int index) const { return m_columns.at(index); }
     const QList<TColumn>& list() const { return m_columns; }

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QLayout>
 #include <QMdiArea>
+#include <QMenuBar>
 
 #include <stdexcept>
 
@@ -112,7 +114,41 @@ int TForm::Top() const {
     return m_pendingBounds && FormStyle == fsMDIChild ? m_pendingBounds->y() : y();
 }
 
+QRect TForm::Bounds() const {
+    if (m_subWindow)
+        return m_subWindow->geometry();
+    if (FormStyle == fsMDIChild && m_pendingBounds)
+        return *m_pendingBounds;
+    return frameGeometry();
+}
+
 QMdiSubWindow* TForm::mdiSubWindow() const { return m_subWindow; }
+
+void TForm::setStatusText(const QString& text) {
+    if (text == m_statusText)
+        return;
+    m_statusText = text;
+    emit statusTextChanged(text);
+}
+
+void TForm::setMenu(QMenuBar* menu) {
+    m_menu = menu;
+    if (menu)
+        menu->hide();
+}
+
+void TForm::placeMenu(bool insideForm) {
+    if (!m_menu || !layout())
+        return;
+    if (insideForm) {
+        layout()->setMenuBar(m_menu);
+        m_menu->show();
+    } else {
+        if (layout()->menuBar() == m_menu)
+            layout()->setMenuBar(nullptr);
+        m_menu->hide();
+    }
+}
 
 bool TForm::event(QEvent* e) {
     // An MDI child shares its window with the main form; its activation is the
@@ -120,6 +156,27 @@ bool TForm::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate && isWindow())
         noteActivation();
     return QWidget::event(e);
+}
+
+bool TForm::focusNextPrevChild(bool next) {
+    if (!m_subWindow)
+        return QWidget::focusNextPrevChild(next);
+    QWidget* stop = tabStopAfter(focusWidget() ? focusWidget() : this, next);
+    if (!stop)
+        return false;
+    stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+QWidget* TForm::tabStopAfter(QWidget* from, bool next) const {
+    const auto step = [next](QWidget* w) { return next ? w->nextInFocusChain() : w->previousInFocusChain(); };
+    for (QWidget* w = step(from); w != from; w = step(w)) {
+        // A widget with a focus proxy is no stop of its own; its proxy is.
+        if (!w->focusProxy() && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
 }
 
 void TForm::closeEvent(QCloseEvent* e) {
@@ -166,6 +223,7 @@ TCloseAction TForm::queryCloseAction() {
 }
 
 void TForm::showAsWindow() {
+    placeMenu(true);
     if (isMinimized())
         showNormal();
     show();
@@ -180,6 +238,7 @@ void TForm::showAsMdiChild() {
             QStringLiteral("A tela \"%1\" abre dentro da janela principal, que não está disponível.")
                 .arg(windowTitle())
                 .toStdString());
+    placeMenu(false);
     if (!m_subWindow) {
         m_subWindow = new FormSubWindow(this);
         area->addSubWindow(m_subWindow);
@@ -191,6 +250,11 @@ void TForm::showAsMdiChild() {
             m_subWindow->setGeometry(*m_pendingBounds);
     }
     QWidget::show();
+    // The subwindow's activation focuses the form's focus child; without one
+    // it would take the first in the window's chain, hidden or not.
+    if (!focusWidget())
+        if (QWidget* first = tabStopAfter(this, true))
+            first->setFocus(Qt::OtherFocusReason);
     if (m_subWindow->isMinimized())
         m_subWindow->showNormal();
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMenuBar>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -53,18 +54,35 @@ public:
     void setClientSize(int width, int height);
     int Left() const;
     int Top() const;
+    // Left, top, width and height: of the subwindow for an MDI child (as set,
+    // before it is shown), else of the window with its frame.
+    QRect Bounds() const;
     int ClientWidth() const { return width(); }
     int ClientHeight() const { return height(); }
 
     // The subwindow that holds an MDI child form while it is shown in the MDI area.
     QMdiSubWindow* mdiSubWindow() const;
 
+    // The form's main menu. A form in a window of its own shows it above its
+    // client area; an MDI child leaves it hidden, and the main window shows its
+    // menus beside its own while the child is active.
+    QMenuBar* Menu() const { return m_menu; }
+    void setMenu(QMenuBar* menu);
+
+    // A line about what the form shows (rows, the filter in force), for the
+    // main window's status bar while the form is its active MDI child.
+    QString StatusText() const { return m_statusText; }
+    void setStatusText(const QString& text);
+
 signals:
     // Emitted when the form stops being shown (closed, hidden or freed).
     void formHidden();
+    void statusTextChanged(const QString& text);
 
 protected:
     bool event(QEvent* e) override;
+    // An MDI child's Tab and Shift+Tab go round its own controls, as in a window of its own.
+    bool focusNextPrevChild(bool next) override;
     void closeEvent(QCloseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
 
@@ -76,8 +94,13 @@ private:
     void showAsMdiChild();
     void showAsWindow();
     void noteActivation();
+    void placeMenu(bool insideForm);
+    // The control that Tab (next) or Shift+Tab goes to from `from`, within the form.
+    QWidget* tabStopAfter(QWidget* from, bool next) const;
 
     QPointer<FormSubWindow> m_subWindow;
+    QPointer<QMenuBar> m_menu;
+    QString m_statusText;
     std::optional<QRect> m_pendingBounds;
     int m_modalResult = mrNone;
     bool m_inModalLoop = false;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -83,6 +84,19 @@ class HostAppRun : public ::testing::Test {
 protected:
     static QString hostapp() { return QDir(QCoreApplication::applicationDirPath()).filePath("hostapp"); }
 
+    // An offscreen screen of that size (the platform's own is 800 × 600).
+    QString screenOf(int width, int height) {
+        const QString path = dir.filePath("tela.json");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"({"screens": [{"name": "tela", "x": 0, "y": 0, "width": %1, "height": %2,
+                                       "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                       .arg(width)
+                       .arg(height)
+                       .toUtf8());
+        return path;
+    }
+
     // Runs hostapp to its end and gives the picture it saved.
     QImage run(const QStringList& arguments) {
         QProcess process;
@@ -90,7 +104,7 @@ protected:
         const QString picture = dir.filePath("tela.png");
         process.setArguments(arguments + QStringList{"--screenshot", picture});
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screenOf(1280, 860));
         environment.insert("HOSTAPP_CONFIG_DIR", dir.path());
         process.setProcessEnvironment(environment);
         process.start();

@@ -7,11 +7,13 @@
 
 #include "host/Procura.h"
 #include "host/TBtnPesquisa.h"
+#include "host/TDBNavigator.h"
 #include "platform/widgets/HandlerBoundary.h"
 
 #include <QComboBox>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QToolButton>
 
 namespace {
 
@@ -134,7 +136,7 @@ TEST_F(ManagementScreen, RefreshFromTheBranchGridReloadsBranchesAndKeepsTheCurre
 TEST_F(ManagementScreen, RefreshFromAnywhereElseReloadsOnlyTheActivities) {
     ASSERT_TRUE(openScreen());
     const std::vector<std::function<void()>> places = {[] { focusActivityGrid(); }, [] { focusNothing(); },
-                                                       [] { focus(screen()->pgcPadrao); }};
+                                                       [] { focus(screen()->dbnPadrao->btnLast); }};
     for (std::size_t i = 0; i < places.size(); ++i) {
         SCOPED_TRACE(i);
         server.clearCalls();

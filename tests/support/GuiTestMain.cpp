@@ -1,9 +1,11 @@
 // The main of the test programs that drive widgets: a QApplication, the
-// platform's application object, then GoogleTest.
+// platform's application object, a throw-away settings folder (so that no
+// test reads or writes the user's own), then GoogleTest.
 
 #include "platform/widgets/TApplication.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,5 +16,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TApplication application;
+    QTemporaryDir settingsFolder;
+    if (qEnvironmentVariableIsEmpty("HOSTAPP_CONFIG_DIR"))
+        qputenv("HOSTAPP_CONFIG_DIR", settingsFolder.path().toUtf8());
     return RUN_ALL_TESTS();
 }

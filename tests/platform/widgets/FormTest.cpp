@@ -12,10 +12,12 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,33 @@ TEST_F(FormTest, mdiChildOpensInsideTheMainWindowAndShowBringsItToTheFront) {
     EXPECT_EQ(mdiArea()->subWindowList().size(), 2) << "showing again must not open a second window";
     EXPECT_EQ(mdiArea()->activeSubWindow(), first.mdiSubWindow());
     EXPECT_TRUE(first.Active());
+}
+
+TEST_F(FormTest, anMdiChildsFrameHasTheDesignedThicknessAndLeavesItsMenuToTheMainWindow) {
+    const auto formWithMenu = [](TFormStyle style) {
+        auto form = std::make_unique<ProbeForm>();
+        form->FormStyle = style;
+        auto* layout = new QVBoxLayout(form.get());
+        layout->addWidget(new QLineEdit);
+        auto* menu = new QMenuBar(form.get());
+        menu->addMenu("&Operação");
+        form->setMenu(menu);
+        return form;
+    };
+
+    auto child = formWithMenu(fsMDIChild);
+    child->setBounds(284, 158, 859, 550);
+    child->Show();
+    ASSERT_NE(child->mdiSubWindow(), nullptr);
+    EXPECT_EQ(child->mdiSubWindow()->geometry(), QRect(284, 158, 859, 550));
+    EXPECT_EQ(child->size(), QSize(843, 511)) << "8-pixel borders and a 31-pixel title bar round the client area";
+    EXPECT_FALSE(child->Menu()->isVisible()) << "an MDI child's menu takes no row inside its window";
+
+    auto window = formWithMenu(fsNormal);
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(window->Menu()->isVisible());
+    EXPECT_EQ(window->layout()->menuBar(), window->Menu()) << "a window shows its menu above its client area";
 }
 
 TEST_F(FormTest, mdiChildWithoutMainWindowIsAClearError) {

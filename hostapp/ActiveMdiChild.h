@@ -1,0 +1,34 @@
+#pragma once
+// The form of the MDI area's active child while that child is shown: it
+// changes with another child's activation, with the child's hiding or closing
+// and with its destruction.
+
+#include "platform/widgets/TForm.h"
+
+#include <QMdiSubWindow>
+#include <QObject>
+#include <QPointer>
+
+class QMdiArea;
+
+class ActiveMdiChild : public QObject {
+    Q_OBJECT
+public:
+    explicit ActiveMdiChild(QMdiArea* area);
+
+    TForm* form() const { return m_form; }
+
+signals:
+    // The form now active and shown, or nullptr.
+    void formChanged(TForm* form);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow(QMdiSubWindow* window);
+    void update();
+
+    QPointer<QMdiSubWindow> m_window;
+    QPointer<TForm> m_form;
+};
