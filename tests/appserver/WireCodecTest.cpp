@@ -2,6 +2,7 @@
 #include "platform/core/TDateTime.h"
 #include "platform/core/wire/DataPacket.h"
 #include "platform/core/wire/JsonRpc.h"
+#include "platform/core/wire/ReplyDecoder.h"
 #include "platform/core/wire/RpcValue.h"
 #include "platform/core/wire/SelectionString.h"
 
@@ -165,9 +166,9 @@ TEST(JsonRpc, ReplyGivesEnvelopeAndRefs) {
         R"({"jsonrpc":"2.0","id":7,"result":{"return":{"ok":true,"data":[]},"refs":{"1":{"$date":46010.25},"2":"S"}}})");
     EXPECT_EQ(reply.id, 7);
     EXPECT_FALSE(reply.error);
-    const JsonDocumentRef* envelope = jsonRefOf(reply.returnValue);
+    const wire::ReplyEnvelope* envelope = envelopeOf(reply.returnValue);
     ASSERT_TRUE(envelope);
-    EXPECT_TRUE(envelope->value().at("ok").as_bool());
+    EXPECT_EQ(envelope->ok, true);
     EXPECT_DOUBLE_EQ(reply.refs.value(1).value<TDateTime>().Value, 46010.25);
     EXPECT_EQ(reply.refs.value(2).toString(), QStringLiteral("S"));
 
