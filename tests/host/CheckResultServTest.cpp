@@ -67,6 +67,8 @@ TEST(CheckResultServ, AMalformedReplyIsAlwaysAnError) {
         replyOf(R"({"ok": true, "data": {"fields": []}})"),
         replyOf(R"({"ok": true, "data": [7]})"),
         replyOf(R"({"ok": false})"),
+        replyOf(R"({"ok": true, "ok": true, "data": []})"),
+        replyOf(R"({"ok": true, "data": [], "data": []})"),
     };
     for (const OleVariant& reply : cases) {
         for (bool raise : {true, false}) {
