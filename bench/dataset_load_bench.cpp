@@ -69,6 +69,10 @@ void BM_ReplyLoad(benchmark::State& state, TfrmGerenciaProcessoUnidade* screen, 
 // What the dataset keeps, by its own count and as malloc sees it, per reply byte.
 void BM_DatasetMemory(benchmark::State& state, TfrmGerenciaProcessoUnidade* screen, const std::string* body) {
     TClientDataSet& dataSet = *screen->cdsAtividades;
+    // Once before, so what the first display makes once for the process
+    // (fonts, locale data) is not counted as the dataset's.
+    load(dataSet, *body);
+    bench::readEveryRow(*screen->dbgAtividades);
     double afterLoad = 0, afterDisplay = 0, heapAfterLoad = 0, heapAfterDisplay = 0;
     for (auto _ : state) {
         dataSet.Close();

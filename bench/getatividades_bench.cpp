@@ -1,7 +1,12 @@
 // A branch move on the management screen against the same rows read by a
 // direct SQLite query into plain structs, and the activity query against the
 // log table's range scan alone. The two sides of each alternate call by call;
-// a round reports their ratio, the rounds its median, min and max.
+// a round reports their ratio, the rounds its median, min and max. Two more
+// pairs tell where a move's time goes, each against the same direct read: the
+// same request as one plain HTTP exchange on this thread (the server and the
+// loopback); the call through the screen's connection with the reply read (the
+// client's transport and decoding); and that call loaded into the screen's
+// dataset with the rows on show (all of a move but its busy animation).
 //
 //   build/bin/getatividades_bench [--scale 21] [--days 7,70] [--rounds 9] [--calls 20] [--workers 4]
 //                                 [--client-cpus 2-3] [--server-cpus 4-5] [benchmark flags]
@@ -17,6 +22,7 @@
 #include "bench/BenchSupport.h"
 
 #include "appserver/ActivityFilter.h"
+#include "host/CheckResultServ.h"
 #include "host/HostSettings.h"
 #include "module/ModuleState.h"
 #include "platform/core/TClientDataSet.h"
@@ -24,6 +30,9 @@
 #include "platform/widgets/TDBGrid.h"
 #include "screens/Cli_KPU51200.h"
 #include "screens/Cli_KPU51210.h"
+
+#include "host/TNetConnection.h"
+#include "platform/widgets/RemoteDispatch.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -121,16 +130,17 @@ QString activityQuery(const bench::Period& period) {
 
 struct Context {
     sqlite3* db = nullptr;
+    quint16 port = 0;
     TfrmGerenciaProcessoUnidade* screen = nullptr;
 };
 
-void BM_BranchMove(benchmark::State& state, Context* context, int days) {
+// The direct read against a subject that asks for the same branch, alternating
+// between the two branches; gives the rows the last direct read had.
+template <class Subject, class Settle>
+std::size_t againstDirectRead(benchmark::State& state, Context* context, int days, Subject&& subject, Settle&& settle) {
     const bench::Period period = bench::lastDays(days);
-    FiltroAtual.dtDataIni = period.first;
-    FiltroAtual.dtDataFin = period.last;
     DirectQuery direct(context->db, activityQuery(period));
-    TfrmGerenciaProcessoUnidade& screen = *context->screen;
-    int floorBranch = 0, movedBranch = 0;
+    int floorBranch = 0, subjectBranch = 0;
     std::size_t rows = 0;
     bench::alternate(
         state,
@@ -139,16 +149,76 @@ void BM_BranchMove(benchmark::State& state, Context* context, int days) {
             floorBranch ^= 1;
         },
         [&] {
-            screen.cdsFiliais->SetRecNo(movedBranch + 1);
+            subject(subjectBranch, period);
+            subjectBranch ^= 1;
+        },
+        settle);
+    state.counters["rows"] = double(rows);
+    return rows;
+}
+
+template <class Subject>
+std::size_t againstDirectRead(benchmark::State& state, Context* context, int days, Subject&& subject) {
+    return againstDirectRead(state, context, days, subject, [] {});
+}
+
+void BM_BranchMove(benchmark::State& state, Context* context, int days) {
+    const bench::Period period = bench::lastDays(days);
+    FiltroAtual.dtDataIni = period.first;
+    FiltroAtual.dtDataFin = period.last;
+    TfrmGerenciaProcessoUnidade& screen = *context->screen;
+    const std::size_t rows = againstDirectRead(
+        state, context, days,
+        [&](int branch, const bench::Period&) {
+            screen.cdsFiliais->SetRecNo(branch + 1);
             bench::readRowsOnShow(*screen.dbgAtividades);
-            movedBranch ^= 1;
         },
         // The grid's repaint after the load: not a part of the move, and not
         // to be left for the next call's wait to do.
         [] { QApplication::processEvents(); });
     if (std::size_t(screen.cdsAtividades->RecordCount()) != rows)
         state.SkipWithError("the screen and the direct read disagree on the rows");
-    state.counters["rows"] = double(rows);
+}
+
+void BM_PlainExchange(benchmark::State& state, Context* context, int days) {
+    std::size_t bytes = 0;
+    againstDirectRead(state, context, days, [&](int branch, const bench::Period& period) {
+        bytes = bench::fetchActivities(context->port, kBranches[branch], period).size();
+    });
+    state.counters["reply_bytes"] = double(bytes);
+}
+
+// GetAtividades over the screen's connection, as the screen makes the call.
+QVariant callGetAtividades(RemoteObject& server, const QString& branch, const bench::Period& period) {
+    TDateTime first = period.first, last = period.last;
+    QString any = QStringLiteral("T"), processes = any, concluded = any, validated = any, concluders = any,
+            validators = any, responsibles = any;
+    return server.invoke(QStringLiteral("GetAtividades"),
+                         {DispatchArg(QVariant(branch)), DispatchArg(&first), DispatchArg(&last),
+                          DispatchArg(&processes), DispatchArg(&concluded), DispatchArg(&validated),
+                          DispatchArg(&concluders), DispatchArg(&validators), DispatchArg(&responsibles)});
+}
+
+void BM_CallAndRead(benchmark::State& state, Context* context, int days) {
+    RemoteObject& server = context->screen->netGerenciaProcessoUnidade->AppServer();
+    againstDirectRead(state, context, days, [&](int branch, const bench::Period& period) {
+        benchmark::DoNotOptimize(callGetAtividades(server, kBranches[branch], period));
+    });
+}
+
+// The move's data path without its busy animation: the call, the reply
+// check, the load into the screen's dataset and the rows on show.
+void BM_CallLoadAndShow(benchmark::State& state, Context* context, int days) {
+    TfrmGerenciaProcessoUnidade& screen = *context->screen;
+    RemoteObject& server = screen.netGerenciaProcessoUnidade->AppServer();
+    againstDirectRead(
+        state, context, days,
+        [&](int branch, const bench::Period& period) {
+            screen.cdsAtividades->SetData(
+                CheckResultServ(callGetAtividades(server, kBranches[branch], period), true, 0));
+            bench::readRowsOnShow(*screen.dbgAtividades);
+        },
+        [] { QApplication::processEvents(); });
 }
 
 void BM_QueryOverRangeScan(benchmark::State& state, Context* context, int days) {
@@ -190,20 +260,24 @@ int main(int argc, char** argv) {
     if (sqlite3_open_v2(server->sqlitePath().toUtf8().constData(), &context.db,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the benchmark database");
+    context.port = server->port();
     context.screen = openScreen(server->port());
     bench::pinProcess(0, options.clientCpus);
     std::printf("client CPUs %s, server CPUs %s, demo scale %d, %d workers\n",
                 bench::cpuText(options.clientCpus).c_str(), bench::cpuText(options.serverCpus).c_str(), options.scale,
                 options.workers);
 
-    for (int days : options.days) {
-        const std::string suffix = "/days:" + std::to_string(days);
-        bench::asRounds(benchmark::RegisterBenchmark(("BM_BranchMove" + suffix).c_str(), BM_BranchMove, &context, days),
-                        options);
-        bench::asRounds(benchmark::RegisterBenchmark(("BM_QueryOverRangeScan" + suffix).c_str(), BM_QueryOverRangeScan,
-                                                     &context, days),
-                        options);
-    }
+    using Bench = void (*)(benchmark::State&, Context*, int);
+    const std::pair<const char*, Bench> benchmarks[] = {{"BM_BranchMove", BM_BranchMove},
+                                                        {"BM_QueryOverRangeScan", BM_QueryOverRangeScan},
+                                                        {"BM_PlainExchange", BM_PlainExchange},
+                                                        {"BM_CallAndRead", BM_CallAndRead},
+                                                        {"BM_CallLoadAndShow", BM_CallLoadAndShow}};
+    for (int days : options.days)
+        for (const auto& [name, run] : benchmarks)
+            bench::asRounds(
+                benchmark::RegisterBenchmark((name + ("/days:" + std::to_string(days))).c_str(), run, &context, days),
+                options);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     sqlite3_close(context.db);

@@ -5,9 +5,10 @@
 
 namespace {
 
-// Calculated values are kept for the rows read recently; past this many rows
-// they start over, so scrolling a large table keeps memory bounded.
-constexpr int kCalcCacheRows = 4096;
+// Calculated values are kept for the rows read recently, a dozen screens of a
+// grid; past this many rows they start over, so scrolling a large table keeps
+// memory bounded. Computing a row again costs microseconds.
+constexpr int kCalcCacheRows = 512;
 
 std::shared_ptr<Column> emptyColumn(const TField& field) {
     if (field.DataType() == ftString)
