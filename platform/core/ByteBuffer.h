@@ -29,8 +29,7 @@ public:
     void append(const char* bytes, std::size_t count) {
         if (m_capacity - m_size < count)
             reallocate(grownFor(m_size + count));
-        if (count > 0)
-            std::memcpy(m_data.get() + m_size, bytes, count);
+        copy(m_data.get() + m_size, bytes, count);
         m_size += count;
     }
     // Puts count bytes in the place of the length bytes at position, moving
@@ -57,6 +56,22 @@ public:
     }
 
 private:
+    // Most cells are short: two fixed-size moves that overlap copy up to 16
+    // bytes without a call, reading nothing outside the source.
+    static void copy(char* to, const char* from, std::size_t count) {
+        if (count >= 8 && count <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + count - 8, from + count - 8, 8);
+        } else if (count >= 4 && count < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + count - 4, from + count - 4, 4);
+        } else if (count > 16) {
+            std::memcpy(to, from, count);
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                to[i] = from[i];
+        }
+    }
     std::size_t grownFor(std::size_t needed) const { return needed > 2 * m_capacity ? needed : 2 * m_capacity; }
     void reallocate(std::size_t capacity) {
         std::unique_ptr<char[]> data(capacity > 0 ? new char[capacity] : nullptr);

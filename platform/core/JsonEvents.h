@@ -24,14 +24,16 @@ inline constexpr int kMaxDepth = 64;
 // boolean(value), null(). Keys in pieces are put together here; strings are not, so a decoder
 // can append them where they belong.
 template <class Decoder>
-class Handler {
+class Handler : public Decoder {
 public:
     static constexpr std::size_t max_object_size = std::numeric_limits<std::size_t>::max();
     static constexpr std::size_t max_array_size = std::numeric_limits<std::size_t>::max();
     static constexpr std::size_t max_key_size = std::numeric_limits<std::size_t>::max();
     static constexpr std::size_t max_string_size = std::numeric_limits<std::size_t>::max();
 
-    explicit Handler(Decoder& decoder) : m_decoder(decoder) {}
+    // The handler is the decoder itself, so that the parser's loop reaches
+    // the decoder's state with no pointer in between.
+    explicit Handler(Decoder&& decoder) : Decoder(std::move(decoder)) {}
 
     using error_code = boost::json::error_code;
     using string_view = boost::json::string_view;
@@ -39,70 +41,69 @@ public:
     bool on_document_begin(error_code&) { return true; }
     bool on_document_end(error_code&) { return true; }
     bool on_object_begin(error_code&) {
-        m_decoder.objectBegin();
+        Decoder::objectBegin();
         return true;
     }
     bool on_object_end(std::size_t, error_code&) {
-        m_decoder.containerEnd();
+        Decoder::containerEnd();
         return true;
     }
     bool on_array_begin(error_code&) {
-        m_decoder.arrayBegin();
+        Decoder::arrayBegin();
         return true;
     }
     bool on_array_end(std::size_t, error_code&) {
-        m_decoder.containerEnd();
+        Decoder::containerEnd();
         return true;
     }
     bool on_key_part(string_view part, std::size_t, error_code&) {
-        m_key.append(part.data(), part.size());
+        m_keyPieces.append(part.data(), part.size());
         return true;
     }
     bool on_key(string_view last, std::size_t, error_code&) {
-        if (m_key.empty()) {
-            m_decoder.key(std::string_view(last.data(), last.size()));
+        if (m_keyPieces.empty()) {
+            Decoder::key(std::string_view(last.data(), last.size()));
         } else {
-            m_key.append(last.data(), last.size());
-            m_decoder.key(m_key);
-            m_key.clear();
+            m_keyPieces.append(last.data(), last.size());
+            Decoder::key(m_keyPieces);
+            m_keyPieces.clear();
         }
         return true;
     }
     bool on_string_part(string_view part, std::size_t, error_code&) {
-        m_decoder.stringPart(std::string_view(part.data(), part.size()));
+        Decoder::stringPart(std::string_view(part.data(), part.size()));
         return true;
     }
     bool on_string(string_view last, std::size_t, error_code&) {
-        m_decoder.string(std::string_view(last.data(), last.size()));
+        Decoder::string(std::string_view(last.data(), last.size()));
         return true;
     }
     bool on_number_part(string_view, error_code&) { return true; }
     bool on_int64(std::int64_t value, string_view, error_code&) {
-        m_decoder.integer(value);
+        Decoder::integer(value);
         return true;
     }
     bool on_uint64(std::uint64_t value, string_view, error_code&) {
-        m_decoder.number(static_cast<double>(value));
+        Decoder::number(static_cast<double>(value));
         return true;
     }
     bool on_double(double value, string_view, error_code&) {
-        m_decoder.number(value);
+        Decoder::number(value);
         return true;
     }
     bool on_bool(bool value, error_code&) {
-        m_decoder.boolean(value);
+        Decoder::boolean(value);
         return true;
     }
     bool on_null(error_code&) {
-        m_decoder.null();
+        Decoder::null();
         return true;
     }
     bool on_comment_part(string_view, error_code&) { return true; }
     bool on_comment(string_view, error_code&) { return true; }
 
 private:
-    Decoder& m_decoder;
-    std::string m_key;
+    std::string m_keyPieces;
 };
 
 // Runs a JSON text, given in pieces as it arrived, through a decoder. Gives
@@ -112,7 +113,13 @@ template <class Decoder>
 std::string parse(std::span<const std::string_view> pieces, Decoder& decoder) {
     boost::json::parse_options options;
     options.max_depth = kMaxDepth;
-    boost::json::basic_parser<Handler<Decoder>> parser(options, decoder);
+    boost::json::basic_parser<Handler<Decoder>> parser(options, std::move(decoder));
+    // The decoder goes back to the caller however the parse ends.
+    struct GiveBack {
+        boost::json::basic_parser<Handler<Decoder>>& parser;
+        Decoder& decoder;
+        ~GiveBack() { decoder = std::move(static_cast<Decoder&>(parser.handler())); }
+    } giveBack{parser, decoder};
     boost::json::error_code error;
     if (pieces.empty()) {
         parser.write_some(false, nullptr, 0, error);

@@ -88,13 +88,12 @@ void StringColumn::releaseSpare() {
 }
 
 std::size_t StringColumn::longestText() const {
-    std::size_t longest = 0;
-    std::uint32_t previous = 0;
-    for (const std::uint32_t cell : m_ends) {
-        const std::uint32_t end = cell & ~kNullBit;
-        longest = std::max<std::size_t>(longest, end - previous);
-        previous = end;
-    }
+    if (m_ends.empty())
+        return 0;
+    // Each cell's length from two independent loads, so the loop vectorizes.
+    std::uint32_t longest = m_ends[0] & ~kNullBit;
+    for (std::size_t i = 1; i < m_ends.size(); ++i)
+        longest = std::max(longest, (m_ends[i] & ~kNullBit) - (m_ends[i - 1] & ~kNullBit));
     return longest;
 }
 
