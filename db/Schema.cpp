@@ -116,7 +116,6 @@ void rebuildSqliteLog(QSqlDatabase& db) {
 }
 
 void alterPostgresLog(QSqlDatabase& db) {
-    run(db, QStringLiteral("LOCK TABLE LOGATIVFILIAL IN ACCESS EXCLUSIVE MODE"));
     run(db, QStringLiteral("ALTER TABLE LOGATIVFILIAL ADD COLUMN NRORDENAATIVIDADE INTEGER"));
     run(db, QStringLiteral("UPDATE LOGATIVFILIAL SET NRORDENAATIVIDADE = A.NRORDENAATIVIDADE FROM ATIVIDADEFILIAL A"
                            " WHERE A.NRATIVIDADEFILIAL = LOGATIVFILIAL.NRATIVIDADEFILIAL"));
@@ -129,6 +128,21 @@ void alterPostgresLog(QSqlDatabase& db) {
                 table.mid(table.indexOf(QLatin1String("FOREIGN KEY (NRATIVIDADEFILIAL, NRORDENAATIVIDADE)")))
                     .chopped(1)
                     .trimmed());
+}
+
+// Takes the write lock for the whole upgrade, so that the check made under it
+// sees what another server starting at the same time may have done.
+void beginUpgrade(QSqlDatabase& db, SqlDialect dialect) {
+    if (dialect == SqlDialect::SQLite) {
+        if (!QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")))
+            upgradeError(QStringLiteral("início da transação"), db.lastError().text());
+        return;
+    }
+    if (!db.transaction())
+        upgradeError(QStringLiteral("início da transação"), db.lastError().text());
+    // Indexes made only where missing would each log a notice otherwise.
+    run(db, QStringLiteral("SET LOCAL client_min_messages TO WARNING"));
+    run(db, QStringLiteral("LOCK TABLE LOGATIVFILIAL IN ACCESS EXCLUSIVE MODE"));
 }
 
 }  // namespace
@@ -146,11 +160,10 @@ bool isOlder(QSqlDatabase& db, SqlDialect dialect) {
 }
 
 bool upgrade(QSqlDatabase& db, SqlDialect dialect) {
-    // SQLite takes the write lock at once, so the check below sees what
-    // another process may have done before.
-    if (dialect == SqlDialect::SQLite ? !QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")) : !db.transaction())
-        upgradeError(QStringLiteral("início da transação"), db.lastError().text());
+    if (!isOlder(db, dialect))
+        return false;
     try {
+        beginUpgrade(db, dialect);
         const bool older = isOlder(db, dialect);
         if (older) {
             if (dialect == SqlDialect::SQLite)

@@ -111,7 +111,7 @@ void PacketDecoder::objectBegin() {
     if (m_skip > 0 || m_inCells)
         skipValue();
     else
-        containerBegin(Frame::Object);
+        containerBegin(false);
 }
 
 void PacketDecoder::arrayBegin() {
@@ -127,7 +127,7 @@ void PacketDecoder::arrayBegin() {
         m_frames.push_back(Frame::Row);
         m_inCells = true;
     } else {
-        containerBegin(Frame::Array);
+        containerBegin(true);
     }
 }
 
@@ -169,10 +169,10 @@ void PacketDecoder::boolean(bool) {
     }
 }
 
-void PacketDecoder::containerBegin(Frame kind) {
+void PacketDecoder::containerBegin(bool isList) {
     switch (m_frames.back()) {
         case Frame::Packet:
-            if (packetMember(kind == Frame::Array)) {
+            if (packetMember(isList)) {
                 if (m_key == "rows")
                     createColumns();
                 m_frames.push_back(m_key == "rows" ? Frame::Rows : Frame::Fields);
@@ -180,7 +180,7 @@ void PacketDecoder::containerBegin(Frame kind) {
             }
             break;
         case Frame::Fields:
-            if (kind == Frame::Object) {
+            if (!isList) {
                 m_descriptor = {};
                 m_nameSeen = m_typeSeen = false;
                 m_key.clear();

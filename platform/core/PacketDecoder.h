@@ -94,7 +94,7 @@ public:
     }
 
 private:
-    enum class Frame : unsigned char { Packet, Fields, Descriptor, Rows, Row, Object, Array };
+    enum class Frame : unsigned char { Packet, Fields, Descriptor, Rows, Row };
     // Where a cell goes: the column of its field, if the platform holds the
     // field's type. The sink past the last field takes the cells a row has
     // too many.
@@ -109,7 +109,7 @@ private:
     [[gnu::noinline]] void badCell(Sink& sink);
 
     void skipValue();
-    void containerBegin(Frame kind);
+    void containerBegin(bool isList);
     void structureEnd();
     void scalar(const std::string_view* last);  // last: the value's last piece when it is a string
     bool packetMember(bool isList);
