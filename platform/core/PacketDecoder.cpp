@@ -4,9 +4,6 @@
 
 namespace {
 
-// Rows read before the columns are sized for the rest.
-constexpr int kSizingRows = 64;
-
 QString packetFault(const QString& what) { return QStringLiteral("Pacote de dados inválido: %1").arg(what); }
 
 QString repeated(const char* member) {

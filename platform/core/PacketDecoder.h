@@ -41,17 +41,19 @@ public:
     bool inCells() const { return m_inCells; }
     void cellString(std::string_view last) {
         Sink& sink = currentSink();
-        if (sink.text)
+        if (sink.text) [[likely]]
             sink.text->append(last);
         else
             badCell(sink);
         ++m_cell;
-        m_lastText = last.data();
+        if (m_row <= 1 || m_row == kSizingRows) [[unlikely]]
+            m_lastText = last.data();
     }
     void cellNumber(double value) {
         Sink& sink = currentSink();
         // A number too large for a double reads as infinite; a date must be a day of the calendar.
         if (sink.number && (sink.dateTime ? platform::isRepresentable(TDateTime(value)) : std::isfinite(value)))
+            [[likely]]
             sink.number->append(value);
         else
             badCell(sink);
@@ -94,6 +96,7 @@ public:
     }
 
 private:
+    static constexpr int kSizingRows = 64;  // rows read before the columns are sized for the rest
     enum class Frame : unsigned char { Packet, Fields, Descriptor, Rows, Row };
     // Where a cell goes: the column of its field, if the platform holds the
     // field's type. The sink past the last field takes the cells a row has
