@@ -1,7 +1,9 @@
 #include "bench/BenchSupport.h"
 
 #include "platform/core/wire/JsonRpc.h"
+#include "platform/widgets/TApplication.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTableView>
 
@@ -10,8 +12,10 @@
 #include <boost/beast/http.hpp>
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -70,8 +74,7 @@ void chooseCpus(Options& options) {
         options.serverCpus.assign(cpus.begin() + skip + each, cpus.begin() + skip + 2 * each);
 }
 
-}  // namespace
-
+// This program's own options, taken out of the command line.
 Options parseOptions(int& argc, char** argv) {
     Options options;
     int kept = 1;
@@ -99,12 +102,20 @@ Options parseOptions(int& argc, char** argv) {
     return options;
 }
 
+std::string cpuText(const std::vector<int>& cpus) {
+    std::string text;
+    for (int cpu : cpus)
+        text += (text.empty() ? "" : ",") + std::to_string(cpu);
+    return text;
+}
+
+// Every thread of a process (pid 0: this one) on the CPUs: an affinity set on
+// a process id covers only its main thread.
 void pinProcess(qint64 pid, const std::vector<int>& cpus) {
     cpu_set_t set;
     CPU_ZERO(&set);
     for (int cpu : cpus)
         CPU_SET(cpu, &set);
-    // Every thread: an affinity set on a process id covers only its main thread.
     const QString tasks = pid == 0 ? QStringLiteral("/proc/self/task") : QStringLiteral("/proc/%1/task").arg(pid);
     const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (threads.isEmpty())
@@ -115,21 +126,34 @@ void pinProcess(qint64 pid, const std::vector<int>& cpus) {
                                      ")");
 }
 
-std::string cpuText(const std::vector<int>& cpus) {
-    std::string text;
-    for (int cpu : cpus)
-        text += (text.empty() ? "" : ",") + std::to_string(cpu);
-    return text;
+}  // namespace
+
+Session::Session(int& argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    m_app = std::make_unique<QApplication>(argc, argv);
+    m_application = std::make_unique<TApplication>();
+    m_options = parseOptions(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    AppServerProcess::Options server;
+    server.demoScale = m_options.scale;
+    server.extraArgs = {QStringLiteral("--workers"), QString::number(m_options.workers)};
+    m_server = std::make_unique<AppServerProcess>(server);
+    m_server->start();
+    pinProcess(m_server->pid(), m_options.serverCpus);
 }
 
-std::unique_ptr<AppServerProcess> startServer(const Options& options) {
-    AppServerProcess::Options server;
-    server.demoScale = options.scale;
-    server.extraArgs = {QStringLiteral("--workers"), QString::number(options.workers)};
-    auto process = std::make_unique<AppServerProcess>(server);
-    process->start();
-    pinProcess(process->pid(), options.serverCpus);
-    return process;
+Session::~Session() = default;
+
+void Session::pinClient() {
+    pinProcess(0, m_options.clientCpus);
+    std::printf("client CPUs %s, server CPUs %s (of %d), demo scale %d, %d workers\n",
+                cpuText(m_options.clientCpus).c_str(), cpuText(m_options.serverCpus).c_str(),
+                int(sysconf(_SC_NPROCESSORS_ONLN)), m_options.scale, m_options.workers);
+}
+
+void Session::run() {
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 }
 
 Period lastDays(int days) {

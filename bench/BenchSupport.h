@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+class QApplication;
 class QTableView;
+class TApplication;
 
 namespace bench {
 
@@ -29,19 +31,32 @@ struct Options {
     std::vector<int> serverCpus;  // the appserver
 };
 
-// Reads and removes this program's own options (--scale, --days 7,70, --rounds,
-// --calls, --workers, --client-cpus 2-3, --server-cpus 4-5); the rest is for
-// Google Benchmark. Unset CPU sets become two disjoint pairs of the CPUs this
-// process may use.
-Options parseOptions(int& argc, char** argv);
+// What a benchmark program starts with: the offscreen application and the
+// platform's application object; its own options (--scale, --days 7,70,
+// --rounds, --calls, --workers, --client-cpus 2-3, --server-cpus 4-5; unset
+// CPU sets become two disjoint pairs of the CPUs allowed), the rest of the
+// command line going to Google Benchmark; and a real appserver on a fresh
+// demo database of the options' scale, pinned to the server CPUs (every
+// thread) once it listens.
+class Session {
+public:
+    Session(int& argc, char** argv);
+    ~Session();
 
-// Pins every thread of a process (pid 0: this one) to the CPUs.
-void pinProcess(qint64 pid, const std::vector<int>& cpus);
-std::string cpuText(const std::vector<int>& cpus);
+    const Options& options() const { return m_options; }
+    AppServerProcess& server() { return *m_server; }
+    // Pins this process to the client CPUs (after its threads are made) and
+    // says where each side runs.
+    void pinClient();
+    // Runs what was registered.
+    void run();
 
-// A real appserver on a fresh demo database of the options' scale, pinned to
-// the server CPUs once it listens.
-std::unique_ptr<AppServerProcess> startServer(const Options& options);
+private:
+    std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<TApplication> m_application;
+    Options m_options;
+    std::unique_ptr<AppServerProcess> m_server;
+};
 
 struct Period {
     TDateTime first, last;

@@ -17,7 +17,6 @@
 #include "platform/core/JsonEvents.h"
 #include "platform/core/TClientDataSet.h"
 #include "platform/core/wire/ReplyDecoder.h"
-#include "platform/widgets/TApplication.h"
 #include "platform/widgets/TDBGrid.h"
 #include "screens/Cli_KPU51200.h"
 
@@ -97,34 +96,24 @@ void BM_DatasetMemory(benchmark::State& state, TfrmGerenciaProcessoUnidade* scre
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TApplication application;
-    const bench::Options options = bench::parseOptions(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    const std::unique_ptr<AppServerProcess> server = bench::startServer(options);
-    bench::pinProcess(0, options.clientCpus);
-    std::printf("client CPUs %s, server CPUs %s, demo scale %d\n", bench::cpuText(options.clientCpus).c_str(),
-                bench::cpuText(options.serverCpus).c_str(), options.scale);
-
+    bench::Session session(argc, argv);
+    session.pinClient();
     TfrmGerenciaProcessoUnidade screen;
     screen.show();
     QApplication::processEvents();
 
     std::vector<std::unique_ptr<std::string>> bodies;
-    for (int days : options.days) {
+    for (int days : session.options().days) {
         bodies.push_back(std::make_unique<std::string>(
-            bench::fetchActivities(server->port(), QStringLiteral("0001"), bench::lastDays(days))));
+            bench::fetchActivities(session.server().port(), QStringLiteral("0001"), bench::lastDays(days))));
         const std::string* body = bodies.back().get();
         const std::string suffix = "/days:" + std::to_string(days);
         bench::asRounds(benchmark::RegisterBenchmark(("BM_ReplyLoad" + suffix).c_str(), BM_ReplyLoad, &screen, body),
-                        options);
+                        session.options());
         benchmark::RegisterBenchmark(("BM_DatasetMemory" + suffix).c_str(), BM_DatasetMemory, &screen, body)
             ->Iterations(1)
             ->UseManualTime();
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    session.run();
     return 0;
 }

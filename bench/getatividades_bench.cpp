@@ -249,23 +249,15 @@ TfrmGerenciaProcessoUnidade* openScreen(quint16 port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TApplication application;
-    const bench::Options options = bench::parseOptions(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    const std::unique_ptr<AppServerProcess> server = bench::startServer(options);
+    bench::Session session(argc, argv);
     Context context;
-    if (sqlite3_open_v2(server->sqlitePath().toUtf8().constData(), &context.db,
+    if (sqlite3_open_v2(session.server().sqlitePath().toUtf8().constData(), &context.db,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the benchmark database");
-    context.port = server->port();
-    context.screen = openScreen(server->port());
-    bench::pinProcess(0, options.clientCpus);
-    std::printf("client CPUs %s, server CPUs %s, demo scale %d, %d workers\n",
-                bench::cpuText(options.clientCpus).c_str(), bench::cpuText(options.serverCpus).c_str(), options.scale,
-                options.workers);
+    context.port = session.server().port();
+    context.screen = openScreen(context.port);
+    session.pinClient();
+    const bench::Options& options = session.options();
 
     using Bench = void (*)(benchmark::State&, Context*, int);
     const std::pair<const char*, Bench> benchmarks[] = {{"BM_BranchMove", BM_BranchMove},
@@ -278,8 +270,7 @@ int main(int argc, char** argv) {
             bench::asRounds(
                 benchmark::RegisterBenchmark((name + ("/days:" + std::to_string(days))).c_str(), run, &context, days),
                 options);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    session.run();
     sqlite3_close(context.db);
     return 0;
 }
