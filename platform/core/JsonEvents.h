@@ -17,12 +17,12 @@ namespace jsonevents {
 // Nesting a decoder accepts; deeper input is a parse error.
 inline constexpr int kMaxDepth = 64;
 
-// The handler basic_parser requires, forwarding each event to a decoder with
-// these members: objectBegin(), arrayBegin(), containerEnd(), key(text) with the
-// whole key, stringPart(text) and string(last part), integer(int64) for an
-// integer that fits one and number(double) for any other number,
-// boolean(value), null(). Keys in pieces are put together here; strings are not, so a decoder
-// can append them where they belong.
+// The handler basic_parser requires, made of a decoder that has these members,
+// one per parse event: objectBegin(), arrayBegin(), containerEnd(), key(text)
+// with the whole key, stringPart(text) and string(last part), integer(int64)
+// for an integer that fits one and number(double) for any other number,
+// boolean(value), null(). Keys in pieces are put together here; strings are
+// not, so a decoder can append them where they belong.
 template <class Decoder>
 class Handler : public Decoder {
 public:
@@ -31,8 +31,8 @@ public:
     static constexpr std::size_t max_key_size = std::numeric_limits<std::size_t>::max();
     static constexpr std::size_t max_string_size = std::numeric_limits<std::size_t>::max();
 
-    // The handler is the decoder itself, so that the parser's loop reaches
-    // the decoder's state with no pointer in between.
+    // The handler is the decoder itself, so the parser's loop reaches the
+    // decoder's state with no pointer in between (which was measurably slower).
     explicit Handler(Decoder&& decoder) : Decoder(std::move(decoder)) {}
 
     using error_code = boost::json::error_code;
