@@ -109,6 +109,44 @@ ActivityFilter ActivityFilter::fromArguments(const std::vector<QVariant>& args) 
 
 namespace {
 
+const QString kActivityColumns = QStringLiteral(
+    "SELECT L.DTLOGATIVFILIAL, L.DTPROCESSA, A.NMATIVIDADEFILIAL, A.NMPROCESSOFILIAL, OC.NMOPERADOR, OV.NMOPERADOR,"
+    " L.DSLOGATIVFILIAL, OA.NMOPERADOR, R.NMOPERADOR, R.DSGRUPOPER, L.DTCONCLUSAO, L.DTVALIDACAO, L.CDFILIAL,"
+    " L.NRORDENAATIVIDADE, L.NRATIVIDADEFILIAL, L.NRRESPATIVFILIAL, L.DTATUALIZACAO");
+
+// SQLite runs joins as nested loops in this order: the log by its index, then
+// one lookup per name, on an integer key or in a name's covering index. Without
+// statistics it would take the code's own index and read the table too, so the
+// covering ones are named.
+const QString kSqliteSources = QStringLiteral(
+    " FROM LOGATIVFILIAL L"
+    " JOIN (SELECT A.NRATIVIDADEFILIAL, A.NMATIVIDADEFILIAL, A.NRPROCESSOFILIAL, P.NMPROCESSOFILIAL"
+    " FROM ATIVIDADEFILIAL A JOIN PROCESSOFILIAL P ON P.NRPROCESSOFILIAL = A.NRPROCESSOFILIAL) A"
+    " ON A.NRATIVIDADEFILIAL = L.NRATIVIDADEFILIAL"
+    " JOIN (SELECT R.NRRESPATIVFILIAL, R.CDOPERADOR, R.CDGRUPOPER, RO.NMOPERADOR, RG.DSGRUPOPER"
+    " FROM RESPATIVFILIAL R LEFT JOIN OPERADOR RO INDEXED BY IX_OPERADOR_NOME ON RO.CDOPERADOR = R.CDOPERADOR"
+    " LEFT JOIN GRUPOPER RG INDEXED BY IX_GRUPOPER_DESCRICAO ON RG.CDGRUPOPER = R.CDGRUPOPER) R"
+    " ON R.NRRESPATIVFILIAL = L.NRRESPATIVFILIAL"
+    " LEFT JOIN OPERADOR OC INDEXED BY IX_OPERADOR_NOME ON OC.CDOPERADOR = L.CDOPERCONCL"
+    " LEFT JOIN OPERADOR OV INDEXED BY IX_OPERADOR_NOME ON OV.CDOPERADOR = L.CDOPERVALID"
+    " LEFT JOIN OPERADOR OA INDEXED BY IX_OPERADOR_NOME ON OA.CDOPERADOR = L.CDOPERATU");
+
+// PostgreSQL would join the small tables by hash, which keeps no order, and
+// sort the rows after. Lateral lookups it cannot flatten (OFFSET 0) stay
+// nested loops over the log's index order; Memoize makes each a cache hit.
+const QString kPostgresSources = QStringLiteral(
+    " FROM LOGATIVFILIAL L"
+    " JOIN LATERAL (SELECT A.NMATIVIDADEFILIAL, A.NRPROCESSOFILIAL, P.NMPROCESSOFILIAL"
+    " FROM ATIVIDADEFILIAL A JOIN PROCESSOFILIAL P ON P.NRPROCESSOFILIAL = A.NRPROCESSOFILIAL"
+    " WHERE A.NRATIVIDADEFILIAL = L.NRATIVIDADEFILIAL OFFSET 0) A ON TRUE"
+    " JOIN LATERAL (SELECT R.CDOPERADOR, R.CDGRUPOPER, RO.NMOPERADOR, RG.DSGRUPOPER"
+    " FROM RESPATIVFILIAL R LEFT JOIN OPERADOR RO ON RO.CDOPERADOR = R.CDOPERADOR"
+    " LEFT JOIN GRUPOPER RG ON RG.CDGRUPOPER = R.CDGRUPOPER"
+    " WHERE R.NRRESPATIVFILIAL = L.NRRESPATIVFILIAL OFFSET 0) R ON TRUE"
+    " LEFT JOIN LATERAL (SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = L.CDOPERCONCL OFFSET 0) OC ON TRUE"
+    " LEFT JOIN LATERAL (SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = L.CDOPERVALID OFFSET 0) OV ON TRUE"
+    " LEFT JOIN LATERAL (SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = L.CDOPERATU OFFSET 0) OA ON TRUE");
+
 QString situationCondition(ActivityFilter::Situation situation, const char* column) {
     switch (situation) {
         case ActivityFilter::Situation::Any: return {};
@@ -120,23 +158,12 @@ QString situationCondition(ActivityFilter::Situation situation, const char* colu
 
 }  // namespace
 
+// Both engines read the log by its index on (branch, date, activity order,
+// entry), which gives the rows in their order: no engine sorts them.
 BoundSql activitySql(const ActivityFilter& filter, SqlDialect dialect) {
     BoundSql bound;
-    QString sql =
-        QStringLiteral("SELECT L.DTLOGATIVFILIAL, L.DTPROCESSA, A.NMATIVIDADEFILIAL, P.NMPROCESSOFILIAL,"
-                       " OC.NMOPERADOR, OV.NMOPERADOR, L.DSLOGATIVFILIAL, OA.NMOPERADOR, RO.NMOPERADOR, RG.DSGRUPOPER,"
-                       " L.DTCONCLUSAO, L.DTVALIDACAO, L.CDFILIAL, A.NRORDENAATIVIDADE, L.NRATIVIDADEFILIAL,"
-                       " L.NRRESPATIVFILIAL, L.DTATUALIZACAO"
-                       " FROM LOGATIVFILIAL L"
-                       " JOIN ATIVIDADEFILIAL A ON A.NRATIVIDADEFILIAL = L.NRATIVIDADEFILIAL"
-                       " JOIN PROCESSOFILIAL P ON P.NRPROCESSOFILIAL = A.NRPROCESSOFILIAL"
-                       " JOIN RESPATIVFILIAL R ON R.NRRESPATIVFILIAL = L.NRRESPATIVFILIAL"
-                       " LEFT JOIN OPERADOR RO ON RO.CDOPERADOR = R.CDOPERADOR"
-                       " LEFT JOIN GRUPOPER RG ON RG.CDGRUPOPER = R.CDGRUPOPER"
-                       " LEFT JOIN OPERADOR OC ON OC.CDOPERADOR = L.CDOPERCONCL"
-                       " LEFT JOIN OPERADOR OV ON OV.CDOPERADOR = L.CDOPERVALID"
-                       " LEFT JOIN OPERADOR OA ON OA.CDOPERADOR = L.CDOPERATU"
-                       " WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?");
+    QString sql = kActivityColumns + (dialect == SqlDialect::SQLite ? kSqliteSources : kPostgresSources) +
+                  QStringLiteral(" WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?");
     bound.values = {filter.branch, filter.firstDay, filter.endDay};
     if (filter.processes) {
         sql += QStringLiteral(" AND ") + sqllist::numberCondition(QStringLiteral("A.NRPROCESSOFILIAL"), dialect);
@@ -164,7 +191,7 @@ BoundSql activitySql(const ActivityFilter& filter, SqlDialect dialect) {
         }
         sql += QStringLiteral(" AND (") + alternatives.join(QStringLiteral(" OR ")) + ')';
     }
-    sql += QStringLiteral(" ORDER BY L.DTLOGATIVFILIAL, A.NRORDENAATIVIDADE, L.NRLOGATIVFILIAL");
+    sql += QStringLiteral(" ORDER BY L.DTLOGATIVFILIAL, L.NRORDENAATIVIDADE, L.NRLOGATIVFILIAL");
     bound.sql = sql;
     return bound;
 }

@@ -37,7 +37,7 @@ struct BoundSql {
 };
 
 // The query of the activity packet, every value bound; rows ordered by date,
-// activity order and log number.
+// activity order and log number, as the log's index gives them.
 BoundSql activitySql(const ActivityFilter& filter, SqlDialect dialect);
 
 // Parses one selection-string argument; throws RpcFault naming it.

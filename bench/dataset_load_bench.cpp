@@ -1,216 +1,119 @@
-// Loading a 10,000-row activity packet: bare JSON parse against parse + SetData
-// into the 21-field activity dataset (17 data fields, 4 calculated) plus one
-// read of the rows a grid shows. Counters report the time ratio and the bytes
-// the dataset keeps per packet byte.
-#include <benchmark/benchmark.h>
+// Loading an activity packet that a real appserver wrote, through the client's
+// reply path — parseReply, CheckResultServ, SetData into the management
+// screen's cdsAtividades, grid attached — against a no-op streaming pass over
+// the same bytes: what reading the JSON costs at all. The two alternate call by
+// call; each round reports the ratio, and the rounds their median, min and max.
+// Also what the dataset keeps per reply byte after the load and once every row
+// has been displayed through the grid (calculated fields included).
+//
+//   build/bin/dataset_load_bench [--scale 21] [--days 7,70] [--rounds 9] [--calls 20]
+//                                [--client-cpus 2-3] [--server-cpus 4-5] [benchmark flags]
+//
+// The server runs on a fresh demo database of that scale (branch 0001, the
+// last D days: about 1,000 and 10,000 rows with the defaults).
+#include "bench/BenchSupport.h"
 
-#include <boost/json.hpp>
+#include "host/CheckResultServ.h"
+#include "platform/core/JsonEvents.h"
+#include "platform/core/TClientDataSet.h"
+#include "platform/core/wire/ReplyDecoder.h"
+#include "platform/widgets/TDBGrid.h"
+#include "screens/Cli_KPU51200.h"
+
+#include <QApplication>
 
 #include <malloc.h>
 
-#include <algorithm>
-#include <chrono>
+#include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
-#include <vector>
-
-#include "platform/core/TClientDataSet.h"
 
 namespace {
 
-constexpr int kRows = 10000;
-constexpr int kVisibleRows = 25;
-
-struct Column {
-    const char* name;
-    const char* type;
-    int size;
+// Every event, nothing done: the floor of any streaming decode.
+struct NoOpDecoder {
+    void objectBegin() {}
+    void arrayBegin() {}
+    void containerEnd() {}
+    void key(std::string_view) {}
+    void stringPart(std::string_view) {}
+    void string(std::string_view) {}
+    void number(double) {}
+    void integer(std::int64_t) {}
+    void boolean(bool) {}
+    void null() {}
 };
 
-// The activity packet's columns, in the dataset's order of its data fields.
-const Column kColumns[] = {
-    {"DTLOGATIVFILIAL", "datetime", 0},  {"DTPROCESSA", "datetime", 0},     {"NMATIVIDADEFILIAL", "string", 100},
-    {"NMPROCESSOFILIAL", "string", 100}, {"NMOPERCONCL", "string", 40},     {"NMOPERVALID", "string", 40},
-    {"DSLOGATIVFILIAL", "string", 4000}, {"NMOPERATU", "string", 40},       {"NMOPERADOR", "string", 40},
-    {"DSGRUPOPER", "string", 30},        {"DTCONCLUSAO", "datetime", 0},    {"DTVALIDACAO", "datetime", 0},
-    {"CDFILIAL", "string", 4},           {"NRORDENAATIVIDADE", "float", 0}, {"NRATIVIDADEFILIAL", "float", 0},
-    {"NRRESPATIVFILIAL", "float", 0},    {"DTATUALIZACAO", "datetime", 0},
-};
-
-const char* const kTasks[] = {
-    "Conferência do caixa diário",       "Fechamento do estoque da loja",     "Envio do movimento fiscal",
-    "Conciliação de cartões de crédito", "Inventário rotativo de perecíveis", "Baixa de títulos a receber",
-    "Atualização da tabela de preços",   "Transmissão do SPED fiscal",
-};
-const char* const kProcesses[] = {
-    "Fechamento diário",
-    "Rotinas fiscais",
-    "Controle de estoque",
-    "Financeiro da filial",
-};
-const char* const kOperators[] = {
-    "MARIA APARECIDA DE SOUZA", "JOÃO CARLOS PEREIRA", "ANA PAULA GONÇALVES", "SUPERVISOR",
-    "JOSÉ ANTÔNIO RIBEIRO",     "FERNANDA LIMA",
-};
-const char* const kGroups[] = {"GERÊNCIA", "FRENTE DE CAIXA", "ESTOQUE", "FISCAL"};
-const char* const kNotes[] = {
-    "",
-    "Conferido sem divergências.",
-    "Diferença de R$ 12,50 no caixa 3, justificada pelo operador no relatório do turno.",
-    "Aguardando retorno da contabilidade sobre as notas de devolução emitidas na semana "
-    "anterior; reprocessar após a confirmação do escritório regional.",
-};
-
-template <std::size_t N>
-const char* pick(const char* const (&options)[N], std::mt19937& random) {
-    return options[random() % N];
+void noOpPass(const std::string& body) {
+    NoOpDecoder decoder;
+    const std::string_view text(body);
+    if (!jsonevents::parse(std::span<const std::string_view>(&text, 1), decoder).empty())
+        throw std::runtime_error("the reply is not JSON");
 }
 
-boost::json::value nameOrNull(const char* const* names, std::size_t count, std::mt19937& random) {
-    if (random() % 4 == 0)
-        return nullptr;
-    return boost::json::string(names[random() % count]);
+void load(TClientDataSet& dataSet, const std::string& body) {
+    const wire::RpcReply reply = wire::parseReply(body);
+    dataSet.SetData(CheckResultServ(reply.returnValue, true, 0));
 }
 
-std::string makeActivityPacket() {
-    std::mt19937 random(51200);
-    boost::json::array fields;
-    for (const Column& c : kColumns) {
-        boost::json::object d{{"name", c.name}, {"type", c.type}};
-        if (c.size > 0)
-            d["size"] = c.size;
-        fields.push_back(std::move(d));
-    }
-    boost::json::array rows;
-    rows.reserve(kRows);
-    const double day = 45600.0;
-    for (int i = 0; i < kRows; ++i) {
-        const double moment = day + i / 96.0 + (random() % 86400) / 86400.0;
-        const bool concluded = random() % 3 != 0;
-        rows.push_back(boost::json::array{
-            moment, moment + 0.25, pick(kTasks, random), pick(kProcesses, random),
-            concluded ? boost::json::value(pick(kOperators, random)) : boost::json::value(nullptr),
-            nameOrNull(kOperators, std::size(kOperators), random), pick(kNotes, random), pick(kOperators, random),
-            nameOrNull(kOperators, std::size(kOperators), random), pick(kGroups, random),
-            concluded ? boost::json::value(moment + 0.5) : nullptr, moment + 0.75, "0001", static_cast<double>(i % 40),
-            1000.0 + i, static_cast<double>(random() % 500), moment + 1.0});
-    }
-    return boost::json::serialize(boost::json::object{{"fields", fields}, {"rows", rows}});
+std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+void BM_ReplyLoad(benchmark::State& state, TfrmGerenciaProcessoUnidade* screen, const std::string* body) {
+    bench::alternate(
+        state, [&] { noOpPass(*body); }, [&] { load(*screen->cdsAtividades, *body); });
+    state.counters["rows"] = screen->cdsAtividades->RecordCount();
+    state.counters["reply_bytes"] = static_cast<double>(body->size());
 }
 
-const std::string& packetBytes() {
-    static const std::string bytes = makeActivityPacket();
-    return bytes;
-}
-
-bool emptyText(const QString& text) { return text.trimmed().isEmpty(); }
-
-// The screen's display texts, computed as its OnCalcFields handler does.
-void calcActivityFields(TDataSet* ds) {
-    const QString operador = ds->FieldByName("NMOPERADOR")->AsString();
-    ds->FieldByName("RESPONSAVEL")
-        ->SetAsString(emptyText(operador) ? ds->FieldByName("DSGRUPOPER")->AsString() : operador);
-    const std::pair<const char*, const char*> events[] = {
-        {"CONCLUSAO", "NMOPERCONCL"}, {"VALIDACAO", "NMOPERVALID"}, {"ATUALIZACAO", "NMOPERATU"}};
-    const char* const moments[] = {"DTCONCLUSAO", "DTVALIDACAO", "DTATUALIZACAO"};
-    for (int i = 0; i < 3; ++i) {
-        TField* out = ds->FieldByName(events[i].first);
-        const QString who = ds->FieldByName(events[i].second)->AsString();
-        if (emptyText(who)) {
-            out->Clear();
-            continue;
-        }
-        const TDateTime when = ds->FieldByName(moments[i])->AsDateTime();
-        out->SetAsString(FormatDateTime("DD/MM/YYYY HH:MM:SS", when) + " - " + who);
-    }
-}
-
-// The 21 fields in the screen's order: data and calculated fields interleaved.
-std::unique_ptr<TClientDataSet> makeActivityDataSet() {
-    auto cds = std::make_unique<TClientDataSet>();
-    cds->setObjectName("cdsAtividades");
-    const char* const order[] = {"DTLOGATIVFILIAL", "DTPROCESSA",        "NMATIVIDADEFILIAL", "NMPROCESSOFILIAL",
-                                 "RESPONSAVEL",     "CONCLUSAO",         "NMOPERCONCL",       "VALIDACAO",
-                                 "NMOPERVALID",     "DSLOGATIVFILIAL",   "ATUALIZACAO",       "NMOPERATU",
-                                 "NMOPERADOR",      "DSGRUPOPER",        "DTCONCLUSAO",       "DTVALIDACAO",
-                                 "CDFILIAL",        "NRORDENAATIVIDADE", "NRATIVIDADEFILIAL", "NRRESPATIVFILIAL",
-                                 "DTATUALIZACAO"};
-    for (const char* name : order) {
-        const auto column = std::find_if(std::begin(kColumns), std::end(kColumns),
-                                         [&](const Column& c) { return std::string(c.name) == name; });
-        if (column == std::end(kColumns))
-            new TStringField(cds.get(), name, 100, fkCalculated);
-        else if (std::string(column->type) == "string")
-            new TStringField(cds.get(), name, column->size);
-        else if (std::string(column->type) == "datetime")
-            new TDateTimeField(cds.get(), name);
-        else
-            new TFloatField(cds.get(), name);
-    }
-    cds->OnCalcFields = calcActivityFields;
-    return cds;
-}
-
-std::shared_ptr<const boost::json::value> parsePacket() {
-    return std::make_shared<const boost::json::value>(boost::json::parse(packetBytes()));
-}
-
-void readVisibleRows(const TDataSet& cds) {
-    for (int row = 0; row < kVisibleRows; ++row)
-        for (int field = 0; field < cds.Fields().size(); ++field)
-            benchmark::DoNotOptimize(cds.displayTextAt(row, field));
-}
-
-void BM_Parse(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(parsePacket());
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(packetBytes().size()));
-}
-BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
-
-void BM_ParseAndLoad(benchmark::State& state) {
-    const auto cds = makeActivityDataSet();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration parseTime{}, totalTime{};
+// What the dataset keeps, by its own count and as malloc sees it, per reply byte.
+void BM_DatasetMemory(benchmark::State& state, TfrmGerenciaProcessoUnidade* screen, const std::string* body) {
+    TClientDataSet& dataSet = *screen->cdsAtividades;
+    // Once before, so what the first display makes once for the process
+    // (fonts, locale data) is not counted as the dataset's.
+    load(dataSet, *body);
+    bench::readEveryRow(*screen->dbgAtividades);
+    double afterLoad = 0, afterDisplay = 0, heapAfterLoad = 0, heapAfterDisplay = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        auto document = parsePacket();
-        parseTime += Clock::now() - start;
-        cds->SetData(toOleVariant(JsonDocumentRef(std::move(document))));
-        readVisibleRows(*cds);
-        totalTime += Clock::now() - start;
+        dataSet.Close();
+        const std::size_t before = heapInUse();
+        load(dataSet, *body);
+        afterLoad = static_cast<double>(dataSet.storageBytes());
+        heapAfterLoad = static_cast<double>(heapInUse() - before);
+        bench::readEveryRow(*screen->dbgAtividades);
+        afterDisplay = static_cast<double>(dataSet.storageBytes());
+        heapAfterDisplay = static_cast<double>(heapInUse() - before);
+        state.SetIterationTime(1);
     }
-    const double packet = static_cast<double>(packetBytes().size());
-    state.counters["load_over_parse"] =
-        std::chrono::duration<double>(totalTime) / std::chrono::duration<double>(parseTime);
-    state.counters["packet_bytes_per_row"] = packet / kRows;
-    state.counters["storage_bytes_per_row"] = static_cast<double>(cds->storageBytes()) / kRows;
-    state.counters["storage_over_packet"] = static_cast<double>(cds->storageBytes()) / packet;
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(packetBytes().size()));
+    const double reply = static_cast<double>(body->size());
+    state.counters["rows"] = dataSet.RecordCount();
+    state.counters["reply_bytes"] = reply;
+    state.counters["kept_after_load"] = afterLoad / reply;
+    state.counters["kept_after_display"] = afterDisplay / reply;
+    state.counters["heap_after_load"] = heapAfterLoad / reply;
+    state.counters["heap_after_display"] = heapAfterDisplay / reply;
 }
-BENCHMARK(BM_ParseAndLoad)->Unit(benchmark::kMillisecond);
-
-// Heap the loaded dataset keeps once the parsed packet is gone, as malloc sees it.
-void BM_RetainedHeap(benchmark::State& state) {
-    double retained = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto cds = makeActivityDataSet();
-        const std::size_t before = mallinfo2().uordblks;
-        state.ResumeTiming();
-        cds->SetData(toOleVariant(JsonDocumentRef(parsePacket())));
-        readVisibleRows(*cds);
-        state.PauseTiming();
-        retained = static_cast<double>(mallinfo2().uordblks - before);
-        cds.reset();
-        state.ResumeTiming();
-    }
-    state.counters["heap_over_packet"] = retained / static_cast<double>(packetBytes().size());
-    state.counters["heap_bytes_per_row"] = retained / kRows;
-}
-BENCHMARK(BM_RetainedHeap)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::Session session(argc, argv);
+    session.pinClient();
+    TfrmGerenciaProcessoUnidade screen;
+    screen.show();
+    QApplication::processEvents();
+
+    std::vector<std::unique_ptr<std::string>> bodies;
+    for (int days : session.options().days) {
+        bodies.push_back(std::make_unique<std::string>(
+            bench::fetchActivities(session.server().port(), QStringLiteral("0001"), bench::lastDays(days))));
+        const std::string* body = bodies.back().get();
+        const std::string suffix = "/days:" + std::to_string(days);
+        bench::asRounds(benchmark::RegisterBenchmark(("BM_ReplyLoad" + suffix).c_str(), BM_ReplyLoad, &screen, body),
+                        session.options());
+        benchmark::RegisterBenchmark(("BM_DatasetMemory" + suffix).c_str(), BM_DatasetMemory, &screen, body)
+            ->Iterations(1)
+            ->UseManualTime();
+    }
+    session.run();
+    return 0;
+}

@@ -1,231 +1,276 @@
-// GetAtividades end to end — appserver over loopback, CheckResultServ, SetData
-// into cdsAtividades — against the same rows read by a direct SQLite query in
-// this process. Prints both and their ratio (target: at most 2.0).
+// A branch move on the management screen against the same rows read by a
+// direct SQLite query into plain structs, and the activity query against the
+// log table's range scan alone. The two sides of each alternate call by call;
+// a round reports their ratio, the rounds its median, min and max. Two more
+// pairs tell where a move's time goes, each against the same direct read: the
+// same request as one plain HTTP exchange on this thread (the server and the
+// loopback); the call through the screen's connection with the reply read (the
+// client's transport and decoding); and that call loaded into the screen's
+// dataset with the rows on show (all of a move but its busy animation).
 //
-//   build/bin/getatividades_bench [--scale N] [--days D] [--workers N] [benchmark flags]
+//   build/bin/getatividades_bench [--scale 21] [--days 7,70] [--rounds 9] [--calls 20] [--workers 4]
+//                                 [--client-cpus 2-3] [--server-cpus 4-5] [benchmark flags]
 //
-// It starts build/bin/appserver with --init-demo --demo-scale N on a temporary
-// SQLite database and asks for branch 0001 over the last D days (about 1,000
-// activities with the defaults).
+// The module's own screen is opened through IniProc in a host frame and talks
+// to a real appserver (a fresh demo database of that scale, pinned to the
+// server CPUs; this process to the client CPUs). A move sets the branch row,
+// which runs cdsFiliaisAfterScroll: GetAtividades with the busy animation, the
+// call, CheckResultServ and SetData; then the rows the activity grid shows are
+// read through its model, which computes their calculated fields. Moves
+// alternate between branches 0001 and 0002 over the last D days; the direct
+// read reads the same branch each time, in this process, from the same file.
+#include "bench/BenchSupport.h"
+
 #include "appserver/ActivityFilter.h"
 #include "host/CheckResultServ.h"
+#include "host/HostSettings.h"
+#include "module/ModuleState.h"
 #include "platform/core/TClientDataSet.h"
-#include "platform/core/TDateTime.h"
+#include "platform/widgets/TApplication.h"
+#include "platform/widgets/TDBGrid.h"
+#include "screens/Cli_KPU51200.h"
+#include "screens/Cli_KPU51210.h"
+
+#include "host/TNetConnection.h"
 #include "platform/widgets/RemoteDispatch.h"
-#include "tests/support/AppServerProcess.h"
 
-#include "platform/core/wire/JsonRpc.h"
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
 
-#include <QCoreApplication>
-
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <map>
-#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
-int g_scale = 21;
-int g_days = 7;
-QString g_workers = QStringLiteral("4");
-std::unique_ptr<AppServerProcess> g_server;
+const QString kBranches[] = {QStringLiteral("0001"), QStringLiteral("0002")};
 
-struct Period {
-    TDateTime first, last;
+// A row as a program that wants nothing but the rows would hold it: its
+// numbers and its texts, each in column order.
+struct PlainRow {
+    std::optional<double> numbers[9];
+    std::optional<std::string> texts[9];
 };
 
-Period period() {
-    const TDateTime today = Date();
-    return {TDateTime(today.Value - (g_days - 1)), today};
-}
-
-// The activity dataset as the management screen declares it (its packet fields).
-void declareActivityFields(TClientDataSet& cds) {
-    for (const char* name : {"DTLOGATIVFILIAL", "DTPROCESSA"})
-        new TDateTimeField(&cds, name);
-    new TStringField(&cds, "NMATIVIDADEFILIAL", 100);
-    new TStringField(&cds, "NMPROCESSOFILIAL", 100);
-    new TStringField(&cds, "NMOPERCONCL", 40);
-    new TStringField(&cds, "NMOPERVALID", 40);
-    new TStringField(&cds, "DSLOGATIVFILIAL", 4000);
-    new TStringField(&cds, "NMOPERATU", 40);
-    new TStringField(&cds, "NMOPERADOR", 40);
-    new TStringField(&cds, "DSGRUPOPER", 30);
-    new TDateTimeField(&cds, "DTCONCLUSAO");
-    new TDateTimeField(&cds, "DTVALIDACAO");
-    new TStringField(&cds, "CDFILIAL", 4);
-    for (const char* name : {"NRORDENAATIVIDADE", "NRATIVIDADEFILIAL", "NRRESPATIVFILIAL"})
-        new TFloatField(&cds, name);
-    new TDateTimeField(&cds, "DTATUALIZACAO");
-}
-
-void BM_EndToEnd(benchmark::State& state) {
-    RemoteObject server;
-    server.open(g_server->host(), g_server->port(), QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade"), 30000);
-    TClientDataSet cdsAtividades;
-    declareActivityFields(cdsAtividades);
-    const Period p = period();
-    TDateTime first = p.first, last = p.last;
-    QString processes = "T", concluded = "T", validated = "T", concluders = "T", validators = "T", responsibles = "T";
-    for (auto _ : state) {
-        const QVariant reply = server.invoke(QStringLiteral("GetAtividades"),
-                                             {QStringLiteral("0001"), &first, &last, &processes, &concluded, &validated,
-                                              &concluders, &validators, &responsibles});
-        cdsAtividades.SetData(CheckResultServ(reply, true, 0));
-        benchmark::DoNotOptimize(cdsAtividades.RecordCount());
+// A statement of this process on the benchmark's database file.
+class DirectQuery {
+public:
+    DirectQuery(sqlite3* db, const QString& sql) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), -1, &m_statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        for (int c = 0; c < sqlite3_column_count(m_statement); ++c) {
+            const char* declared = sqlite3_column_decltype(m_statement, c);
+            m_isText.push_back(declared && std::strstr(declared, "CHAR"));
+        }
     }
-    state.counters["rows"] = cdsAtividades.RecordCount();
-}
+    ~DirectQuery() { sqlite3_finalize(m_statement); }
+    DirectQuery(const DirectQuery&) = delete;
+    DirectQuery& operator=(const DirectQuery&) = delete;
 
-// The same query the server runs, through the SQLite C API, every column read.
-void BM_DirectSQLite(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(g_server->sqlitePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open the benchmark database");
-    const Period p = period();
-    std::vector<QVariant> args{QStringLiteral("0001"), QVariant::fromValue(p.first), QVariant::fromValue(p.last),
-                               QStringLiteral("T"),    QStringLiteral("T"),          QStringLiteral("T"),
-                               QStringLiteral("T"),    QStringLiteral("T"),          QStringLiteral("T")};
-    const BoundSql bound = activitySql(ActivityFilter::fromArguments(args), SqlDialect::SQLite);
-    const QByteArray sql = bound.sql.toUtf8();
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    const QByteArray branch = bound.values[0].toString().toUtf8();
-    int rows = 0;
-    for (auto _ : state) {
-        sqlite3_reset(statement);
-        sqlite3_bind_text(statement, 1, branch.constData(), int(branch.size()), SQLITE_STATIC);
-        sqlite3_bind_double(statement, 2, bound.values[1].toDouble());
-        sqlite3_bind_double(statement, 3, bound.values[2].toDouble());
-        rows = 0;
-        size_t bytes = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            ++rows;
-            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                if (sqlite3_column_type(statement, c) == SQLITE_TEXT) {
-                    benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
-                    bytes += size_t(sqlite3_column_bytes(statement, c));
-                } else
-                    benchmark::DoNotOptimize(sqlite3_column_double(statement, c));
+    // Every row of the branch and period, every column copied into a plain struct.
+    std::vector<PlainRow> read(const QString& branch, const bench::Period& period) {
+        const QByteArray code = branch.toUtf8();
+        sqlite3_reset(m_statement);
+        sqlite3_bind_text(m_statement, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(m_statement, 2, std::trunc(period.first.Value));
+        sqlite3_bind_double(m_statement, 3, std::trunc(period.last.Value) + 1);
+        std::vector<PlainRow> rows;
+        while (sqlite3_step(m_statement) == SQLITE_ROW) {
+            PlainRow& row = rows.emplace_back();
+            int numbers = 0, texts = 0;
+            for (std::size_t c = 0; c < m_isText.size(); ++c) {
+                const int column = int(c);
+                const bool null = sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+                if (m_isText[c]) {
+                    std::optional<std::string>& cell = row.texts[texts++];
+                    if (!null)
+                        cell.emplace(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                                     std::size_t(sqlite3_column_bytes(m_statement, column)));
+                } else {
+                    std::optional<double>& cell = row.numbers[numbers++];
+                    if (!null)
+                        cell = sqlite3_column_double(m_statement, column);
+                }
             }
         }
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.counters["rows"] = rows;
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-}
-
-// Where the time goes: with argument 0 only the client's decoding of a reply
-// captured once (parse, CheckResultServ, SetData); with 1 the same after a
-// plain blocking HTTP exchange on this thread (no RemoteObject).
-void BM_ClientDecode(benchmark::State& state) {
-    namespace asio = boost::asio;
-    namespace http = boost::beast::http;
-    asio::io_context ioc;
-    boost::beast::tcp_stream stream(ioc);
-    stream.connect({asio::ip::make_address("127.0.0.1"), g_server->port()});
-    const Period p = period();
-    const std::string body = wire::buildRequest("GetAtividades",
-                                                {{QStringLiteral("0001"), false},
-                                                 {QVariant::fromValue(p.first), true},
-                                                 {QVariant::fromValue(p.last), true},
-                                                 {QStringLiteral("T"), true},
-                                                 {QStringLiteral("T"), true},
-                                                 {QStringLiteral("T"), true},
-                                                 {QStringLiteral("T"), true},
-                                                 {QStringLiteral("T"), true},
-                                                 {QStringLiteral("T"), true}},
-                                                1);
-    http::request<http::string_body> request(http::verb::post, "/KPU51200.rdmGerenciaProcessoUnidade", 11, body);
-    request.set(http::field::host, "127.0.0.1");
-    request.prepare_payload();
-    boost::beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    auto fetch = [&] {
-        response = {};
-        http::write(stream, request);
-        http::read(stream, buffer, response);
-    };
-    fetch();
-    TClientDataSet cdsAtividades;
-    declareActivityFields(cdsAtividades);
-    const bool withNetwork = state.range(0) != 0;
-    for (auto _ : state) {
-        if (withNetwork) {
-            // No event loop runs here, so nothing reads the server's log pipe;
-            // once full, the server would block writing its call log.
-            state.PauseTiming();
-            QCoreApplication::processEvents();
-            state.ResumeTiming();
-            fetch();
-        }
-        const wire::RpcReply reply = wire::parseReply(response.body());
-        cdsAtividades.SetData(CheckResultServ(reply.returnValue, true, 0));
-        benchmark::DoNotOptimize(cdsAtividades.RecordCount());
-    }
-    state.counters["rows"] = cdsAtividades.RecordCount();
-    state.counters["bytes"] = double(response.body().size());
-}
-
-// Console output plus the ratio of the two benchmarks at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto endToEnd = m_times.find("BM_EndToEnd"), direct = m_times.find("BM_DirectSQLite");
-        if (endToEnd != m_times.end() && direct != m_times.end() && direct->second > 0)
-            std::printf("\nGetAtividades end to end: %.3f ms, direct SQLite: %.3f ms, ratio %.2f (target <= 2.0)\n",
-                        endToEnd->second, direct->second, endToEnd->second / direct->second);
+        return rows;
     }
 
 private:
-    std::map<std::string, double> m_times;
+    sqlite3_stmt* m_statement = nullptr;
+    std::vector<bool> m_isText;  // per column: declared as text
 };
+
+// The log's own columns for the branch and period, as its index reads them.
+const QString kLogRangeScan = QStringLiteral(
+    "SELECT L.NRLOGATIVFILIAL, L.CDFILIAL, L.NRATIVIDADEFILIAL, L.NRRESPATIVFILIAL, L.DTLOGATIVFILIAL, L.DTPROCESSA,"
+    " L.DSLOGATIVFILIAL, L.CDOPERCONCL, L.DTCONCLUSAO, L.CDOPERVALID, L.DTVALIDACAO, L.CDOPERATU, L.DTATUALIZACAO,"
+    " L.NRORDENAATIVIDADE FROM LOGATIVFILIAL L"
+    " WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?");
+
+QString activityQuery(const bench::Period& period) {
+    const std::vector<QVariant> args{kBranches[0],
+                                     QVariant::fromValue(period.first),
+                                     QVariant::fromValue(period.last),
+                                     QStringLiteral("T"),
+                                     QStringLiteral("T"),
+                                     QStringLiteral("T"),
+                                     QStringLiteral("T"),
+                                     QStringLiteral("T"),
+                                     QStringLiteral("T")};
+    return activitySql(ActivityFilter::fromArguments(args), SqlDialect::SQLite).sql;
+}
+
+struct Context {
+    sqlite3* db = nullptr;
+    quint16 port = 0;
+    TfrmGerenciaProcessoUnidade* screen = nullptr;
+};
+
+// The direct read against a subject that asks for the same branch, alternating
+// between the two branches; gives the rows the last direct read had.
+template <class Subject, class Settle>
+std::size_t againstDirectRead(benchmark::State& state, Context* context, int days, Subject&& subject, Settle&& settle) {
+    const bench::Period period = bench::lastDays(days);
+    DirectQuery direct(context->db, activityQuery(period));
+    int floorBranch = 0, subjectBranch = 0;
+    std::size_t rows = 0;
+    bench::alternate(
+        state,
+        [&] {
+            rows = direct.read(kBranches[floorBranch], period).size();
+            floorBranch ^= 1;
+        },
+        [&] {
+            subject(subjectBranch, period);
+            subjectBranch ^= 1;
+        },
+        settle);
+    state.counters["rows"] = double(rows);
+    return rows;
+}
+
+template <class Subject>
+std::size_t againstDirectRead(benchmark::State& state, Context* context, int days, Subject&& subject) {
+    return againstDirectRead(state, context, days, subject, [] {});
+}
+
+void BM_BranchMove(benchmark::State& state, Context* context, int days) {
+    const bench::Period period = bench::lastDays(days);
+    FiltroAtual.dtDataIni = period.first;
+    FiltroAtual.dtDataFin = period.last;
+    TfrmGerenciaProcessoUnidade& screen = *context->screen;
+    const std::size_t rows = againstDirectRead(
+        state, context, days,
+        [&](int branch, const bench::Period&) {
+            screen.cdsFiliais->SetRecNo(branch + 1);
+            bench::readRowsOnShow(*screen.dbgAtividades);
+        },
+        // The grid's repaint after the load: not a part of the move, and not
+        // to be left for the next call's wait to do.
+        [] { QApplication::processEvents(); });
+    if (std::size_t(screen.cdsAtividades->RecordCount()) != rows)
+        state.SkipWithError("the screen and the direct read disagree on the rows");
+}
+
+void BM_PlainExchange(benchmark::State& state, Context* context, int days) {
+    std::size_t bytes = 0;
+    againstDirectRead(state, context, days, [&](int branch, const bench::Period& period) {
+        bytes = bench::fetchActivities(context->port, kBranches[branch], period).size();
+    });
+    state.counters["reply_bytes"] = double(bytes);
+}
+
+// GetAtividades over the screen's connection, as the screen makes the call.
+QVariant callGetAtividades(RemoteObject& server, const QString& branch, const bench::Period& period) {
+    TDateTime first = period.first, last = period.last;
+    QString any = QStringLiteral("T"), processes = any, concluded = any, validated = any, concluders = any,
+            validators = any, responsibles = any;
+    return server.invoke(QStringLiteral("GetAtividades"),
+                         {DispatchArg(QVariant(branch)), DispatchArg(&first), DispatchArg(&last),
+                          DispatchArg(&processes), DispatchArg(&concluded), DispatchArg(&validated),
+                          DispatchArg(&concluders), DispatchArg(&validators), DispatchArg(&responsibles)});
+}
+
+void BM_CallAndRead(benchmark::State& state, Context* context, int days) {
+    RemoteObject& server = context->screen->netGerenciaProcessoUnidade->AppServer();
+    againstDirectRead(state, context, days, [&](int branch, const bench::Period& period) {
+        benchmark::DoNotOptimize(callGetAtividades(server, kBranches[branch], period));
+    });
+}
+
+// The move's data path without its busy animation: the call, the reply
+// check, the load into the screen's dataset and the rows on show.
+void BM_CallLoadAndShow(benchmark::State& state, Context* context, int days) {
+    TfrmGerenciaProcessoUnidade& screen = *context->screen;
+    RemoteObject& server = screen.netGerenciaProcessoUnidade->AppServer();
+    againstDirectRead(
+        state, context, days,
+        [&](int branch, const bench::Period& period) {
+            screen.cdsAtividades->SetData(
+                CheckResultServ(callGetAtividades(server, kBranches[branch], period), true, 0));
+            bench::readRowsOnShow(*screen.dbgAtividades);
+        },
+        [] { QApplication::processEvents(); });
+}
+
+void BM_QueryOverRangeScan(benchmark::State& state, Context* context, int days) {
+    const bench::Period period = bench::lastDays(days);
+    DirectQuery scan(context->db, kLogRangeScan);
+    DirectQuery query(context->db, activityQuery(period));
+    std::size_t rows = 0;
+    bench::alternate(
+        state, [&] { scan.read(kBranches[0], period); }, [&] { rows = query.read(kBranches[0], period).size(); });
+    state.counters["rows"] = double(rows);
+}
+
+// The host's main window, as hostapp makes it, with the module's screen in it.
+TfrmGerenciaProcessoUnidade* openScreen(quint16 port) {
+    auto* frame = new QMainWindow;
+    frame->setCentralWidget(new QMdiArea(frame));
+    frame->resize(1280, 800);
+    Application->setMainForm(frame);
+    frame->show();
+    HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    IniProc();
+    if (!frmGerenciaProcessoUnidade || frmGerenciaProcessoUnidade->cdsFiliais->RecordCount() < 2)
+        throw std::runtime_error("the management screen did not open with the demo branches");
+    QApplication::processEvents();
+    return frmGerenciaProcessoUnidade;
+}
 
 }  // namespace
 
-BENCHMARK(BM_DirectSQLite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ClientDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    std::vector<char*> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--scale") == 0 && i + 1 < argc)
-            g_scale = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--days") == 0 && i + 1 < argc)
-            g_days = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc)
-            g_workers = QString::fromLatin1(argv[++i]);
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = int(rest.size());
-    benchmark::Initialize(&restCount, rest.data());
-    AppServerProcess::Options options;
-    options.demoScale = g_scale;
-    options.extraArgs = {QStringLiteral("--workers"), g_workers};
-    g_server = std::make_unique<AppServerProcess>(options);
-    g_server->start();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    g_server.reset();
-    benchmark::Shutdown();
+    bench::Session session(argc, argv);
+    Context context;
+    if (sqlite3_open_v2(session.server().sqlitePath().toUtf8().constData(), &context.db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the benchmark database");
+    context.port = session.server().port();
+    context.screen = openScreen(context.port);
+    session.pinClient();
+    const bench::Options& options = session.options();
+
+    using Bench = void (*)(benchmark::State&, Context*, int);
+    const std::pair<const char*, Bench> benchmarks[] = {{"BM_BranchMove", BM_BranchMove},
+                                                        {"BM_QueryOverRangeScan", BM_QueryOverRangeScan},
+                                                        {"BM_PlainExchange", BM_PlainExchange},
+                                                        {"BM_CallAndRead", BM_CallAndRead},
+                                                        {"BM_CallLoadAndShow", BM_CallLoadAndShow}};
+    for (int days : options.days)
+        for (const auto& [name, run] : benchmarks)
+            bench::asRounds(
+                benchmark::RegisterBenchmark((name + ("/days:" + std::to_string(days))).c_str(), run, &context, days),
+                options);
+    session.run();
+    sqlite3_close(context.db);
     return 0;
 }

@@ -336,7 +336,7 @@ private:
         BatchInserter insert(m_db, m_dialect, "LOGATIVFILIAL",
                              {"NRLOGATIVFILIAL", "CDFILIAL", "NRATIVIDADEFILIAL", "NRRESPATIVFILIAL", "DTLOGATIVFILIAL",
                               "DTPROCESSA", "DSLOGATIVFILIAL", "CDOPERCONCL", "DTCONCLUSAO", "CDOPERVALID",
-                              "DTVALIDACAO", "CDOPERATU", "DTATUALIZACAO"});
+                              "DTVALIDACAO", "CDOPERATU", "DTATUALIZACAO", "NRORDENAATIVIDADE"});
         const double today = std::floor(m_options.today.Value);
         long long number = 0;
         for (int b = 0; b < int(std::size(kBranches)); ++b) {
@@ -400,7 +400,7 @@ private:
                 observation,     concluder,
                 concluded,       validator,
                 validated,       updater,
-                updated};
+                updated,         activity.order};
     }
 
     bool chance(double p) { return double(m_random() % 10000) < p * 10000; }

@@ -22,4 +22,15 @@ void create(QSqlDatabase& db);
 // The names of the tables the database already holds (ours or anyone's).
 QStringList existingTables(QSqlDatabase& db, SqlDialect dialect);
 
+// Whether the database holds the activity log of an older build: without the
+// activity order that the log's index serves the query's order with.
+bool isOlder(QSqlDatabase& db, SqlDialect dialect);
+
+// Brings an older database to this schema in one transaction: every log entry
+// gets its activity's order (SQLite rebuilds the table, PostgreSQL alters it)
+// and every index of the schema that is missing is made. Gives false when
+// the database needed nothing (another process may have done it meanwhile).
+// Throws DatabaseError saying why, the database left as it was.
+bool upgrade(QSqlDatabase& db, SqlDialect dialect);
+
 }  // namespace schema

@@ -4,7 +4,7 @@
 // the decoder's own error; nothing else (no other exception, no memory fault).
 #include "platform/core/EDatabaseError.h"
 #include "platform/core/TClientDataSet.h"
-#include "platform/core/wire/JsonRpc.h"
+#include "platform/core/wire/ReplyDecoder.h"
 
 #include <QByteArray>
 

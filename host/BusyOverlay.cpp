@@ -13,10 +13,12 @@ BusyOverlay::BusyOverlay(QWidget* covered, const QString& caption) : QWidget(cov
     m_spin.setEndValue(360);
     m_spin.setDuration(900);
     m_spin.setLoopCount(-1);
+    // A turn repaints the box alone: the whole cover is translucent, and
+    // repainting it would repaint every widget of the window beneath it.
     connect(&m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_angle = v.toInt();
         ++m_frame;
-        update();
+        update(box());
     });
     m_spin.start();
     raise();
@@ -29,13 +31,17 @@ bool BusyOverlay::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+QRect BusyOverlay::box() const {
+    const int side = 72;
+    return QRect(width() / 2 - 90, height() / 2 - side / 2 - 20, 180, side + 40);
+}
+
 void BusyOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(0, 0, 0, 70));
 
-    const int side = 72;
-    const QRect box(width() / 2 - 90, height() / 2 - side / 2 - 20, 180, side + 40);
+    const QRect box = this->box();
     p.setPen(Qt::NoPen);
     p.setBrush(palette().window());
     p.drawRoundedRect(box, 8, 8);

@@ -22,6 +22,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRect box() const;  // the ring and the caption
+
     QString m_caption;
     QVariantAnimation m_spin;
     int m_angle = 0;

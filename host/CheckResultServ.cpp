@@ -1,8 +1,6 @@
 #include "host/CheckResultServ.h"
 
-#include <boost/json/parse.hpp>
-
-#include <memory>
+#include "platform/core/wire/ReplyDecoder.h"
 
 namespace {
 
@@ -10,57 +8,50 @@ namespace {
     throw EServerReplyError(QStringLiteral("Resposta inválida do servidor: %1").arg(why).toStdString());
 }
 
-// The reply as a parsed document: a JsonDocumentRef as the call gives it, or
-// JSON text.
-JsonDocumentRef documentOf(const OleVariant& reply) {
-    if (const JsonDocumentRef* ref = jsonRefOf(reply)) {
-        if (ref->isNull())
-            invalid(QStringLiteral("a resposta está vazia."));
-        return *ref;
-    }
+// The reply's envelope: decoded as the call gives it, or read from JSON text.
+ReplyEnvelopeRef envelopeFrom(const OleVariant& reply) {
+    if (envelopeOf(reply))
+        return reply.value<ReplyEnvelopeRef>();
     const int type = reply.metaType().id();
     if (type == QMetaType::QString || type == QMetaType::QByteArray) {
         const QByteArray text = type == QMetaType::QString ? reply.toString().toUtf8() : reply.toByteArray();
-        boost::system::error_code ec;
-        boost::json::value parsed = boost::json::parse(std::string_view(text.constData(), text.size()), ec);
-        if (ec)
-            invalid(QStringLiteral("o texto da resposta não é JSON (%1).").arg(QString::fromStdString(ec.message())));
-        return JsonDocumentRef(std::make_shared<const boost::json::value>(std::move(parsed)));
+        QString error;
+        ReplyEnvelopeRef envelope =
+            wire::parseEnvelope(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), &error);
+        if (!envelope)
+            invalid(QStringLiteral("o texto da resposta não é JSON (%1).").arg(error));
+        return envelope;
     }
     invalid(QStringLiteral("a resposta não é um envelope (veio %1).")
                 .arg(reply.isValid() ? QString::fromLatin1(reply.typeName()) : QStringLiteral("um valor vazio")));
 }
 
-QString textOf(const boost::json::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 }  // namespace
 
 OleVariant CheckResultServ(const OleVariant& reply, bool raiseOnError, int tableIndex) {
-    const JsonDocumentRef doc = documentOf(reply);
-    const boost::json::object* envelope = doc.value().if_object();
-    if (!envelope)
+    const ReplyEnvelopeRef envelope = envelopeFrom(reply);
+    if (!envelope->isObject)
         invalid(QStringLiteral("a resposta não é um objeto envelope."));
-    const boost::json::value* ok = envelope->if_contains("ok");
-    if (!ok || !ok->is_bool())
+    if (!envelope->fault.isEmpty())
+        invalid(envelope->fault + '.');
+    if (!envelope->ok)
         invalid(QStringLiteral("o membro \"ok\" falta ou não é verdadeiro/falso."));
 
-    if (!ok->as_bool()) {
-        const boost::json::value* error = envelope->if_contains("error");
-        if (!error || !error->is_string())
+    if (!*envelope->ok) {
+        if (!envelope->error)
             invalid(QStringLiteral("a resposta de erro não traz a mensagem (\"error\")."));
         if (raiseOnError)
-            throw EServerReplyError(textOf(error->as_string()).toStdString());
+            throw EServerReplyError(envelope->error->toStdString());
         return OleVariant();
     }
 
-    const boost::json::value* data = envelope->if_contains("data");
-    if (!data || !data->is_array())
+    if (!envelope->dataIsList)
         invalid(QStringLiteral("o membro \"data\" falta ou não é uma lista."));
-    const boost::json::array& tables = data->as_array();
+    const std::vector<DataPacketRef>& tables = envelope->tables;
     if (tableIndex < 0 || static_cast<std::size_t>(tableIndex) >= tables.size())
         invalid(QStringLiteral("a tabela %1 não existe (a resposta traz %2).").arg(tableIndex).arg(tables.size()));
-    const boost::json::value& packet = tables[static_cast<std::size_t>(tableIndex)];
-    if (!packet.is_object())
+    const DataPacketRef& packet = tables[static_cast<std::size_t>(tableIndex)];
+    if (!packet)
         invalid(QStringLiteral("a tabela %1 não é um pacote de dados.").arg(tableIndex));
-    return toOleVariant(doc.child(&packet));
+    return toOleVariant(packet);
 }

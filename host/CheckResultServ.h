@@ -13,8 +13,9 @@ public:
 };
 
 // Tests a remote method's reply, the envelope {"ok": true, "data": [packet,
-// ...]} or {"ok": false, "error": "<message>"} (docs/protocol.md), and gives
-// the packet at tableIndex of "data" as a TDataPacket (JsonDocumentRef).
+// ...]} or {"ok": false, "error": "<message>"} (docs/protocol.md), decoded as
+// the call gives it (ReplyEnvelopeRef) or as JSON text, and gives the packet
+// at tableIndex of "data", decoded into columns (DataPacketRef).
 // raiseOnError true: an error envelope throws EServerReplyError with the
 // server's message; false: it gives a null variant. A reply that is not an
 // envelope, or an index outside "data", or an entry that is not a packet

@@ -6,9 +6,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <boost/json/value.hpp>
-
-#include <memory>
 #include <stdexcept>
 
 TADOIBStringField::TADOIBStringField(TADOIBQuery* query, const QString& fieldName, int size)
@@ -75,5 +72,5 @@ void TADOIBQuery::Open() {
     }
     if (query.lastError().isValid())
         fail(query.lastError().text());
-    m_data.SetData(toOleVariant(JsonDocumentRef(std::make_shared<const boost::json::value>(packet.take()))));
+    m_data.SetData(QByteArray::fromStdString(packet.takeText()));
 }

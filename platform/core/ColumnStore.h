@@ -7,12 +7,13 @@
 
 #include "platform/core/Column.h"
 
-// The rows of a dataset's data fields, column by column.
+// The rows of a dataset's data fields, column by column. A column may be
+// shared with the data packet it was loaded from; it is copied the first time
+// it changes while shared, so a load copies no cell.
 class ColumnStore {
 public:
-    void addColumn(std::unique_ptr<Column> column) { m_columns.push_back(std::move(column)); }
+    void addColumn(std::shared_ptr<Column> column) { m_columns.push_back(std::move(column)); }
     int columnCount() const { return static_cast<int>(m_columns.size()); }
-    Column& column(int index) { return *m_columns[index]; }
     const Column& column(int index) const { return *m_columns[index]; }
 
     int rowCount() const { return m_rowCount; }
@@ -25,6 +26,8 @@ public:
     std::size_t bytes() const;
 
 private:
-    std::vector<std::unique_ptr<Column>> m_columns;
+    Column& mutableColumn(std::size_t index);
+
+    std::vector<std::shared_ptr<Column>> m_columns;
     int m_rowCount = 0;
 };

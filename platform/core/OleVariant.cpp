@@ -1,5 +1,8 @@
 #include "platform/core/OleVariant.h"
 
+#include "platform/core/TDataPacket.h"
+#include "platform/core/wire/ReplyEnvelope.h"
+
 #include <QMetaType>
 
 namespace {
@@ -8,7 +11,8 @@ namespace {
 // library loads, so queued signals and QVariant comparisons know them.
 const bool registered = [] {
     qRegisterMetaType<TDateTime>("TDateTime");
-    qRegisterMetaType<JsonDocumentRef>("JsonDocumentRef");
+    qRegisterMetaType<DataPacketRef>("DataPacketRef");
+    qRegisterMetaType<ReplyEnvelopeRef>("ReplyEnvelopeRef");
     return true;
 }();
 

@@ -1,8 +1,7 @@
 #include "platform/core/PacketLoader.h"
 
-#include <boost/json.hpp>
-
 #include "platform/core/EDatabaseError.h"
+#include "platform/core/StringColumn.h"
 #include "platform/core/TField.h"
 
 namespace {
@@ -16,20 +15,17 @@ QString kindName(TFieldType type) {
     return {};
 }
 
-QString textOf(const boost::json::string& s) { return QString::fromUtf8(s.data(), s.size()); }
+QString textOf(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-// The text member `key` of a descriptor, or nullptr.
-const boost::json::string* stringMember(const boost::json::value& descriptor, const char* key) {
-    const boost::json::object* object = descriptor.if_object();
-    const boost::json::value* member = object ? object->if_contains(key) : nullptr;
-    return member ? member->if_string() : nullptr;
-}
-
-const boost::json::array& memberArray(const boost::json::object& packet, const char* key, bool& ok) {
-    static const boost::json::array none;
-    const boost::json::value* member = packet.if_contains(key);
-    ok = member && member->is_array();
-    return ok ? member->get_array() : none;
+// The column a field takes: the packet's own, or a copy with its texts cut to
+// the field's size when a text is longer (a character is at least one byte).
+std::shared_ptr<Column> columnFor(const TField& field, const TDataPacket::Field& source) {
+    if (field.DataType() != ftString || field.Size() <= 0)
+        return source.column;
+    const auto& text = static_cast<const StringColumn&>(*source.column);
+    if (text.longestText() <= static_cast<std::size_t>(field.Size()))
+        return source.column;
+    return text.truncated(field.Size());
 }
 
 }  // namespace
@@ -41,39 +37,33 @@ void PacketLoader::fail(const QString& fault) const {
     throw EDatabaseError(QStringLiteral("%1 (conjunto de dados '%2')").arg(fault, m_dataSetName));
 }
 
-ColumnStore PacketLoader::load(const boost::json::value& packet, ColumnStore store) const {
-    const boost::json::object* object = packet.if_object();
-    if (!object)
-        fail(QStringLiteral("Pacote de dados inválido: esperado um objeto JSON"));
-    bool ok = false;
-    const boost::json::array& descriptors = memberArray(*object, "fields", ok);
-    if (!ok)
-        fail(QStringLiteral("Pacote de dados inválido: falta a lista \"fields\""));
-    const boost::json::array& rows = memberArray(*object, "rows", ok);
-    if (!ok)
-        fail(QStringLiteral("Pacote de dados inválido: falta a lista \"rows\""));
-    fillRows(rows, bindColumns(descriptors), store);
+ColumnStore PacketLoader::load(const TDataPacket& packet) const {
+    if (!packet.packetFault().isEmpty())
+        fail(packet.packetFault());
+    const std::vector<const TDataPacket::Field*> columns = bindColumns(packet);
+    checkRows(packet, columns);
+    ColumnStore store;
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        store.addColumn(columnFor(*m_fields[i], *columns[static_cast<std::size_t>(i)]));
+    store.setRowCount(packet.rowCount());
     return store;
 }
 
-// For each data field, the index of its packet column.
-std::vector<std::size_t> PacketLoader::bindColumns(const boost::json::array& descriptors) const {
-    std::vector<std::size_t> columns;
-    columns.reserve(m_fields.size());
+// For each data field, the packet column of its name.
+std::vector<const TDataPacket::Field*> PacketLoader::bindColumns(const TDataPacket& packet) const {
+    std::vector<const TDataPacket::Field*> columns;
+    columns.reserve(static_cast<std::size_t>(m_fields.size()));
     for (const TField* field : m_fields) {
-        std::size_t found = descriptors.size();
-        QString packetKind;
-        for (std::size_t i = 0; i < descriptors.size(); ++i) {
-            const boost::json::string* name = stringMember(descriptors[i], "name");
-            if (!name || textOf(*name).compare(field->FieldName(), Qt::CaseInsensitive) != 0)
-                continue;
-            const boost::json::string* type = stringMember(descriptors[i], "type");
-            packetKind = type ? textOf(*type) : QString();
-            found = i;
-            break;
+        const TDataPacket::Field* found = nullptr;
+        for (const TDataPacket::Field& candidate : packet.fields()) {
+            if (textOf(candidate.name).compare(field->FieldName(), Qt::CaseInsensitive) == 0) {
+                found = &candidate;
+                break;
+            }
         }
-        if (found == descriptors.size())
+        if (!found)
             fail(QStringLiteral("Campo '%1' ausente no pacote de dados").arg(field->FieldName()));
+        const QString packetKind = textOf(found->type);
         if (packetKind != kindName(field->DataType()))
             fail(QStringLiteral("Campo '%1' tem tipo '%2' no pacote de dados, esperado '%3'")
                      .arg(field->FieldName(), packetKind, kindName(field->DataType())));
@@ -82,23 +72,23 @@ std::vector<std::size_t> PacketLoader::bindColumns(const boost::json::array& des
     return columns;
 }
 
-void PacketLoader::fillRows(const boost::json::array& rows, const std::vector<std::size_t>& columns,
-                            ColumnStore& store) const {
-    static const boost::json::value null;
-    for (int c = 0; c < store.columnCount(); ++c)
-        store.column(c).reserve(static_cast<int>(rows.size()));
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const boost::json::array* cells = rows[r].if_array();
-        if (!cells)
-            fail(QStringLiteral("Pacote de dados inválido: a linha %1 não é uma lista").arg(r + 1));
-        for (int c = 0; c < store.columnCount(); ++c) {
-            const std::size_t at = columns[c];
-            const boost::json::value& cell = at < cells->size() ? (*cells)[at] : null;
-            if (!store.column(c).appendJson(cell))
-                fail(QStringLiteral("Valor inválido no campo '%1' na linha %2 do pacote de dados")
-                         .arg(m_fields[c]->FieldName())
-                         .arg(r + 1));
+// The first bad row wins, as if the rows were read one by one: a row that is
+// no list, or a cell of a bound column that is not of its field's kind (the
+// first such field when several are bad in that row).
+void PacketLoader::checkRows(const TDataPacket& packet, const std::vector<const TDataPacket::Field*>& columns) const {
+    int cellRow = 0;
+    const TField* cellField = nullptr;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int row = columns[i]->firstBadRow;
+        if (row > 0 && (cellRow == 0 || row < cellRow)) {
+            cellRow = row;
+            cellField = m_fields[static_cast<qsizetype>(i)];
         }
     }
-    store.setRowCount(static_cast<int>(rows.size()));
+    if (packet.badRow() > 0 && (cellRow == 0 || packet.badRow() <= cellRow))
+        fail(packet.badRowFault());
+    if (cellField)
+        fail(QStringLiteral("Valor inválido no campo '%1' na linha %2 do pacote de dados")
+                 .arg(cellField->FieldName())
+                 .arg(cellRow));
 }

@@ -3,25 +3,25 @@
 #include <QList>
 #include <QString>
 
-#include <boost/json/value.hpp>
-
 #include "platform/core/ColumnStore.h"
+#include "platform/core/TDataPacket.h"
 
 class TField;
 
-// Fills a store, one column per data field, from a data packet
-// {"fields":[{"name","type","size"}...], "rows":[[...]...]}. Fields bind to
-// columns by name (case-insensitive); other columns are skipped. Throws
-// EDatabaseError naming the field (or the packet's fault) when it cannot load.
+// Fills a store, one column per data field, from a decoded data packet. Fields
+// bind to the packet's columns by name (case-insensitive); other columns are
+// left out. A bound column is taken over as it is, shared with the packet,
+// unless its texts must be cut to the field's size. Throws EDatabaseError
+// naming the field (or the packet's fault) when it cannot load.
 class PacketLoader {
 public:
     PacketLoader(const QList<TField*>& dataFields, const QString& dataSetName);
 
-    ColumnStore load(const boost::json::value& packet, ColumnStore store) const;
+    ColumnStore load(const TDataPacket& packet) const;
 
 private:
-    std::vector<std::size_t> bindColumns(const boost::json::array& descriptors) const;
-    void fillRows(const boost::json::array& rows, const std::vector<std::size_t>& columns, ColumnStore& store) const;
+    std::vector<const TDataPacket::Field*> bindColumns(const TDataPacket& packet) const;
+    void checkRows(const TDataPacket& packet, const std::vector<const TDataPacket::Field*>& columns) const;
     [[noreturn]] void fail(const QString& fault) const;
 
     const QList<TField*>& m_fields;

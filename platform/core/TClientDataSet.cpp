@@ -1,7 +1,6 @@
 #include "platform/core/TClientDataSet.h"
 
-#include <boost/json/parse.hpp>
-
+#include "platform/core/PacketDecoder.h"
 #include "platform/core/PacketLoader.h"
 
 TClientDataSet::TClientDataSet(QObject* owner) : TDataSet(owner) {}
@@ -27,25 +26,25 @@ void TClientDataSet::EmptyDataSet() {
     loadStore(emptyStore());
 }
 
-void TClientDataSet::SetData(const OleVariant& packet) {
-    const PacketLoader loader(dataFields(), name());
-    ColumnStore store;
-    if (const JsonDocumentRef* ref = jsonRefOf(packet); ref && !ref->isNull()) {
-        store = loader.load(ref->value(), emptyStore());
-    } else if (packet.metaType().id() == QMetaType::QByteArray || packet.metaType().id() == QMetaType::QString) {
-        const QByteArray text =
-            packet.metaType().id() == QMetaType::QString ? packet.toString().toUtf8() : packet.toByteArray();
-        boost::system::error_code error;
-        const boost::json::value parsed =
-            boost::json::parse(boost::json::string_view(text.constData(), text.size()), error);
-        if (error)
-            fail(QStringLiteral("Pacote de dados inválido em '%1': %2")
-                     .arg(name(), QString::fromStdString(error.message())));
-        store = loader.load(parsed, emptyStore());
-    } else {
+DataPacketRef TClientDataSet::packetFrom(const OleVariant& packet) const {
+    if (packetOf(packet))
+        return packet.value<DataPacketRef>();
+    const int type = packet.metaType().id();
+    if (type != QMetaType::QByteArray && type != QMetaType::QString)
         fail(QStringLiteral("'%1' recebeu algo que não é um pacote de dados (%2)")
                  .arg(name(), QString::fromLatin1(packet.typeName())));
-    }
+    const QByteArray text = type == QMetaType::QString ? packet.toString().toUtf8() : packet.toByteArray();
+    QString error;
+    DataPacketRef decoded =
+        decodePacket(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), &error);
+    if (!decoded)
+        fail(QStringLiteral("Pacote de dados inválido em '%1': %2").arg(name(), error));
+    return decoded;
+}
+
+void TClientDataSet::SetData(const OleVariant& packet) {
+    const DataPacketRef decoded = packetFrom(packet);
+    ColumnStore store = PacketLoader(dataFields(), name()).load(*decoded);
     m_hasData = true;
     loadStore(std::move(store));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/OleVariant.h"
+#include "platform/core/TDataPacket.h"
 #include "platform/core/TDataSet.h"
 #include "platform/core/TDateTimeField.h"
 #include "platform/core/TFloatField.h"
@@ -17,10 +18,11 @@ public:
     void EmptyDataSet();   // removes all rows; the dataset stays open
 
     // Replaces all rows with the packet's and opens on the first row. Accepts a
-    // JsonDocumentRef (a parsed packet) or the packet's JSON text (QByteArray or
-    // QString). Every declared data field must be a packet column of the same
-    // kind, else EDatabaseError names the field; other columns are ignored.
-    // On error the dataset keeps what it had.
+    // decoded packet (DataPacketRef, as CheckResultServ gives it), whose columns
+    // it takes over, or the packet's JSON text (QByteArray or QString). Every
+    // declared data field must be a packet column of the same kind, else
+    // EDatabaseError names the field; other columns are ignored. On error the
+    // dataset keeps what it had.
     void SetData(const OleVariant& packet);
 
 protected:
@@ -28,5 +30,7 @@ protected:
     void releaseData() override;
 
 private:
+    DataPacketRef packetFrom(const OleVariant& packet) const;
+
     bool m_hasData = false;
 };

@@ -5,9 +5,16 @@
 
 namespace {
 
-// Calculated values are kept for the rows read recently; past this many rows
-// the cache starts over, so scrolling a large table keeps memory bounded.
-constexpr std::size_t kCalcCacheRows = 4096;
+// Calculated values are kept for the rows read recently, a dozen screens of a
+// grid; past this many rows they start over, so scrolling a large table keeps
+// memory bounded. Computing a row again costs microseconds.
+constexpr int kCalcCacheRows = 512;
+
+std::shared_ptr<Column> emptyColumn(const TField& field) {
+    if (field.DataType() == ftString)
+        return std::make_shared<StringColumn>();
+    return std::make_shared<NumberColumn>(field.DataType() == ftDateTime);
+}
 
 // Runs a scope in another state and restores the previous one on the way out,
 // also when the handler throws.
@@ -84,12 +91,8 @@ TField* TDataSet::FieldByName(const QString& fieldName) const {
 
 ColumnStore TDataSet::emptyStore() const {
     ColumnStore store;
-    for (TField* field : m_dataFields) {
-        if (field->DataType() == ftString)
-            store.addColumn(std::make_unique<StringColumn>(field->Size()));
-        else
-            store.addColumn(std::make_unique<NumberColumn>(field->DataType() == ftDateTime));
-    }
+    for (const TField* field : m_dataFields)
+        store.addColumn(emptyColumn(*field));
     return store;
 }
 
@@ -115,7 +118,7 @@ void TDataSet::Close() {
 
 void TDataSet::dropRows() {
     m_store = emptyStore();
-    m_calcCache.clear();
+    dropCalcValues();
 }
 
 void TDataSet::loadStore(ColumnStore store) {
@@ -125,7 +128,7 @@ void TDataSet::loadStore(ColumnStore store) {
 
 void TDataSet::activate() {
     m_buffer.clear();
-    m_calcCache.clear();
+    dropCalcValues();
     m_current = m_store.rowCount() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = m_current < 0;
@@ -286,7 +289,7 @@ void TDataSet::Post() {
     for (TField* field : std::as_const(m_dataFields))
         row.push_back(m_buffer[field->Index()]);
     m_buffer.clear();
-    m_calcCache.clear();
+    dropCalcValues();
     const bool inserting = m_state == dsInsert;
     if (inserting) {
         m_store.insertRow(m_insertAt, row);
@@ -320,7 +323,7 @@ QVariant TDataSet::storedValue(int row, const TField& field) const {
     const int slot = m_slot[field.Index()];
     if (field.FieldKind() == fkData)
         return m_store.value(row, slot);
-    return calcValues(row)[slot];
+    return m_calcStore.value(calcSlot(row), slot);
 }
 
 QVariant TDataSet::valueAt(int row, int fieldIndex) const {
@@ -361,13 +364,36 @@ void TDataSet::setActiveValue(const TField& field, const QVariant& canonicalValu
 
 // --- calculated fields ----------------------------------------------------------------
 
-const std::vector<QVariant>& TDataSet::calcValues(int row) const {
-    if (auto found = m_calcCache.find(row); found != m_calcCache.end())
-        return found->second;
-    std::vector<QVariant> values = computeCalcValues(row);
-    if (m_calcCache.size() >= kCalcCacheRows)
-        m_calcCache.clear();
-    return m_calcCache.emplace(row, std::move(values)).first->second;
+ColumnStore TDataSet::emptyCalcStore() const {
+    ColumnStore store;
+    for (const TField* field : m_fields)
+        if (field->FieldKind() == fkCalculated)
+            store.addColumn(emptyColumn(*field));
+    return store;
+}
+
+void TDataSet::dropCalcValues() const {
+    m_calcStore = ColumnStore();
+    m_calcSlot.clear();
+}
+
+// Where a row's calculated values are kept, computing them the first time.
+int TDataSet::calcSlot(int row) const {
+    if (m_calcSlot.size() != static_cast<std::size_t>(m_store.rowCount())) {
+        dropCalcValues();
+        m_calcSlot.assign(static_cast<std::size_t>(m_store.rowCount()), -1);
+    }
+    if (m_calcSlot[row] >= 0)
+        return m_calcSlot[row];
+    const std::vector<QVariant> values = computeCalcValues(row);
+    if (m_calcStore.rowCount() >= kCalcCacheRows || m_calcStore.columnCount() != m_calcCount) {
+        m_calcStore = emptyCalcStore();
+        m_calcSlot.assign(static_cast<std::size_t>(m_store.rowCount()), -1);
+    }
+    const int slot = m_calcStore.rowCount();
+    m_calcStore.insertRow(slot, values);
+    m_calcSlot[row] = slot;
+    return slot;
 }
 
 std::vector<QVariant> TDataSet::computeCalcValues(int row) const {
@@ -393,12 +419,5 @@ std::vector<QVariant> TDataSet::computeCalcValues(int row) const {
 }
 
 std::size_t TDataSet::storageBytes() const {
-    std::size_t total = m_store.bytes();
-    for (const auto& [row, values] : m_calcCache) {
-        total += sizeof(row) + sizeof(values) + values.capacity() * sizeof(QVariant);
-        for (const QVariant& v : values)
-            if (v.metaType().id() == QMetaType::QString)
-                total += static_cast<std::size_t>(v.toString().capacity()) * sizeof(QChar);
-    }
-    return total;
+    return m_store.bytes() + m_calcStore.bytes() + m_calcSlot.capacity() * sizeof(int);
 }

@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/ColumnStore.h"
@@ -20,7 +19,7 @@ using TLocateOptions = int;
 
 // An in-memory table with typed fields and a current row. Data fields live in
 // a columnar store; calculated fields are computed per row when first read
-// (OnCalcFields) and cached until the data change.
+// (OnCalcFields) and kept, in columns of their own, until the data change.
 class TDataSet : public QObject {
     Q_OBJECT
 public:
@@ -66,7 +65,7 @@ public:
     QVariant valueAt(int row, int fieldIndex) const;
     QString displayTextAt(int row, int fieldIndex) const;
 
-    // Bytes held by the row storage and the calculated-field cache.
+    // Bytes held by the row storage and the calculated values kept.
     std::size_t storageBytes() const;
 
 signals:
@@ -103,8 +102,10 @@ private:
     void moveTo(int row);
     void beginRecord(int insertAt);
     QVariant storedValue(int row, const TField& field) const;
-    const std::vector<QVariant>& calcValues(int row) const;
+    int calcSlot(int row) const;
     std::vector<QVariant> computeCalcValues(int row) const;
+    ColumnStore emptyCalcStore() const;
+    void dropCalcValues() const;
     bool matches(const TField& field, const QVariant& cell, const QVariant& wanted, TLocateOptions options) const;
 
     QList<TField*> m_fields;
@@ -121,7 +122,10 @@ private:
     std::vector<QVariant> m_buffer;  // record being inserted or edited, per field
     int m_insertAt = -1;             // -1 while editing
 
-    mutable std::unordered_map<int, std::vector<QVariant>> m_calcCache;
+    // The calculated values of the rows read lately: a row of m_calcStore per
+    // row computed, in the order computed; m_calcSlot gives a row's (-1: none).
+    mutable ColumnStore m_calcStore;
+    mutable std::vector<int> m_calcSlot;
     mutable int m_calcRow = -1;                             // row being calculated
     mutable std::vector<QVariant>* m_calcTarget = nullptr;  // its calculated values
 };

@@ -22,13 +22,8 @@ struct DayAndTime {
     qint64 msOfDay = 0;
 };
 
-// 01/01/0001 .. 31/12/9999; anything else (or not finite) is no date.
-bool representable(TDateTime value) {
-    return std::isfinite(value.Value) && value.Value > -693595.0 && value.Value < 2958466.0;
-}
-
 DayAndTime split(TDateTime value) {
-    if (!representable(value))
+    if (!platform::isRepresentable(value))
         return {};
     const double whole = std::trunc(value.Value);
     qint64 ms = std::llround(std::fabs(value.Value - whole) * kMsPerDay);
@@ -160,13 +155,13 @@ TDateTime Date() { return FromQDate(currentClock()().date()); }
 TDateTime Now() { return FromQDateTime(currentClock()()); }
 
 int DayOfWeek(TDateTime value) {
-    if (!representable(value))
+    if (!platform::isRepresentable(value))
         throw std::invalid_argument("data fora do intervalo");
     return split(value).date.dayOfWeek() % 7 + 1;
 }
 
 QString FormatDateTime(const QString& pattern, TDateTime value) {
-    if (!representable(value))
+    if (!platform::isRepresentable(value))
         return {};
     return Formatter(pattern, value).run();
 }

@@ -42,6 +42,8 @@ TDateTime FromQDate(QDate date);
 TDateTime FromQDateTime(const QDateTime& dateTime);  // wall-clock time of dateTime
 
 namespace platform {
+// Whether a value is a moment from 01/01/0001 to 31/12/9999 (finite, in range).
+inline bool isRepresentable(TDateTime value) { return value.Value > -693595.0 && value.Value < 2958466.0; }
 // "DD/MM/YYYY HH:NN:SS", or "DD/MM/YYYY" when the time of day is zero.
 QString dateTimeText(TDateTime value);
 // Reads "DD/MM/YYYY", "DD/MM/YYYY HH:NN" or "DD/MM/YYYY HH:NN:SS"; nullopt when not a valid moment.

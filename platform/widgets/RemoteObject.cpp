@@ -1,6 +1,7 @@
 #include "platform/widgets/RemoteObject.h"
 
 #include "platform/core/wire/JsonRpc.h"
+#include "platform/core/wire/ReplyDecoder.h"
 #include "platform/core/wire/RpcValue.h"
 #include "platform/widgets/ERemoteError.h"
 #include "platform/widgets/RpcHttpClient.h"

@@ -36,7 +36,8 @@ public:
     bool isOpen() const { return m_open; }
 
     // Calls a method by name. By-reference arguments get their values after the
-    // call. An object or array result is a JsonDocumentRef into the parsed reply.
+    // call. An object or list result is the reply envelope, read in one pass
+    // with its packets decoded into columns (ReplyEnvelopeRef).
     QVariant invoke(const QString& method, const QList<DispatchArg>& args = {});
 
     QString serverName() const { return m_serverName; }

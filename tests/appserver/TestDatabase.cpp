@@ -144,9 +144,11 @@ void TestDatabase::createFixture() {
         exec(db,
              "INSERT INTO LOGATIVFILIAL (NRLOGATIVFILIAL, CDFILIAL, NRATIVIDADEFILIAL, NRRESPATIVFILIAL,"
              " DTLOGATIVFILIAL, DTPROCESSA, DSLOGATIVFILIAL, CDOPERCONCL, DTCONCLUSAO, CDOPERVALID, DTVALIDACAO,"
-             " CDOPERATU, DTATUALIZACAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             " CDOPERATU, DTATUALIZACAO, NRORDENAATIVIDADE)"
+             " SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NRORDENAATIVIDADE FROM ATIVIDADEFILIAL"
+             " WHERE NRATIVIDADEFILIAL = ?",
              {row.number, row.branch, row.activity, row.responsible, row.at, row.at + 0.01,
               QStringLiteral("r%1").arg(row.number), row.concluder, row.concluded, row.validator, row.validated,
-              row.concluder, row.concluded});
+              row.concluder, row.concluded, row.activity});
     }
 }

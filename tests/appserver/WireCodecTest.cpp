@@ -2,6 +2,7 @@
 #include "platform/core/TDateTime.h"
 #include "platform/core/wire/DataPacket.h"
 #include "platform/core/wire/JsonRpc.h"
+#include "platform/core/wire/ReplyDecoder.h"
 #include "platform/core/wire/RpcValue.h"
 #include "platform/core/wire/SelectionString.h"
 
@@ -205,9 +206,9 @@ TEST(JsonRpc, ReplyGivesEnvelopeAndRefs) {
         R"({"jsonrpc":"2.0","id":7,"result":{"return":{"ok":true,"data":[]},"refs":{"1":{"$date":46010.25},"2":"S"}}})");
     EXPECT_EQ(reply.id, 7);
     EXPECT_FALSE(reply.error);
-    const JsonDocumentRef* envelope = jsonRefOf(reply.returnValue);
+    const wire::ReplyEnvelope* envelope = envelopeOf(reply.returnValue);
     ASSERT_TRUE(envelope);
-    EXPECT_TRUE(envelope->value().at("ok").as_bool());
+    EXPECT_EQ(envelope->ok, true);
     EXPECT_DOUBLE_EQ(reply.refs.value(1).value<TDateTime>().Value, 46010.25);
     EXPECT_EQ(reply.refs.value(2).toString(), QStringLiteral("S"));
 
@@ -222,4 +223,99 @@ TEST(JsonRpc, ReplyGivesEnvelopeAndRefs) {
                                   R"({"jsonrpc":"2.0","id":1,"result":{"return":1,"refs":{"a":1}}})"};
     for (const char* text : broken)
         EXPECT_THROW(wire::parseReply(text), wire::ProtocolError) << text;
+}
+
+namespace {
+
+std::string protocolErrorOf(const std::string& text) {
+    try {
+        wire::parseReply(text);
+    } catch (const wire::ProtocolError& e) {
+        return e.what();
+    }
+    return "(parsed)";
+}
+
+// A reply with every part the reader handles: members in an unusual order,
+// by-reference values of each kind, two packets and an entry that is none.
+const std::string kFullReply =
+    R"({"result":{"refs":{"0":"T","1":{"$date":46010.25},"2":12.5,"3":null,"4":true},"return":{"data":[)"
+    R"({"fields":[{"name":"A","type":"string","size":9},{"name":"B","type":"float"}],)"
+    R"("rows":[["x\u00e9\"",1],[null,-2.5e-3]]},7,)"
+    R"({"fields":[{"name":"C","type":"datetime"}],"rows":[[46009]]}],"ok":true}},"id":42,"jsonrpc":"2.0"})";
+
+std::string textOf(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<TDateTime>())
+        return "date " + std::to_string(value.value<TDateTime>().Value);
+    return value.isValid() ? value.toString().toStdString() + "/" + value.typeName() : "null";
+}
+
+std::string describe(const wire::RpcReply& reply) {
+    std::string text = std::to_string(reply.id);
+    for (auto it = reply.refs.cbegin(); it != reply.refs.cend(); ++it)
+        text += " " + std::to_string(it.key()) + "=" + textOf(it.value());
+    const wire::ReplyEnvelope* envelope = envelopeOf(reply.returnValue);
+    if (!envelope)
+        return text + " no envelope";
+    text += envelope->ok && *envelope->ok ? " ok" : " not ok";
+    for (const DataPacketRef& table : envelope->tables) {
+        text += table ? " packet:" : " none";
+        if (!table)
+            continue;
+        for (const TDataPacket::Field& field : table->fields())
+            for (int row = 0; row < table->rowCount(); ++row)
+                text += " " + textOf(field.column->value(row));
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(JsonRpc, AReplyReadsTheSameWhereverItIsSplit) {
+    const std::string whole = describe(wire::parseReply(kFullReply));
+    EXPECT_EQ(whole, "42 0=T/QString 1=date 46010.250000 2=12.5/double 3=null 4=true/bool ok packet: xé\"/QString "
+                     "null 1/double -0.0025/double none packet: date 46009.000000");
+    for (std::size_t cut = 1; cut < kFullReply.size(); ++cut) {
+        const std::string_view text(kFullReply);
+        const std::string_view pieces[] = {text.substr(0, cut), text.substr(cut)};
+        ASSERT_EQ(describe(wire::parseReply(pieces)), whole) << "split at byte " << cut;
+    }
+}
+
+TEST(JsonRpc, EachFaultOfAReplyIsNamed) {
+    const std::string deep = std::string(70, '[') + std::string(70, ']');
+    const struct {
+        std::string reply;
+        const char* mustSay;
+    } cases[] = {
+        {R"({"jsonrpc":"2.0","id":1,"result":{"return":1}} x)", "JSON inválido (dados depois do fim do JSON)"},
+        {R"({"jsonrpc":"2.0","id":1,"result":{"return":)" + deep + "}}", "JSON inválido"},
+        {R"({"jsonrpc":"2.0","jsonrpc":"2.0","id":1,"result":{"return":1}})", "\"jsonrpc\" aparece mais de uma vez"},
+        {R"({"jsonrpc":"2.0","id":1,"result":{"return":1,"return":2}})", "\"return\" aparece mais de uma vez"},
+        {R"({"jsonrpc":"2.0","id":1,"result":{"return":1,"refs":{"1":"a","1":"b"}}})", "\"1\" de \"refs\""},
+        {R"({"jsonrpc":"2.0","id":18446744073709551615,"result":{"return":1}})", "\"id\" não é um número inteiro"},
+        {R"({"jsonrpc":"2.0","id":1.5,"result":{"return":1}})", "\"id\" não é um número inteiro"},
+        {R"({"jsonrpc":"2.0","result":{"return":1}})", "falta o membro \"id\""},
+        {R"({"jsonrpc":"2.0","id":1,"result":{"return":1e400}})", "número fora do intervalo"},
+        {R"({"jsonrpc":"2.0","id":1,"result":{"return":{"$date":9e9}}})", "\"$date\" fora das datas"},
+        {R"({"jsonrpc":"2.0","id":1,"result":{"return":1,"refs":{"1":-1e999}}})", "valor de \"refs\" inválido"},
+        {R"({"jsonrpc":"2.0","id":1,"result":{"return":1,"refs":{"1":{"$date":"x"}}}})",
+         "\"$date\" deve ser um número"},
+        {R"({"jsonrpc":"2.0","id":1,"result":{"return":1,"refs":{"1":{"$date":1,"x":2}}}})",
+         "objeto não é um valor tipado"},
+        {R"({"jsonrpc":"2.0","id":1,"result":{"return":1,"refs":{"1":[1]}}})", "lista não é um valor tipado"},
+        {R"({"jsonrpc":"2.0","id":1,"result":{"return":1,"refs":[]}})", "\"refs\" não é um objeto"},
+        {R"({"jsonrpc":"2.0","id":1,"result":{"return":1,"refs":{"-1":1}}})", "posição de argumento"},
+        {R"({"jsonrpc":"2.0","id":1,"error":{"code":1.5,"message":"m"}})", "\"error\" sem \"code\" inteiro"},
+        {R"({"jsonrpc":"2.0","id":1,"result":[]})", "falta \"result\" com \"return\""},
+    };
+    for (const auto& c : cases) {
+        const std::string error = protocolErrorOf(c.reply);
+        EXPECT_EQ(error.rfind("Resposta inválida do servidor: ", 0), 0u) << c.reply << "\n  gave: " << error;
+        EXPECT_NE(error.find(c.mustSay), std::string::npos) << c.reply << "\n  gave: " << error;
+    }
+    const wire::RpcReply date = wire::parseReply(R"({"jsonrpc":"2.0","id":null,"result":{"return":{"$date":46009}}})");
+    EXPECT_EQ(date.returnValue.value<TDateTime>(), TDateTime(46009))
+        << "{\"$date\": n} alone is a date, not an envelope";
+    EXPECT_EQ(date.id, 0);
 }

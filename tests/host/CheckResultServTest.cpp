@@ -1,16 +1,14 @@
 #include "host/CheckResultServ.h"
 
 #include "platform/core/TClientDataSet.h"
-
-#include <boost/json/parse.hpp>
+#include "platform/core/wire/ReplyDecoder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-OleVariant replyOf(const char* json) {
-    return toOleVariant(JsonDocumentRef(std::make_shared<const boost::json::value>(boost::json::parse(json))));
-}
+// The envelope as a remote call gives it: read, its packets decoded.
+OleVariant replyOf(const char* json) { return toOleVariant(wire::parseEnvelope(json, nullptr)); }
 
 const char* const kTwoTables =
     R"({"ok": true, "data": [
@@ -32,9 +30,9 @@ std::string errorOf(const OleVariant& reply, bool raise, int index) {
 
 TEST(CheckResultServ, GivesThePacketOfAGoodReplyReadyToLoad) {
     const OleVariant packet = CheckResultServ(replyOf(kTwoTables), true, 0);
-    const JsonDocumentRef* ref = jsonRefOf(packet);
-    ASSERT_NE(ref, nullptr);
-    ASSERT_TRUE(ref->value().is_object());
+    const TDataPacket* decoded = packetOf(packet);
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_EQ(decoded->fields().size(), 2u);
 
     TClientDataSet cds;
     new TStringField(&cds, QStringLiteral("CDFILIAL"), 4);
@@ -44,9 +42,9 @@ TEST(CheckResultServ, GivesThePacketOfAGoodReplyReadyToLoad) {
     EXPECT_EQ(cds.FieldByName(QStringLiteral("NMFILIAL"))->AsString(), QStringLiteral("Matriz"));
 
     const OleVariant secondPacket = CheckResultServ(replyOf(kTwoTables), true, 1);
-    const JsonDocumentRef* second = jsonRefOf(secondPacket);
+    const TDataPacket* second = packetOf(secondPacket);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->value().as_object().at("rows").as_array().size(), 1u);
+    EXPECT_EQ(second->rowCount(), 1);
 }
 
 TEST(CheckResultServ, AnErrorEnvelopeRaisesTheServersMessageOrGivesNull) {
@@ -69,6 +67,8 @@ TEST(CheckResultServ, AMalformedReplyIsAlwaysAnError) {
         replyOf(R"({"ok": true, "data": {"fields": []}})"),
         replyOf(R"({"ok": true, "data": [7]})"),
         replyOf(R"({"ok": false})"),
+        replyOf(R"({"ok": true, "ok": true, "data": []})"),
+        replyOf(R"({"ok": true, "data": [], "data": []})"),
     };
     for (const OleVariant& reply : cases) {
         for (bool raise : {true, false}) {
@@ -87,5 +87,5 @@ TEST(CheckResultServ, AMissingTableIndexIsAnError) {
 
 TEST(CheckResultServ, AcceptsTheReplyAsJsonText) {
     const OleVariant packet = CheckResultServ(OleVariant(QString::fromUtf8(kTwoTables)), true, 0);
-    ASSERT_NE(jsonRefOf(packet), nullptr);
+    ASSERT_NE(packetOf(packet), nullptr);
 }

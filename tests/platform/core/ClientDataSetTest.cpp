@@ -274,6 +274,19 @@ TEST_F(CalcFieldsTest, ComputesOnlyTheRowsThatAreRead) {
     EXPECT_EQ(calcCalls, 2) << "a new load drops the cache";
 }
 
+TEST_F(CalcFieldsTest, EachRowGetsItsOwnValuesWhileTheKeptRowsStartOver) {
+    loadRows(3000);
+    const int field = conclusao->Index();
+    std::vector<int> rows;
+    for (int row = 0; row < 3000; ++row)
+        rows.push_back(row);
+    for (int row = 2999; row >= 0; row -= 3)  // back again, skipping: rows kept, dropped and computed anew
+        rows.push_back(row);
+    for (int row : rows)
+        ASSERT_TRUE(cds.displayTextAt(row, field).endsWith(" - OPERADOR " + QString::number(row)))
+            << "row " << row << " shows " << cds.displayTextAt(row, field).toStdString();
+}
+
 TEST_F(CalcFieldsTest, ClearedAndUnsetOutputsAreNullAndDataFieldsAreReadOnly) {
     PacketBuilder p;
     p.field("NMOPERCONCL", "string", 40)

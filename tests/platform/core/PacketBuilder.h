@@ -4,12 +4,12 @@
 
 #include <boost/json.hpp>
 
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/core/OleVariant.h"
+#include "platform/core/PacketDecoder.h"
 
 // Builds data packets for tests: descriptors first, then rows of JSON cells.
 class PacketBuilder {
@@ -26,9 +26,8 @@ public:
         return *this;
     }
     boost::json::value json() const { return boost::json::object{{"fields", m_fields}, {"rows", m_rows}}; }
-    OleVariant packet() const {
-        return toOleVariant(JsonDocumentRef(std::make_shared<const boost::json::value>(json())));
-    }
+    // Decoded into columns, as CheckResultServ gives a packet.
+    OleVariant packet() const { return toOleVariant(decodePacket(boost::json::serialize(json()), nullptr)); }
     QByteArray text() const { return QByteArray::fromStdString(boost::json::serialize(json())); }
 
 private:

@@ -2,6 +2,7 @@
 #include "RemoteErrorOf.h"
 
 #include "platform/core/OleVariant.h"
+#include "platform/core/wire/ReplyEnvelope.h"
 #include "platform/widgets/RemoteDispatch.h"
 
 #include <QTcpServer>
@@ -76,9 +77,9 @@ TEST_F(RemoteObjectTest, positionalTypedArgumentsGoOutAndByReferenceValuesComeBa
     EXPECT_EQ(start, TDateTime(38052.25));
     EXPECT_EQ(situation, "S");
     EXPECT_EQ(branch, "0001");
-    const JsonDocumentRef* envelope = jsonRefOf(result);
-    ASSERT_NE(envelope, nullptr) << "an object result stays parsed JSON";
-    EXPECT_TRUE(envelope->value().as_object().at("ok").as_bool());
+    const wire::ReplyEnvelope* envelope = envelopeOf(result);
+    ASSERT_NE(envelope, nullptr) << "an object result is the reply envelope, read";
+    EXPECT_EQ(envelope->ok, true);
 }
 
 struct BadReplyCase {

@@ -1,4 +1,4 @@
-#include "appserver/DemoInit.h"
+#include "appserver/DatabaseSetup.h"
 
 #include "appserver/CallLog.h"
 #include "db/DemoData.h"
@@ -20,6 +20,10 @@ struct ConnectionCleanup {
         QSqlDatabase::removeDatabase(name);
     }
 };
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void logSummary(const DemoSummary& summary, double seconds) {
     calllog::info(QStringLiteral("dados de demonstração criados em %1 s: %2 grupos de filiais, %3 filiais, "
@@ -56,5 +60,24 @@ void initDemoDatabase(const DatabaseConfig& config, int scale) {
     options.today = Date();
     options.scale = scale;
     const DemoSummary summary = fillDemoDatabase(db, config.dialect(), options);
-    logSummary(summary, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    logSummary(summary, secondsSince(started));
+}
+
+void upgradeOlderDatabase(const DatabaseConfig& config) {
+    if (config.dialect() == SqlDialect::SQLite && !QFileInfo::exists(config.sqlitePath()))
+        return;
+    const ConnectionCleanup cleanup{QStringLiteral("appserver-upgrade")};
+    QSqlDatabase db = config.addConnection(cleanup.name, DatabaseConfig::Access::ReadWrite);
+    if (!db.open()) {
+        calllog::info(QStringLiteral("esquema de %1 não verificado: %2").arg(config.redacted(), db.lastError().text()));
+        return;
+    }
+    if (!schema::isOlder(db, config.dialect()))
+        return;
+    calllog::info(QStringLiteral("atualizando o esquema de %1, feito por uma versão anterior").arg(config.redacted()));
+    const auto started = std::chrono::steady_clock::now();
+    if (schema::upgrade(db, config.dialect()))
+        calllog::info(QStringLiteral("esquema atualizado em %1 s: o registro de atividades traz a ordem da atividade "
+                                     "e os índices que faltavam foram criados")
+                          .arg(secondsSince(started), 0, 'f', 1));
 }

@@ -1,0 +1,268 @@
+// The activity query on both engines: the same rows in the same order as the
+// query of the build before the order index, no engine sorting them, and a
+// database of that older build brought to the new schema.
+#include "tests/appserver/RpcTestHelpers.h"
+#include "tests/appserver/TestDatabase.h"
+#include "tests/appserver/TestHttpClient.h"
+#include "tests/support/AppServerProcess.h"
+
+#include "appserver/ActivityFilter.h"
+#include "db/Schema.h"
+#include "platform/core/TDateTime.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The query as the build before the order index wrote it.
+const QString kOlderQuery =
+    QStringLiteral("SELECT L.DTLOGATIVFILIAL, L.DTPROCESSA, A.NMATIVIDADEFILIAL, P.NMPROCESSOFILIAL,"
+                   " OC.NMOPERADOR, OV.NMOPERADOR, L.DSLOGATIVFILIAL, OA.NMOPERADOR, RO.NMOPERADOR, RG.DSGRUPOPER,"
+                   " L.DTCONCLUSAO, L.DTVALIDACAO, L.CDFILIAL, A.NRORDENAATIVIDADE, L.NRATIVIDADEFILIAL,"
+                   " L.NRRESPATIVFILIAL, L.DTATUALIZACAO"
+                   " FROM LOGATIVFILIAL L"
+                   " JOIN ATIVIDADEFILIAL A ON A.NRATIVIDADEFILIAL = L.NRATIVIDADEFILIAL"
+                   " JOIN PROCESSOFILIAL P ON P.NRPROCESSOFILIAL = A.NRPROCESSOFILIAL"
+                   " JOIN RESPATIVFILIAL R ON R.NRRESPATIVFILIAL = L.NRRESPATIVFILIAL"
+                   " LEFT JOIN OPERADOR RO ON RO.CDOPERADOR = R.CDOPERADOR"
+                   " LEFT JOIN GRUPOPER RG ON RG.CDGRUPOPER = R.CDGRUPOPER"
+                   " LEFT JOIN OPERADOR OC ON OC.CDOPERADOR = L.CDOPERCONCL"
+                   " LEFT JOIN OPERADOR OV ON OV.CDOPERADOR = L.CDOPERVALID"
+                   " LEFT JOIN OPERADOR OA ON OA.CDOPERADOR = L.CDOPERATU"
+                   " WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?"
+                   " ORDER BY L.DTLOGATIVFILIAL, A.NRORDENAATIVIDADE, L.NRLOGATIVFILIAL");
+
+// The activity log as the older build made it.
+const QString kOlderLog = QStringLiteral(
+    "CREATE TABLE LOGATIVFILIAL_ANTIGA ("
+    " NRLOGATIVFILIAL INTEGER NOT NULL PRIMARY KEY,"
+    " CDFILIAL VARCHAR(4) NOT NULL REFERENCES FILIAL (CDFILIAL),"
+    " NRATIVIDADEFILIAL INTEGER NOT NULL REFERENCES ATIVIDADEFILIAL (NRATIVIDADEFILIAL),"
+    " NRRESPATIVFILIAL INTEGER NOT NULL REFERENCES RESPATIVFILIAL (NRRESPATIVFILIAL),"
+    " DTLOGATIVFILIAL DOUBLE PRECISION NOT NULL, DTPROCESSA DOUBLE PRECISION, DSLOGATIVFILIAL VARCHAR(4000),"
+    " CDOPERCONCL VARCHAR(12) REFERENCES OPERADOR (CDOPERADOR), DTCONCLUSAO DOUBLE PRECISION,"
+    " CDOPERVALID VARCHAR(12) REFERENCES OPERADOR (CDOPERADOR), DTVALIDACAO DOUBLE PRECISION,"
+    " CDOPERATU VARCHAR(12) REFERENCES OPERADOR (CDOPERADOR), DTATUALIZACAO DOUBLE PRECISION)");
+const QString kOlderLogColumns = QStringLiteral(
+    "NRLOGATIVFILIAL, CDFILIAL, NRATIVIDADEFILIAL, NRRESPATIVFILIAL, DTLOGATIVFILIAL, DTPROCESSA, DSLOGATIVFILIAL,"
+    " CDOPERCONCL, DTCONCLUSAO, CDOPERVALID, DTVALIDACAO, CDOPERATU, DTATUALIZACAO");
+
+void exec(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+}
+
+// Every row of a query, every column as text, in the order it gave them.
+std::vector<QStringList> rowsOf(QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (values.isEmpty()) {
+        EXPECT_TRUE(query.exec(sql)) << query.lastError().text().toStdString() << " in " << sql.toStdString();
+    } else {
+        EXPECT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString() << " in " << sql.toStdString();
+    }
+    std::vector<QStringList> rows;
+    while (query.next()) {
+        QStringList row;
+        for (int c = 0; c < query.record().count(); ++c)
+            row << (query.isNull(c) ? QStringLiteral("<null>") : query.value(c).toString());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+ActivityFilter filterFor(const QString& branch, double first, double last, const QString& processes = "T",
+                         const QString& concluded = "T") {
+    return ActivityFilter::fromArguments(
+        {branch, QVariant::fromValue(TDateTime(first)), QVariant::fromValue(TDateTime(last)), processes, concluded,
+         QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T")});
+}
+
+SqlDialect dialectOf(Backend backend) {
+    return backend == Backend::SQLite ? SqlDialect::SQLite : SqlDialect::PostgreSQL;
+}
+
+// The query with its values written in: PostgreSQL explains no prepared
+// statement. The values are the test's own.
+QString withValues(QString sql, const QVariantList& values) {
+    for (const QVariant& value : values) {
+        const QString literal = value.metaType().id() == QMetaType::QString
+                                    ? "'" + value.toString().replace('\'', QStringLiteral("''")) + "'"
+                                    : QString::number(value.toDouble(), 'g', 17);
+        sql.replace(sql.indexOf('?'), 1, literal);
+    }
+    return sql;
+}
+
+// The plan of a query, one line per step.
+QStringList planOf(QSqlDatabase& db, Backend backend, const BoundSql& bound) {
+    QStringList plan;
+    const QString explain =
+        backend == Backend::SQLite ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ");
+    for (const QStringList& row : rowsOf(db, explain + withValues(bound.sql, bound.values), {}))
+        plan << row.join(' ');
+    return plan;
+}
+
+class ActivityQueryTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (!TestDatabase::available(GetParam()))
+            GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+        database = std::make_unique<TestDatabase>(GetParam());
+    }
+    SqlDialect dialect() const { return dialectOf(GetParam()); }
+
+    std::unique_ptr<TestDatabase> database;
+};
+
+TEST_P(ActivityQueryTest, GivesTheRowsOfTheOlderQueryInTheSameOrder) {
+    database->createDemo();
+    QSqlDatabase db = database->open();
+    const double today = std::trunc(Date().Value);
+    // Every branch over a week, and one over its whole log (operators and
+    // groups answer for its activities by turns).
+    struct Case {
+        QString branch;
+        double first;
+    };
+    std::vector<Case> cases;
+    for (int branch = 1; branch <= 12; ++branch)
+        cases.push_back({QStringLiteral("%1").arg(branch, 4, 10, QChar('0')), today - 6});
+    cases.push_back({QStringLiteral("0001"), today - 800});
+    std::size_t compared = 0;
+    for (const Case& c : cases) {
+        const BoundSql bound = activitySql(filterFor(c.branch, c.first, today), dialect());
+        const std::vector<QStringList> rows = rowsOf(db, bound.sql, bound.values);
+        ASSERT_EQ(rows, rowsOf(db, kOlderQuery, bound.values))
+            << "branch " << c.branch.toStdString() << " from day " << c.first;
+        compared += rows.size();
+    }
+    EXPECT_GT(compared, 4500u) << "the comparison must cover a branch's whole log";
+}
+
+TEST_P(ActivityQueryTest, NoEngineSortsTheRowsOfABranchAndPeriod) {
+    database->createDemo();
+    QSqlDatabase db = database->open();
+    const double today = std::trunc(Date().Value);
+    const QStringList plan = planOf(db, GetParam(), activitySql(filterFor("0001", today - 6, today), dialect()));
+    const QString text = plan.join('\n');
+    if (GetParam() == Backend::SQLite) {
+        EXPECT_FALSE(text.contains("TEMP B-TREE")) << text.toStdString();
+        EXPECT_TRUE(text.contains("USING INDEX IX_LOGATIVFILIAL_ORDEM")) << text.toStdString();
+        EXPECT_EQ(text.count("USING COVERING INDEX IX_OPERADOR_NOME"), 4) << text.toStdString();
+        EXPECT_TRUE(text.contains("USING COVERING INDEX IX_GRUPOPER_DESCRICAO")) << text.toStdString();
+        // A filter adds conditions, never a sort.
+        const QString filtered =
+            planOf(db, GetParam(), activitySql(filterFor("0001", today - 6, today, "[\"1\",\"2\"]", "S"), dialect()))
+                .join('\n');
+        EXPECT_FALSE(filtered.contains("TEMP B-TREE")) << filtered.toStdString();
+    } else {
+        EXPECT_FALSE(text.contains("Sort")) << text.toStdString();
+        EXPECT_TRUE(text.contains("ix_logativfilial_ordem")) << text.toStdString();
+    }
+}
+
+// The fixture made into a database of the older build: the log without the
+// activity order, its old index, none of the new ones.
+void makeOlder(QSqlDatabase& db) {
+    exec(db, kOlderLog);
+    exec(db, QStringLiteral("INSERT INTO LOGATIVFILIAL_ANTIGA SELECT %1 FROM LOGATIVFILIAL").arg(kOlderLogColumns));
+    exec(db, QStringLiteral("DROP TABLE LOGATIVFILIAL"));
+    exec(db, QStringLiteral("ALTER TABLE LOGATIVFILIAL_ANTIGA RENAME TO LOGATIVFILIAL"));
+    exec(db, QStringLiteral("CREATE INDEX IX_LOGATIVFILIAL_FILIAL_DATA ON LOGATIVFILIAL (CDFILIAL, DTLOGATIVFILIAL)"));
+    for (const char* index : {"UQ_ATIVIDADEFILIAL_ORDEM", "IX_OPERADOR_NOME", "IX_GRUPOPER_DESCRICAO"})
+        exec(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+}
+
+const QString kEveryLogEntry = QStringLiteral("SELECT %1 FROM LOGATIVFILIAL ORDER BY NRLOGATIVFILIAL");
+
+TEST_P(ActivityQueryTest, AnOlderDatabaseGetsTheActivityOrderAndTheIndexes) {
+    database->createFixture();
+    QSqlDatabase db = database->open();
+    makeOlder(db);
+    const std::vector<QStringList> entries = rowsOf(db, kEveryLogEntry.arg(kOlderLogColumns), {});
+    ASSERT_TRUE(schema::isOlder(db, dialect()));
+
+    ASSERT_TRUE(schema::upgrade(db, dialect()));
+    EXPECT_FALSE(schema::isOlder(db, dialect()));
+    EXPECT_EQ(rowsOf(db, kEveryLogEntry.arg(kOlderLogColumns), {}), entries) << "the upgrade must keep every entry";
+    EXPECT_EQ(rowsOf(db,
+                     "SELECT COUNT(*) FROM LOGATIVFILIAL L JOIN ATIVIDADEFILIAL A"
+                     " ON A.NRATIVIDADEFILIAL = L.NRATIVIDADEFILIAL AND A.NRORDENAATIVIDADE = L.NRORDENAATIVIDADE",
+                     {}),
+              std::vector<QStringList>{{QString::number(entries.size())}})
+        << "every entry carries its activity's order";
+    QStringList indexes;
+    for (const QStringList& row :
+         rowsOf(db,
+                GetParam() == Backend::SQLite
+                    ? "SELECT upper(name) FROM sqlite_master WHERE type = 'index'"
+                    : "SELECT upper(indexname) FROM pg_indexes WHERE schemaname = current_schema()",
+                {}))
+        indexes << row.front();
+    for (const char* index :
+         {"IX_LOGATIVFILIAL_ORDEM", "UQ_ATIVIDADEFILIAL_ORDEM", "IX_OPERADOR_NOME", "IX_GRUPOPER_DESCRICAO"})
+        EXPECT_TRUE(indexes.contains(QLatin1String(index)))
+            << index << " missing from " << indexes.join(' ').toStdString();
+    EXPECT_FALSE(indexes.contains(QStringLiteral("IX_LOGATIVFILIAL_FILIAL_DATA"))) << "the older index is replaced";
+    const BoundSql bound = activitySql(filterFor("0001", kFixtureDay - 1, kFixtureDay + 2), dialect());
+    EXPECT_EQ(rowsOf(db, bound.sql, bound.values), rowsOf(db, kOlderQuery, bound.values))
+        << "the upgraded database must answer the query as before";
+    EXPECT_FALSE(schema::upgrade(db, dialect())) << "a second upgrade has nothing to do";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ActivityQueryTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL"; });
+
+// SQLite holds no foreign key to its word: an entry may cite an activity that
+// is gone. The upgrade then refuses and changes nothing.
+TEST(ActivityQueryUpgrade, AnEntryWithoutItsActivityStopsTheUpgrade) {
+    TestDatabase database(Backend::SQLite);
+    database.createFixture();
+    QSqlDatabase db = database.open();
+    makeOlder(db);
+    exec(db, QStringLiteral("UPDATE LOGATIVFILIAL SET NRATIVIDADEFILIAL = 999 WHERE NRLOGATIVFILIAL = 3"));
+    try {
+        schema::upgrade(db, SqlDialect::SQLite);
+        FAIL() << "an entry without its activity must stop the upgrade";
+    } catch (const DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("1 entradas do registro de atividades citam uma atividade que não existe"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(schema::isOlder(db, SqlDialect::SQLite)) << "the database must stay as it was";
+    EXPECT_EQ(rowsOf(db, "SELECT COUNT(*) FROM LOGATIVFILIAL", {}), std::vector<QStringList>{{"9"}});
+}
+
+// The server brings the older file up to date when it starts, and serves it.
+TEST(ActivityQueryUpgrade, TheServerUpgradesAnOlderDatabaseWhenItStarts) {
+    TestDatabase database(Backend::SQLite);
+    database.createFixture();
+    {
+        QSqlDatabase db = database.open();
+        makeOlder(db);
+        db.close();
+    }
+    AppServerProcess::Options options;
+    options.database = database.url();
+    options.initDemo = false;
+    AppServerProcess server(options);
+    server.start();
+    EXPECT_TRUE(server.log().contains("esquema atualizado")) << server.log().toStdString();
+    TestHttpClient client(server.port());
+    const boost::json::value reply =
+        client.call(rpctest::kTarget, rpctest::activitiesRequest("0001", kFixtureDay, kFixtureDay + 2));
+    EXPECT_EQ(rpctest::packetOf(reply).at("rows").as_array().size(), 6u) << boost::json::serialize(reply);
+}
+
+}  // namespace
