@@ -22,13 +22,17 @@ struct DayAndTime {
     qint64 msOfDay = 0;
 };
 
-// 01/01/0001 .. 31/12/9999; anything else (or not finite) is no date.
-bool representable(TDateTime value) {
-    return std::isfinite(value.Value) && value.Value > -693595.0 && value.Value < 2958466.0;
-}
+// The calendar a value may name; anything outside (or not finite) is no date.
+const QDate kFirstDay(1, 1, 1);
+const QDate kLastDay(9999, 12, 31);
+// No value this many days from the epoch falls inside the calendar; checked
+// first, it keeps the day count far from what QDate can hold.
+constexpr double kFarOutside = 4e6;
 
+// The day is the one the value names once rounded to the millisecond, so a
+// value a hair below 01/01/10000 is outside too; an invalid date when outside.
 DayAndTime split(TDateTime value) {
-    if (!representable(value))
+    if (!std::isfinite(value.Value) || std::fabs(value.Value) > kFarOutside)
         return {};
     const double whole = std::trunc(value.Value);
     qint64 ms = std::llround(std::fabs(value.Value - whole) * kMsPerDay);
@@ -37,7 +41,10 @@ DayAndTime split(TDateTime value) {
         ms -= kMsPerDay;
         days += 1;
     }
-    return {epoch().addDays(days), ms};
+    const QDate date = epoch().addDays(days);
+    if (date < kFirstDay || date > kLastDay)
+        return {};
+    return {date, ms};
 }
 
 double timeFraction(qint64 msOfDay) { return static_cast<double>(msOfDay) / kMsPerDay; }
@@ -65,7 +72,7 @@ QString padded(qint64 n, int width) { return QString::number(n).rightJustified(w
 // Formats one date-time according to a pattern, token by token.
 class Formatter {
 public:
-    Formatter(const QString& pattern, TDateTime value) : m_pattern(pattern), m_parts(split(value)) {}
+    Formatter(const QString& pattern, DayAndTime parts) : m_pattern(pattern), m_parts(parts) {}
 
     QString run() {
         while (m_pos < m_pattern.size()) {
@@ -160,15 +167,17 @@ TDateTime Date() { return FromQDate(currentClock()().date()); }
 TDateTime Now() { return FromQDateTime(currentClock()()); }
 
 int DayOfWeek(TDateTime value) {
-    if (!representable(value))
+    const QDate date = split(value).date;
+    if (!date.isValid())
         throw std::invalid_argument("data fora do intervalo");
-    return split(value).date.dayOfWeek() % 7 + 1;
+    return date.dayOfWeek() % 7 + 1;
 }
 
 QString FormatDateTime(const QString& pattern, TDateTime value) {
-    if (!representable(value))
+    const DayAndTime parts = split(value);
+    if (!parts.date.isValid())
         return {};
-    return Formatter(pattern, value).run();
+    return Formatter(pattern, parts).run();
 }
 
 TDateTime EncodeDate(int year, int month, int day) {
