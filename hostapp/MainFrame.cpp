@@ -2,6 +2,7 @@
 
 #include "hostapp/ModuleHost.h"
 #include "platform/widgets/HandlerBoundary.h"
+#include "platform/widgets/TApplication.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -17,6 +18,9 @@ const QString managementModule = QStringLiteral("KPU51200");
 MainFrame::MainFrame(ModuleHost& modules, QWidget* parent) : QMainWindow(parent), m_modules(modules) {
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Sistema de Gestão da Unidade"));
+    // Every message box carries the frame's title, taken now: a maximised MDI
+    // child adds its own to the frame's later.
+    Application->setTitle(windowTitle());
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setObjectName(QStringLiteral("mdiPrincipal"));
     m_mdiArea->setBackground(QColor(128, 128, 128));

@@ -11,6 +11,7 @@
 #include "host/TfrmFiltroPadrao.h"
 #include "host/TfrmPadraoGrid.h"
 #include "platform/core/TClientDataSet.h"
+#include "platform/widgets/TApplication.h"
 #include "platform/widgets/TDBGrid.h"
 #include "platform/widgets/TDataSource.h"
 
@@ -171,19 +172,22 @@ class FilterScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        Application->setTitle(kTitle);
         screen.setPresetFilePath(file());
         screen.show();
         screen.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     }
+    void TearDown() override { Application->setTitle({}); }
     QString file() const { return dir.filePath(QStringLiteral("filtros.json")); }
 
     // `overwrite`: the answer to the overwrite question, when one is expected.
     void saveAs(const QString& name, std::optional<bool> overwrite = std::nullopt) {
-        whenModal<QInputDialog>([name, overwrite](QInputDialog* d) {
+        whenModal<QInputDialog>([this, name, overwrite](QInputDialog* d) {
             d->setTextValue(name);
             if (overwrite) {
-                whenModal<QMessageBox>([answer = *overwrite](QMessageBox* ask) {
+                whenModal<QMessageBox>([this, answer = *overwrite](QMessageBox* ask) {
+                    questionTitles << ask->windowTitle();
                     ask->button(answer ? QMessageBox::Yes : QMessageBox::No)->click();
                 });
             }
@@ -199,8 +203,10 @@ protected:
         QTest::mouseClick(screen.btfLoadOpc, Qt::LeftButton);
     }
 
+    static inline const QString kTitle = QStringLiteral("Sistema de teste");
     QTemporaryDir dir;
     FilterScreen screen;
+    QStringList questionTitles;  // of the message boxes answered, in order
 };
 
 }  // namespace
@@ -259,6 +265,7 @@ TEST_F(FilterScreenTest, OverwritingAsksFirst) {
     saveAs(QStringLiteral("A"), true);
     EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).preset(QStringLiteral("A")).options,
               QStringList{QStringLiteral("stFilial=dois")});
+    EXPECT_EQ(questionTitles, QStringList({kTitle, kTitle})) << "the question carries the application's title";
 }
 
 TEST_F(FilterScreenTest, CancellingTheLoadEndsTheDerivedHandlerToo) {
@@ -271,14 +278,18 @@ TEST_F(FilterScreenTest, CancellingTheLoadEndsTheDerivedHandlerToo) {
 TEST_F(FilterScreenTest, DeleteRemovesThePresetAfterAsking) {
     saveAs(QStringLiteral("A"));
     saveAs(QStringLiteral("B"));
-    whenModal<QInputDialog>([](QInputDialog* d) {
+    whenModal<QInputDialog>([this](QInputDialog* d) {
         d->setTextValue(QStringLiteral("A"));
-        whenModal<QMessageBox>([](QMessageBox* ask) { ask->button(QMessageBox::Yes)->click(); });
+        whenModal<QMessageBox>([this](QMessageBox* ask) {
+            questionTitles << ask->windowTitle();
+            ask->button(QMessageBox::Yes)->click();
+        });
         d->accept();
     });
     QTest::mouseClick(screen.btfDeleteOpc, Qt::LeftButton);
     EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).names(), QStringList{QStringLiteral("B")});
     EXPECT_EQ(screen.cdsCarregaOpcoes->RecordCount(), 2) << "the names offered were those saved";
+    EXPECT_EQ(questionTitles, QStringList({kTitle})) << "the question carries the application's title";
 }
 
 TEST_F(FilterScreenTest, ADamagedFileIsReportedAndSavingKeepsItAside) {

@@ -3,8 +3,15 @@
 
 #include "hostapp/FrameScreenshot.h"
 #include "hostapp/HostOptions.h"
+#include "hostapp/MainFrame.h"
+#include "hostapp/ModuleHost.h"
 
 #include "tests/support/AppServerProcess.h"
+#include "tests/support/ModalDriver.h"
+
+#include "host/MensErro.h"
+#include "platform/widgets/EAbort.h"
+#include "platform/widgets/TApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,6 +54,19 @@ TEST(HostOptions, OpensInOrderAndRefusesWhatItDoesNotKnow) {
             EXPECT_NE(std::string(e.what()).find(b.mentions), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(MainFrame, ErrorBoxesCarryTheFramesTitle) {
+    ModuleHost modules{QStringList()};
+    const MainFrame frame{modules};
+    QString title;
+    whenModal<QMessageBox>([&title](QMessageBox* box) {
+        title = box->windowTitle();
+        box->accept();
+    });
+    EXPECT_THROW(MensErro(QStringLiteral("Falha de teste"), true), EAbort);
+    EXPECT_EQ(title, "Sistema de Gestão da Unidade") << "never the program's file name";
+    EXPECT_EQ(Application->Title(), frame.windowTitle());
 }
 
 TEST(FrameScreenshot, ComposesTheDialogsOverTheFrame) {

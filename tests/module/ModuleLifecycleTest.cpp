@@ -174,7 +174,8 @@ TEST_F(ModuleLifecycle, NoServerStillOpensTheScreenAndTheFilterComesLater) {
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_TRUE(screen()->isVisible());
     ASSERT_EQ(errors.texts.size(), 1) << "the failed connection is reported once";
-    EXPECT_TRUE(errors.texts[0].contains("127.0.0.1:1")) << qPrintable(errors.texts[0]);
+    EXPECT_EQ(errors.texts[0], "Não foi possível conectar ao servidor de aplicação (127.0.0.1:1): conexão recusada")
+        << "one sentence, without the remote object's name";
     EXPECT_FALSE(boCriado) << "the start-up ended before the filter screen";
     EXPECT_FALSE(screen()->cdsFiliais->Active());
 }
