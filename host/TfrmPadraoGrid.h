@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/HostExport.h"
+#include "host/ScreenKeys.h"
 #include "host/TButtonFlat.h"
 #include "platform/widgets/TForm.h"
 
@@ -23,9 +24,10 @@ class TDBText;
 //
 // Base behaviour: sbtProcurar searches the focused grid's dataset (Procura);
 // sbtVerificar reopens dtsPadrao's dataset; sbtFechar closes the screen, and
-// closing frees it (caFree); sbtAjuda shows the screen's code and caption.
-// dbgPadraoKeyDown: Ctrl+F searches, F5 refreshes. dbgPadraoKeyPress: Enter
-// moves to the next row. dtsPadraoStateChange enables mnuConfirmar and
+// closing frees it (caFree); sbtAjuda (and F1, actAjuda) shows the screen's
+// code, caption and keys (keyHelp). dbgPadraoKeyDown runs the grid keys of
+// gridKeys(): Ctrl+F searches, F5 refreshes. dbgPadraoKeyPress: a letter goes
+// to the next row that starts with it. dtsPadraoStateChange enables mnuConfirmar and
 // mnuCancelar while a record is being inserted or edited and the other
 // maintenance items otherwise. mnuListagem and sbtImprimir write the main
 // list to a PDF file.
@@ -65,6 +67,14 @@ public:
     TDBNavigator* dbnPadrao;
 
     TDataSource* dtsPadrao;
+    QAction* actAjuda;  // F1
+
+    // The keys the grids' key handler answers; a screen adds its own here, so
+    // that the help lists them.
+    ScreenKeys& gridKeys() { return m_gridKeys; }
+    // Every key of the screen for its help: the shortcuts of its actions and
+    // of its MDI window, then the grid keys.
+    QList<KeyHelpLine> keyHelp() const;
 
     void FormCreate(QObject* Sender) override;
     void FormClose(QObject* Sender, TCloseAction& Action) override;
@@ -91,4 +101,7 @@ private:
     void buildPage();
     void buildNavigator();
     void bindHandlers();
+    void bindGridKeys();
+
+    ScreenKeys m_gridKeys;
 };

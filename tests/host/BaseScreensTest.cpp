@@ -104,6 +104,41 @@ TEST(TfrmPadraoGrid, HandlersAreBoundByName) {
     EXPECT_EQ(form.refreshedBy, form.sbtVerificar) << "F5 in the grid refreshes";
 }
 
+TEST(TfrmPadraoGrid, TheHelpListsAGridKeyExactlyWhileTheKeyWorks) {
+    BrowseScreen form;
+    TClientDataSet cds;
+    fillBranches(cds);
+    form.dtsPadrao->SetDataSet(&cds);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const auto listedKeys = [&form] {
+        QStringList keys;
+        for (const KeyHelpLine& line : form.keyHelp())
+            keys << line.keys;
+        return keys;
+    };
+    EXPECT_EQ(listedKeys(), QStringList({"F1", "Tab, Shift+Tab", "Letras"})) << "refresh and search are disabled";
+    form.dbgPadrao->setFocus();
+    QTest::keyClick(form.dbgPadrao, Qt::Key_F5);
+    EXPECT_EQ(form.refreshedBy, nullptr) << "a key the help does not list does nothing";
+
+    form.sbtVerificar->setEnabled(true);
+    EXPECT_EQ(listedKeys(), QStringList({"F1", "F5", "Tab, Shift+Tab", "Letras"}));
+    QTest::keyClick(form.dbgPadrao, Qt::Key_F5);
+    EXPECT_EQ(form.refreshedBy, form.sbtVerificar);
+
+    QString help;
+    whenModal<QMessageBox>([&help](QMessageBox* box) {
+        help = box->objectName() + QLatin1Char(':') + box->text();
+        box->accept();
+    });
+    QTest::keyClick(form.dbgPadrao, Qt::Key_F1);
+    EXPECT_TRUE(help.startsWith(QLatin1String("dlgAjuda:"))) << "F1 opens the help: " << help.toStdString();
+    for (const char* text : {"F5", "Atualizar", "Letras"})
+        EXPECT_TRUE(help.contains(QLatin1String(text))) << text << " in " << help.toStdString();
+}
+
 TEST(TfrmPadraoGrid, StatusPanelAndNavigatorFollowTheCurrentRow) {
     TfrmPadraoGrid form;
     TClientDataSet cds;
