@@ -401,6 +401,23 @@ TEST(AppServerOptionsTest, RefusesBadOptionsWithAClearMessage) {
     }
 }
 
+TEST(AppServerOptionsTest, VersionAndHelpAnswerAndExit) {
+    QProcess version;
+    version.start(AppServerProcess::binaryPath(), {"--version"});
+    ASSERT_TRUE(version.waitForFinished(30000));
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_EQ(version.readAllStandardOutput(), QByteArray("appserver " PROJECT_VERSION_TEXT "\n"))
+        << "the version is the project's, from CMake";
+
+    QProcess help;
+    help.start(AppServerProcess::binaryPath(), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(30000));
+    EXPECT_EQ(help.exitCode(), 0);
+    const QByteArray usage = help.readAllStandardOutput();
+    for (const char* option : {"--listen", "--database", "--init-demo", "--version"})
+        EXPECT_TRUE(usage.contains(option)) << option << " missing from: " << usage.toStdString();
+}
+
 class AppServerDatabaseTest : public ::testing::TestWithParam<Backend> {};
 
 // Starts with a database that is not there, then makes it appear.

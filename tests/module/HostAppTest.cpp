@@ -143,6 +143,37 @@ TEST_F(HostAppRun, AnErrorStillOpenDoesNotHoldThePictureBack) {
     ASSERT_FALSE(picture.isNull());
 }
 
+TEST_F(HostAppRun, HelpAndVersionAnswerWithoutADisplay) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    struct Case {
+        QStringList arguments;
+        QString starts;
+    };
+    const Case cases[] = {
+        {{"--version"}, QStringLiteral("hostapp %1\n").arg(QStringLiteral(PROJECT_VERSION_TEXT))},
+        {{"--help"}, QStringLiteral("Uso: hostapp [opções]")},
+        {{"--server", "127.0.0.1:1", "-h"}, QStringLiteral("Uso: hostapp [opções]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.arguments.join(' ')));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(hostapp(), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.startsWith(c.starts)) << out.toStdString();
+        if (c.arguments.contains(QLatin1String("--help"))) {
+            for (const char* option : {"--open", "--server", "--database", "--call-timeout-ms", "--settings",
+                                       "--module-path", "--screenshot", "--version"})
+                EXPECT_TRUE(out.contains(QLatin1String(option))) << option << " missing from the usage";
+        }
+    }
+}
+
 TEST_F(HostAppRun, AnUnknownOptionStopsTheHostWithAMessage) {
     QProcess process;
     process.start(hostapp(), {"--abrir", "KPU51200"});
