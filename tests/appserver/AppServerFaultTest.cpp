@@ -15,12 +15,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace json = boost::json;
 using namespace rpctest;
@@ -456,6 +458,67 @@ TEST_P(AppServerDatabaseTest, UnavailableDatabaseIsAnErrorReplyAndTheServerRecov
     ASSERT_EQ(envelopeOf(up).at("ok"), true)
         << "the server must recover when the database returns: " << json::serialize(up);
     EXPECT_EQ(packetOf(up).at("rows").as_array().size(), 3u);
+}
+
+// A database the server could never serve from stops it before it listens.
+TEST_P(AppServerDatabaseTest, ADatabaseWithoutTheSchemaIsRefusedAtStart) {
+    if (!TestDatabase::available(GetParam()))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    struct Case {
+        const char* what;
+        std::function<QString(TestDatabase&)> prepare;  // gives the --database argument
+        const char* message;
+    };
+    const auto run = [](const QString& sql) {
+        return [sql](TestDatabase& database) {
+            QSqlDatabase db = database.open();
+            for (const QString& statement : sql.split(';'))
+                EXPECT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
+            db.close();
+            return database.url();
+        };
+    };
+    std::vector<Case> cases = {
+        {"another program's database", run("CREATE TABLE clientes (id INTEGER)"),
+         "não tem o esquema do servidor de aplicação (faltam as tabelas GRUPOFILIAL, FILIAL, PROCESSOFILIAL, "
+         "ATIVIDADEFILIAL, OPERADOR, GRUPOPER, RESPATIVFILIAL, LOGATIVFILIAL)"},
+        {"the schema without its activity log",
+         [&run](TestDatabase& database) {
+             database.createFixture();
+             return run("DROP TABLE LOGATIVFILIAL")(database);
+         },
+         "(faltam as tabelas LOGATIVFILIAL)"},
+    };
+    if (GetParam() == Backend::SQLite) {
+        cases.push_back({"a file that is not a database",
+                         [](TestDatabase& database) {
+                             QFile file(database.config().sqlitePath());
+                             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                             file.write("isto não é um banco de dados\n");
+                             return database.url();
+                         },
+                         "não é um banco de dados SQLite legível (file is not a database)"});
+        cases.push_back({"a folder",
+                         [](TestDatabase& database) {
+                             QDir().mkpath(database.config().sqlitePath());
+                             return database.url();
+                         },
+                         "é uma pasta, não um arquivo de banco de dados"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDatabase database(GetParam());
+        const QString url = c.prepare(database);
+        const QByteArray before = fileHash(database.config().sqlitePath());
+        QProcess server;
+        server.start(AppServerProcess::binaryPath(), {"--listen", "127.0.0.1:0", "--database", url});
+        ASSERT_TRUE(server.waitForFinished(30000)) << "the server must stop, not serve";
+        const QString log = QString::fromUtf8(server.readAllStandardError());
+        EXPECT_EQ(server.exitCode(), 3) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.message))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QLatin1String("escutando"))) << "refused before listening";
+        EXPECT_EQ(fileHash(database.config().sqlitePath()), before) << "nothing changed";
+    }
 }
 
 TEST_P(AppServerDatabaseTest, LogNamesEveryCallAndNeverThePassword) {
