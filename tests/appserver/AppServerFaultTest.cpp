@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -401,6 +402,24 @@ TEST(AppServerOptionsTest, RefusesBadOptionsWithAClearMessage) {
         EXPECT_TRUE(error.contains(QLatin1String(c.message))) << error.toStdString();
         EXPECT_FALSE(error.contains(QLatin1String("s3nh4"))) << "a refused password is not echoed";
     }
+}
+
+TEST(AppServerOptionsTest, APortInUseIsOneClearLine) {
+    AppServerProcess first;
+    first.start();
+    QTemporaryDir dir;
+    QProcess second;
+    second.start(AppServerProcess::binaryPath(),
+                 {"--listen", QStringLiteral("127.0.0.1:%1").arg(first.port()), "--database",
+                  QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("x.sqlite"))});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    const QString error = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(error.contains(
+        QStringLiteral("não foi possível escutar em 127.0.0.1:%1: a porta já está em uso").arg(first.port())))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QLatin1String("boost"))) << "no library text for the operator";
+    EXPECT_TRUE(first.isRunning());
 }
 
 TEST(AppServerOptionsTest, VersionAndHelpAnswerAndExit) {
