@@ -83,20 +83,23 @@ TEST_F(ProcuraTest, DefaultsToTheFocusedGridColumnAndMovesTheGrid) {
     // Typed straight away, as a user does: the cursor waits in the text, and
     // Enter finds.
     QString offered;
-    QWidget* focusedAtOpen = nullptr;
-    const ModalWatch watch([](QWidget& w) { return qobject_cast<TfrmProcura*>(&w) && w.isActiveWindow(); },
-                           [&](QWidget& w) {
-                               auto* d = qobject_cast<TfrmProcura*>(&w);
-                               offered = d->cbxCampo->currentText();
-                               focusedAtOpen = QApplication::focusWidget();
-                               QTest::keyClicks(focusedAtOpen, QStringLiteral("extremo"));
-                               QTest::keyClick(focusedAtOpen, Qt::Key_Return);
-                               QTest::mouseClick(d->btnFechar, Qt::LeftButton);
-                           });
+    QString focusedAtOpen;
+    const ModalWatch watch(
+        [](QWidget& w) {
+            return qobject_cast<TfrmProcura*>(&w) && w.isActiveWindow() && w.isAncestorOf(QApplication::focusWidget());
+        },
+        [&](QWidget& w) {
+            auto* d = qobject_cast<TfrmProcura*>(&w);
+            offered = d->cbxCampo->currentText();
+            QWidget* focused = QApplication::focusWidget();
+            focusedAtOpen = focused->objectName();
+            QTest::keyClicks(focused, QStringLiteral("extremo"));
+            QTest::keyClick(focused, Qt::Key_Return);
+            QTest::mouseClick(d->btnFechar, Qt::LeftButton);
+        });
     Procura(&cds);
     ASSERT_TRUE(watch.answered());
-    ASSERT_NE(focusedAtOpen, nullptr);
-    EXPECT_EQ(focusedAtOpen->objectName(), QStringLiteral("edtTexto")) << "the search opens in the text to search";
+    EXPECT_EQ(focusedAtOpen, QStringLiteral("edtTexto")) << "the search opens in the text to search";
     EXPECT_EQ(offered, QStringLiteral("Nome"));
     EXPECT_EQ(cds.RecNo(), 4);
     EXPECT_EQ(grid.currentIndex().row(), 3) << "the found row is the grid's row too";
