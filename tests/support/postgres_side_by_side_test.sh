@@ -20,8 +20,11 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 answers() { [ "$(psql "$1" -XtAc 'SELECT 1' 2>/dev/null)" = 1 ]; }
 
-a=$(server a start)
-b=$(server b start)
+# Both at once, as two runs of ./test.sh start theirs.
+server a start >"$work/a.url" &
+server b start >"$work/b.url"
+wait $! || fail "the first server did not start"
+a=$(cat "$work/a.url") b=$(cat "$work/b.url")
 [ "$a" != "$b" ] || fail "both servers got the same address: $a"
 answers "$a" || fail "the first server does not answer"
 answers "$b" || fail "the second server does not answer"
