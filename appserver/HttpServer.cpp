@@ -12,16 +12,37 @@ namespace {
 
 constexpr std::chrono::milliseconds kAcceptRetryDelay{50};
 
+// The operator's message for a listening socket that could not be set up.
+[[noreturn]] void failToListen(const tcp::endpoint& endpoint, const boost::system::error_code& ec) {
+    const std::string address =
+        endpoint.address().is_v6() ? "[" + endpoint.address().to_string() + "]" : endpoint.address().to_string();
+    std::string why = ec.message();
+    if (ec == asio::error::address_in_use)
+        why = "a porta já está em uso (outro programa escuta nela)";
+    else if (ec == asio::error::access_denied)
+        why = "permissão negada (portas abaixo de 1024 exigem privilégio)";
+    else if (ec == boost::system::errc::address_not_available)
+        why = "o endereço não é desta máquina";
+    throw std::runtime_error("não foi possível escutar em " + address + ":" + std::to_string(endpoint.port()) + ": " +
+                             why);
+}
+
 }  // namespace
 
 HttpServer::HttpServer(asio::io_context& ioc, const tcp::endpoint& endpoint, HttpLimits limits, Handler handler,
                        Refusal refusal)
     : m_ioc(ioc), m_acceptor(asio::make_strand(ioc)), m_acceptRetry(m_acceptor.get_executor()), m_limits(limits),
       m_handler(std::move(handler)), m_refusal(std::move(refusal)) {
-    m_acceptor.open(endpoint.protocol());
-    m_acceptor.set_option(asio::socket_base::reuse_address(true));
-    m_acceptor.bind(endpoint);
-    m_acceptor.listen(asio::socket_base::max_listen_connections);
+    boost::system::error_code ec;
+    m_acceptor.open(endpoint.protocol(), ec);
+    if (!ec)
+        m_acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec)
+        m_acceptor.bind(endpoint, ec);
+    if (!ec)
+        m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec)
+        failToListen(endpoint, ec);
 }
 
 tcp::endpoint HttpServer::localEndpoint() const { return m_acceptor.local_endpoint(); }

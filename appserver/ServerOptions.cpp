@@ -40,6 +40,7 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Servidor de aplicação (JSON-RPC 2.0 sobre HTTP/1.1)"));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {"listen", "Endereço e porta de escuta.", "ADDR:PORT", kDefaultListen},
         {"database",
@@ -70,9 +71,11 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
-    if (parser.isSet("help")) {
+    if (parser.isSet("help") || parser.isSet("version")) {
         ServerOptions options;
-        options.help = parser.helpText();
+        options.help = parser.isSet("help")
+                           ? parser.helpText()
+                           : QStringLiteral("appserver %1\n").arg(QStringLiteral(PROJECT_VERSION_TEXT));
         return options;
     }
     if (!parser.positionalArguments().isEmpty())

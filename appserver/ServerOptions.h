@@ -15,7 +15,7 @@ struct ServerOptions {
     AppServerSettings settings;
     bool initDemo = false;
     int demoScale = 1;
-    std::optional<QString> help;  // set for --help: print it and exit
+    std::optional<QString> help;  // set for --help and --version: print it and exit
 
     // From the command line; throws OptionsError saying which option is wrong.
     static ServerOptions parse(const QStringList& arguments);

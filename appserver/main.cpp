@@ -1,6 +1,7 @@
 #include "appserver/AppServer.h"
 #include "appserver/CallLog.h"
 #include "appserver/DatabaseSetup.h"
+#include "appserver/DatabaseStartupCheck.h"
 #include "appserver/ServerOptions.h"
 #include "db/Schema.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
     try {
         if (options.initDemo)
             initDemoDatabase(options.settings.database, options.demoScale);
+        checkDatabaseAtStartup(options.settings.database);
         upgradeOlderDatabase(options.settings.database);
         AppServer server(options.settings);
         server.run();

@@ -2,6 +2,7 @@
 
 #include "db/SchemaText.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -20,6 +21,18 @@ QStringList statements() {
             result.append(statement.trimmed());
     }
     return result;
+}
+
+QStringList tableNames() {
+    static const QRegularExpression createTable(QStringLiteral("^CREATE TABLE (\\w+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (const QString& statement : statements()) {
+        const QRegularExpressionMatch match = createTable.match(statement);
+        if (match.hasMatch())
+            names << match.captured(1);
+    }
+    return names;
 }
 
 void create(QSqlDatabase& db) {

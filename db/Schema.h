@@ -19,6 +19,9 @@ QStringList statements();
 // Creates every table and index; throws DatabaseError naming the statement.
 void create(QSqlDatabase& db);
 
+// The tables the schema creates, in its order.
+QStringList tableNames();
+
 // The names of the tables the database already holds (ours or anyone's).
 QStringList existingTables(QSqlDatabase& db, SqlDialect dialect);
 

@@ -80,6 +80,9 @@ TfrmProcura::TfrmProcura(TDataSet* dataSet, const QString& initialField, QWidget
     layout->addWidget(lblResultado);
     layout->addLayout(buttons);
 
+    // The field is already chosen; what the user types first is the text.
+    edtTexto->setFocus();
+
     connectHandler(btnLocalizar, &QPushButton::clicked, this, [this] { findFirst(); });
     connectHandler(btnProximo, &QPushButton::clicked, this, [this] { findNext(); });
     connect(btnFechar, &QPushButton::clicked, this, &QDialog::reject);

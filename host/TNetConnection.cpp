@@ -1,11 +1,10 @@
 #include "host/TNetConnection.h"
 
 #include "platform/widgets/EAbort.h"
+#include "platform/widgets/ERemoteError.h"
 
 #include "host/HostSettings.h"
 #include "host/MensErro.h"
-
-#include <QStringList>
 
 TNetConnection::TNetConnection(QObject* owner) : QObject(owner), m_remote(std::make_unique<RemoteObject>()) {
     // Host and Port follow the server in use, and so does the next opening.
@@ -47,19 +46,17 @@ void TNetConnection::open() {
         const HostSettings settings = HostSettings::load();
         servers = settings.serversFrom({Host, Port});
         m_remote->open(servers, ServerName, settings.callTimeoutMs);
+    } catch (const ERemoteError& e) {
+        // Already one sentence that names each server tried and why it failed.
+        failOpen(e.text());
     } catch (const std::exception& e) {
-        failOpen(servers.isEmpty() ? ServerList{{Host, Port}} : servers, QString::fromUtf8(e.what()));
+        const QString server = Host.isEmpty() ? QString() : QLatin1Char(' ') + ServerAddress{Host, Port}.text();
+        failOpen(QStringLiteral("Não foi possível conectar ao servidor de aplicação%1: %2")
+                     .arg(server, QString::fromUtf8(e.what())));
     }
 }
 
-void TNetConnection::failOpen(const ServerList& servers, const QString& cause) {
-    QStringList names;
-    for (const ServerAddress& server : servers)
-        names << server.text();
-    const QString text = QStringLiteral("Não foi possível conectar %1 %2 (%3).\n%4")
-                             .arg(names.size() > 1 ? QStringLiteral("aos servidores de aplicação")
-                                                   : QStringLiteral("ao servidor de aplicação"),
-                                  names.join(QStringLiteral(", ")), ServerName, cause);
+void TNetConnection::failOpen(const QString& text) {
     if (ThrowException)
         throw ENetConnectionError(text.toStdString());
     MensErro(text, true);

@@ -52,7 +52,7 @@ public:
 
 private:
     void open();
-    [[noreturn]] void failOpen(const ServerList& servers, const QString& cause);
+    [[noreturn]] void failOpen(const QString& text);
 
     std::unique_ptr<RemoteObject> m_remote;
 };

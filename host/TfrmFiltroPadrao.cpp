@@ -8,6 +8,7 @@
 #include "platform/core/TClientDataSet.h"
 #include "platform/widgets/EAbort.h"
 #include "platform/widgets/HandlerBoundary.h"
+#include "platform/widgets/TApplication.h"
 #include "platform/widgets/TScreen.h"
 
 #include <QApplication>
@@ -305,7 +306,7 @@ void TfrmFiltroPadrao::btfSaveOpcClick(QObject*) {
     const bool exists = store.contains(name);
     reportProblems(store);
     if (exists) {
-        QMessageBox ask(QMessageBox::Question, QStringLiteral("Salvar filtro"),
+        QMessageBox ask(QMessageBox::Question, Application->Title(),
                         QStringLiteral("Já existe um filtro salvo com o nome \"%1\". Deseja substituí-lo?").arg(name),
                         QMessageBox::Yes | QMessageBox::No, this);
         ask.setObjectName(QStringLiteral("dlgSubstituirFiltro"));
@@ -336,7 +337,7 @@ void TfrmFiltroPadrao::btfDeleteOpcClick(QObject*) {
     if (name.isEmpty())
         return;
     ModalCursorScope defaultCursor;
-    QMessageBox ask(QMessageBox::Question, QStringLiteral("Excluir filtro"),
+    QMessageBox ask(QMessageBox::Question, Application->Title(),
                     QStringLiteral("Excluir o filtro salvo \"%1\"?").arg(name), QMessageBox::Yes | QMessageBox::No,
                     this);
     ask.setObjectName(QStringLiteral("dlgExcluirFiltro"));

@@ -11,6 +11,7 @@
 #include "platform/core/TDataSet.h"
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/SharedProxyStyle.h"
+#include "platform/widgets/TApplication.h"
 #include "platform/widgets/TDBGrid.h"
 #include "platform/widgets/TDataSource.h"
 
@@ -22,6 +23,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -162,7 +164,7 @@ void TfrmPadraoGrid::buildToolbar() {
     sbtImprimir = toolButton(panMenu, QStringLiteral("sbtImprimir"), QStyle::SP_DialogSaveButton,
                              QStringLiteral("Imprimir a lista em PDF"), 77);
     sbtAjuda =
-        toolButton(panMenu, QStringLiteral("sbtAjuda"), QStyle::SP_DialogHelpButton, QStringLiteral("Ajuda"), 113);
+        toolButton(panMenu, QStringLiteral("sbtAjuda"), QStyle::SP_DialogHelpButton, QStringLiteral("Ajuda (F1)"), 113);
     sbtFechar =
         toolButton(panMenu, QStringLiteral("sbtFechar"), QStyle::SP_DialogCloseButton, QStringLiteral("Fechar"), 149);
     sbtProcurar->setEnabled(false);
@@ -245,11 +247,44 @@ void TfrmPadraoGrid::bindHandlers() {
         dbgPadraoKeyDown(s, key, shift);
     };
     dbgPadrao->OnKeyPress = [this](QObject* s, QChar& key) { dbgPadraoKeyPress(s, key); };
+    actAjuda = new QAction(QStringLiteral("Ajuda"), this);
+    actAjuda->setObjectName(QStringLiteral("actAjuda"));
+    actAjuda->setShortcut(QKeySequence(Qt::Key_F1));
+    actAjuda->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(actAjuda);
+    connectHandler(actAjuda, &QAction::triggered, this, [this] { sbtAjudaClick(sbtAjuda); });
     connectHandler(mnuListagem, &QAction::triggered, this, [this] { sbtImprimirClick(mnuListagem); });
     connectHandler(mnuIncluir, &QAction::triggered, this, [this] { mnuIncluirClick(mnuIncluir); });
     connectHandler(mnuAlterar, &QAction::triggered, this, [this] { mnuAlterarClick(mnuAlterar); });
     connectHandler(mnuCancelar, &QAction::triggered, this, [this] { mnuCancelarClick(mnuCancelar); });
     connectHandler(mnuConfirmar, &QAction::triggered, this, [this] { mnuConfirmarClick(mnuConfirmar); });
+    bindGridKeys();
+}
+
+void TfrmPadraoGrid::bindGridKeys() {
+    m_gridKeys.add(
+        QKeyCombination(Qt::ControlModifier, Qt::Key_F), QStringLiteral("Procurar na lista"),
+        [this](QObject* grid) {
+            gridOf(grid)->setFocus();
+            sbtProcurarClick(sbtProcurar);
+        },
+        [this] { return sbtProcurar->isEnabled(); });
+    m_gridKeys.add(
+        QKeyCombination(Qt::Key_F5), QStringLiteral("Atualizar"), [this](QObject*) { sbtVerificarClick(sbtVerificar); },
+        [this] { return sbtVerificar->isEnabled(); });
+    m_gridKeys.describe(QStringLiteral("Tab, Shift+Tab"), QStringLiteral("Ir à próxima ou à anterior célula da lista"));
+    m_gridKeys.describe(QStringLiteral("Ctrl+Tab, Ctrl+Shift+Tab"),
+                        QStringLiteral("Sair da lista para o próximo ou o anterior controle"));
+    m_gridKeys.describe(QStringLiteral("Letras"),
+                        QStringLiteral("Ir à primeira linha cuja coluna atual começa com as letras digitadas em "
+                                       "sequência; a mesma letra repetida vai à próxima linha que começa com ela"));
+}
+
+QList<KeyHelpLine> TfrmPadraoGrid::keyHelp() const {
+    QList<KeyHelpLine> lines = shortcutsOf(this);
+    if (QMdiSubWindow* window = mdiSubWindow(); window && window->systemMenu())
+        lines += shortcutsOf(window->systemMenu());
+    return lines + m_gridKeys.helpLines();
 }
 
 void TfrmPadraoGrid::setUpKeyboard() {
@@ -315,10 +350,17 @@ void TfrmPadraoGrid::sbtVerificarClick(QObject*) {
 }
 
 void TfrmPadraoGrid::sbtAjudaClick(QObject*) {
-    QMessageBox::information(this, QStringLiteral("Ajuda"),
-                             QStringLiteral("%1 — %2\n\nF5: atualizar\nCtrl+F: procurar na lista\n"
-                                            "Digitar uma letra na lista: ir à próxima linha que começa com ela")
-                                 .arg(lblCodTela->text(), windowTitle()));
+    QString rows;
+    for (const KeyHelpLine& line : keyHelp())
+        rows += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                    .arg(line.keys.toHtmlEscaped(), line.description.toHtmlEscaped());
+    QMessageBox help(QMessageBox::Information, Application->Title(),
+                     QStringLiteral("<p>%1 — %2</p><p>Teclas desta tela:</p><table cellspacing=\"3\">%3</table>")
+                         .arg(lblCodTela->text().toHtmlEscaped(), windowTitle().toHtmlEscaped(), rows),
+                     QMessageBox::Ok, this);
+    help.setObjectName(QStringLiteral("dlgAjuda"));
+    help.setTextFormat(Qt::RichText);
+    help.exec();
 }
 
 void TfrmPadraoGrid::sbtImprimirClick(QObject*) {
@@ -359,14 +401,8 @@ void TfrmPadraoGrid::dtsPadraoStateChange(QObject*) {
 }
 
 void TfrmPadraoGrid::dbgPadraoKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift) {
-    if (Key == Qt::Key_F && Shift == Qt::ControlModifier && sbtProcurar->isEnabled()) {
+    if (m_gridKeys.run(Sender, QKeyCombination(Shift, Qt::Key(Key))))
         Key = 0;
-        gridOf(Sender)->setFocus();
-        sbtProcurarClick(sbtProcurar);
-    } else if (Key == Qt::Key_F5 && Shift == Qt::NoModifier && sbtVerificar->isEnabled()) {
-        Key = 0;
-        sbtVerificarClick(sbtVerificar);
-    }
 }
 
 void TfrmPadraoGrid::dbgPadraoKeyPress(QObject* Sender, QChar& Key) {

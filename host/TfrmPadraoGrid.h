@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/HostExport.h"
+#include "host/ScreenKeys.h"
 #include "host/TButtonFlat.h"
 #include "platform/widgets/TForm.h"
 
@@ -23,13 +24,15 @@ class TDBText;
 //
 // Base behaviour: sbtProcurar searches the focused grid's dataset (Procura);
 // sbtVerificar reopens dtsPadrao's dataset; sbtFechar closes the screen, and
-// closing frees it (caFree); sbtAjuda shows the screen's code and caption.
-// FormCreate keeps the screen's layout per user (FormLayout).
-// dbgPadraoKeyDown: Ctrl+F searches, F5 refreshes. dbgPadraoKeyPress: letters
-// typed in quick succession go to the row whose current column starts with
-// them. The tab order runs from the list to the toolbar and the navigator. dtsPadraoStateChange enables mnuConfirmar
-// and mnuCancelar while a record is being inserted or edited and the other maintenance items otherwise. mnuListagem and
-// sbtImprimir write the main list to a PDF file.
+// closing frees it (caFree); sbtAjuda (and F1, actAjuda) shows the screen's
+// code, caption and keys (keyHelp). FormCreate keeps the screen's layout per
+// user (FormLayout). dbgPadraoKeyDown runs the grid keys of gridKeys(): Ctrl+F
+// searches, F5 refreshes. dbgPadraoKeyPress: letters typed in quick succession
+// go to the row whose current column starts with them. The tab order runs from
+// the list to the toolbar and the navigator. dtsPadraoStateChange enables
+// mnuConfirmar and mnuCancelar while a record is being inserted or edited and
+// the other maintenance items otherwise. mnuListagem and sbtImprimir write the
+// main list to a PDF file.
 class HOST_EXPORT TfrmPadraoGrid : public TForm {
     Q_OBJECT
 public:
@@ -66,6 +69,14 @@ public:
     TDBNavigator* dbnPadrao;
 
     TDataSource* dtsPadrao;
+    QAction* actAjuda;  // F1
+
+    // The keys the grids' key handler answers; a screen adds its own here, so
+    // that the help lists them.
+    ScreenKeys& gridKeys() { return m_gridKeys; }
+    // Every key of the screen for its help: the shortcuts of its actions and
+    // of its MDI window, then the grid keys.
+    QList<KeyHelpLine> keyHelp() const;
 
     void FormCreate(QObject* Sender) override;
     void FormClose(QObject* Sender, TCloseAction& Action) override;
@@ -97,4 +108,7 @@ private:
     void buildNavigator();
     void bindHandlers();
     void setUpKeyboard();
+    void bindGridKeys();
+
+    ScreenKeys m_gridKeys;
 };

@@ -8,6 +8,7 @@
 #include "host/FormLayout.h"
 #include "host/LayoutStore.h"
 #include "platform/widgets/HandlerBoundary.h"
+#include "platform/widgets/TApplication.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -29,6 +30,9 @@ const QSize frameAllowance(16, 48);
 MainFrame::MainFrame(ModuleHost& modules, QWidget* parent) : QMainWindow(parent), m_modules(modules) {
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Sistema de Gestão da Unidade"));
+    // Every message box carries the frame's title, taken now: a maximised MDI
+    // child adds its own to the frame's later.
+    Application->setTitle(windowTitle());
     m_mdiArea = new QMdiArea(this);
     m_mdiArea->setObjectName(QStringLiteral("mdiPrincipal"));
     m_mdiArea->setBackground(QColor(128, 128, 128));

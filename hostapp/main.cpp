@@ -33,6 +33,15 @@ HostOptions readOptions(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Answered before QApplication, which cannot start without a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const std::optional<QString> text = HostOptions::information(arguments)) {
+        std::fputs(text->toUtf8().constData(), stdout);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("hostapp"));
     QApplication::setOrganizationName(QStringLiteral("GerenciaProcessosUnidade"));

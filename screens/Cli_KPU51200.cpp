@@ -259,6 +259,13 @@ void TfrmGerenciaProcessoUnidade::FormClose(QObject* Sender, TCloseAction& Actio
 }
 
 void TfrmGerenciaProcessoUnidade::GetFiliaisTela(bool Manter) {
+    // A start-up that failed before the filter screen existed left FiltroAtual
+    // the zero record, which no load may send. The start-up apply creates the
+    // screen hidden, saves its defaults and comes back here to load.
+    if (!boCriado) {
+        CriaFiltroAtividades(QStringLiteral("NAO_MOSTRAR"));
+        return;
+    }
     updateStatusText();  // the filter in force from now on, also when the reload fails
     QString codigoSalvo;
     if (Manter)

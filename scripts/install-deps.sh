@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql
   libboost1.81-dev libboost-json1.81-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  postgresql libpq-dev sqlite3 libsqlite3-dev python3
+  postgresql libpq-dev sqlite3 libsqlite3-dev python3 curl
   xvfb xauth xdotool openbox x11-utils imagemagick
   fonts-dejavu-core fonts-liberation libgl-dev wrk
   clang libclang-rt-14-dev

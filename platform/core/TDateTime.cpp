@@ -22,6 +22,8 @@ struct DayAndTime {
     qint64 msOfDay = 0;
 };
 
+// The day is the one the value names once rounded to the millisecond (so a
+// value a hair below 01/01/10000 is outside too); an invalid date when outside.
 DayAndTime split(TDateTime value) {
     if (!platform::isRepresentable(value))
         return {};
@@ -60,7 +62,7 @@ QString padded(qint64 n, int width) { return QString::number(n).rightJustified(w
 // Formats one date-time according to a pattern, token by token.
 class Formatter {
 public:
-    Formatter(const QString& pattern, TDateTime value) : m_pattern(pattern), m_parts(split(value)) {}
+    Formatter(const QString& pattern, DayAndTime parts) : m_pattern(pattern), m_parts(parts) {}
 
     QString run() {
         while (m_pos < m_pattern.size()) {
@@ -155,15 +157,17 @@ TDateTime Date() { return FromQDate(currentClock()().date()); }
 TDateTime Now() { return FromQDateTime(currentClock()()); }
 
 int DayOfWeek(TDateTime value) {
-    if (!platform::isRepresentable(value))
+    const QDate date = split(value).date;
+    if (!date.isValid())
         throw std::invalid_argument("data fora do intervalo");
-    return split(value).date.dayOfWeek() % 7 + 1;
+    return date.dayOfWeek() % 7 + 1;
 }
 
 QString FormatDateTime(const QString& pattern, TDateTime value) {
-    if (!platform::isRepresentable(value))
+    const DayAndTime parts = split(value);
+    if (!parts.date.isValid())
         return {};
-    return Formatter(pattern, value).run();
+    return Formatter(pattern, parts).run();
 }
 
 TDateTime EncodeDate(int year, int month, int day) {

@@ -42,8 +42,12 @@ TDateTime FromQDate(QDate date);
 TDateTime FromQDateTime(const QDateTime& dateTime);  // wall-clock time of dateTime
 
 namespace platform {
-// Whether a value is a moment from 01/01/0001 to 31/12/9999 (finite, in range).
-inline bool isRepresentable(TDateTime value) { return value.Value > -693595.0 && value.Value < 2958466.0; }
+// Whether a value names a moment from 01/01/0001 00:00 to 31/12/9999 23:59:59.999
+// once rounded to the millisecond, as FormatDateTime reads it: -693594 is
+// 31/12/0000, and a value within half a millisecond of 2958466 is 01/01/10000.
+inline bool isRepresentable(TDateTime value) {
+    return value.Value > -693594.0 && value.Value < 2958466.0 - 0.5 / 86400000.0;
+}
 // "DD/MM/YYYY HH:NN:SS", or "DD/MM/YYYY" when the time of day is zero.
 QString dateTimeText(TDateTime value);
 // Reads "DD/MM/YYYY", "DD/MM/YYYY HH:NN" or "DD/MM/YYYY HH:NN:SS"; nullopt when not a valid moment.

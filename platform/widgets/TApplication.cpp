@@ -29,6 +29,10 @@ QMdiArea* TApplication::mdiArea() const {
     return m_mainForm ? qobject_cast<QMdiArea*>(m_mainForm->centralWidget()) : nullptr;
 }
 
+QString TApplication::Title() const { return m_title.isEmpty() ? QApplication::applicationDisplayName() : m_title; }
+
+void TApplication::setTitle(const QString& title) { m_title = title; }
+
 void TApplication::ShowException(const std::exception& e) { showError(QString::fromUtf8(e.what())); }
 
 void TApplication::showError(const QString& text) {
@@ -50,5 +54,5 @@ void TApplication::showErrorBox(const QString& text) {
     QWidget* parent = QApplication::activeWindow();
     if (!parent)
         parent = m_mainForm;
-    QMessageBox::critical(parent, QApplication::applicationDisplayName(), text);
+    QMessageBox::critical(parent, Title(), text);
 }

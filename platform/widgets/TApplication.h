@@ -45,6 +45,11 @@ public:
     void setMainForm(QMainWindow* mainForm);
     QMdiArea* mdiArea() const;
 
+    // The application's title, which every message box carries; until set,
+    // the program's display name.
+    QString Title() const;
+    void setTitle(const QString& title);
+
     void ShowException(const std::exception& e);
     void showError(const QString& text);
     // Replaces the message box, e.g. so that tests capture the texts. Empty = the box again.
@@ -55,6 +60,7 @@ private:
     void showErrorBox(const QString& text);
 
     QPointer<QMainWindow> m_mainForm;
+    QString m_title;
     QList<QPointer<QWidget>> m_forms;
     std::function<void(const QString&)> m_errorDisplay;
 };

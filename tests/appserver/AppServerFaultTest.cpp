@@ -15,12 +15,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace json = boost::json;
 using namespace rpctest;
@@ -270,7 +274,7 @@ TEST_F(AppServerFaultTest, SigtermFinishesTheCallInFlightAndExitsCleanly) {
     EXPECT_EQ(answer->result_int(), 200);
     EXPECT_FALSE(answer->keep_alive());
     EXPECT_EQ(packetOf(json::parse(answer->body())).at("rows").as_array().size(), 12u);
-    EXPECT_EQ(server->terminate(), 0) << server->log().toStdString();
+    EXPECT_EQ(server->waitForExit(), 0) << server->log().toStdString();
 }
 
 TEST_F(AppServerFaultTest, RequestsABrowserOrABadFramingWouldSendAreRefused) {
@@ -440,6 +444,41 @@ TEST(AppServerOptionsTest, RefusesBadOptionsWithAClearMessage) {
     }
 }
 
+TEST(AppServerOptionsTest, APortInUseIsOneClearLine) {
+    AppServerProcess first;
+    first.start();
+    QTemporaryDir dir;
+    QProcess second;
+    second.start(AppServerProcess::binaryPath(),
+                 {"--listen", QStringLiteral("127.0.0.1:%1").arg(first.port()), "--database",
+                  QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("x.sqlite"))});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    const QString error = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(error.contains(
+        QStringLiteral("não foi possível escutar em 127.0.0.1:%1: a porta já está em uso").arg(first.port())))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QLatin1String("boost"))) << "no library text for the operator";
+    EXPECT_TRUE(first.isRunning());
+}
+
+TEST(AppServerOptionsTest, VersionAndHelpAnswerAndExit) {
+    QProcess version;
+    version.start(AppServerProcess::binaryPath(), {"--version"});
+    ASSERT_TRUE(version.waitForFinished(30000));
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_EQ(version.readAllStandardOutput(), QByteArray("appserver " PROJECT_VERSION_TEXT "\n"))
+        << "the version is the project's, from CMake";
+
+    QProcess help;
+    help.start(AppServerProcess::binaryPath(), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(30000));
+    EXPECT_EQ(help.exitCode(), 0);
+    const QByteArray usage = help.readAllStandardOutput();
+    for (const char* option : {"--listen", "--database", "--init-demo", "--version"})
+        EXPECT_TRUE(usage.contains(option)) << option << " missing from: " << usage.toStdString();
+}
+
 class AppServerDatabaseTest : public ::testing::TestWithParam<Backend> {};
 
 // Starts with a database that is not there, then makes it appear.
@@ -478,6 +517,67 @@ TEST_P(AppServerDatabaseTest, UnavailableDatabaseIsAnErrorReplyAndTheServerRecov
     ASSERT_EQ(envelopeOf(up).at("ok"), true)
         << "the server must recover when the database returns: " << json::serialize(up);
     EXPECT_EQ(packetOf(up).at("rows").as_array().size(), 3u);
+}
+
+// A database the server could never serve from stops it before it listens.
+TEST_P(AppServerDatabaseTest, ADatabaseWithoutTheSchemaIsRefusedAtStart) {
+    if (!TestDatabase::available(GetParam()))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    struct Case {
+        const char* what;
+        std::function<QString(TestDatabase&)> prepare;  // gives the --database argument
+        const char* message;
+    };
+    const auto run = [](const QString& sql) {
+        return [sql](TestDatabase& database) {
+            QSqlDatabase db = database.open();
+            for (const QString& statement : sql.split(';'))
+                EXPECT_TRUE(QSqlQuery(db).exec(statement)) << statement.toStdString();
+            db.close();
+            return database.url();
+        };
+    };
+    std::vector<Case> cases = {
+        {"another program's database", run("CREATE TABLE clientes (id INTEGER)"),
+         "não tem o esquema do servidor de aplicação (faltam as tabelas GRUPOFILIAL, FILIAL, PROCESSOFILIAL, "
+         "ATIVIDADEFILIAL, OPERADOR, GRUPOPER, RESPATIVFILIAL, LOGATIVFILIAL)"},
+        {"the schema without its activity log",
+         [&run](TestDatabase& database) {
+             database.createFixture();
+             return run("DROP TABLE LOGATIVFILIAL")(database);
+         },
+         "(faltam as tabelas LOGATIVFILIAL)"},
+    };
+    if (GetParam() == Backend::SQLite) {
+        cases.push_back({"a file that is not a database",
+                         [](TestDatabase& database) {
+                             QFile file(database.config().sqlitePath());
+                             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                             file.write("isto não é um banco de dados\n");
+                             return database.url();
+                         },
+                         "não é um banco de dados SQLite legível (file is not a database)"});
+        cases.push_back({"a folder",
+                         [](TestDatabase& database) {
+                             QDir().mkpath(database.config().sqlitePath());
+                             return database.url();
+                         },
+                         "é uma pasta, não um arquivo de banco de dados"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDatabase database(GetParam());
+        const QString url = c.prepare(database);
+        const QByteArray before = fileHash(database.config().sqlitePath());
+        QProcess server;
+        server.start(AppServerProcess::binaryPath(), {"--listen", "127.0.0.1:0", "--database", url});
+        ASSERT_TRUE(server.waitForFinished(30000)) << "the server must stop, not serve";
+        const QString log = QString::fromUtf8(server.readAllStandardError());
+        EXPECT_EQ(server.exitCode(), 3) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.message))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QLatin1String("escutando"))) << "refused before listening";
+        EXPECT_EQ(fileHash(database.config().sqlitePath()), before) << "nothing changed";
+    }
 }
 
 TEST_P(AppServerDatabaseTest, LogNamesEveryCallAndNeverThePassword) {
@@ -519,26 +619,29 @@ TEST_P(AppServerDatabaseTest, ClientsReadWhatFailedInTheirTermsAndTheLogHasTheDe
         QString url;
         QStringList hidden;
         QString logged;
+        bool dropTablesOnceStarted = false;  // the server refuses to start on a database without them
     };
     QTemporaryDir dir;
-    TestDatabase withoutSchema(GetParam());
-    withoutSchema.open();  // exists, with no table
+    TestDatabase losesItsTables(GetParam());
+    losesItsTables.createFixture();
     std::vector<Case> cases;
     if (GetParam() == Backend::SQLite) {
         const QString missing = dir.filePath(QStringLiteral("sumiu.sqlite"));
-        const QString empty = withoutSchema.config().sqlitePath();
+        const QString path = losesItsTables.config().sqlitePath();
         cases.push_back({"sqlite:" + missing, {missing, "sumiu", "unable to open", "sqlite"}, "unable to open"});
-        cases.push_back({withoutSchema.url(), {empty, "no such table", "GRUPOFILIAL", "SELECT"}, "no such table"});
+        cases.push_back(
+            {losesItsTables.url(), {path, "no such table", "GRUPOFILIAL", "SELECT"}, "no such table", true});
     } else {
         const QString port = QString::number(unusedPort());
-        const DatabaseConfig config = withoutSchema.config();
+        const DatabaseConfig config = losesItsTables.config();
         cases.push_back({QStringLiteral("postgresql://postgres@127.0.0.1:%1/postgres").arg(port),
                          {"127.0.0.1", port, "postgres", "refused", "connection to server"},
                          "Connection refused"});
-        cases.push_back({withoutSchema.url(),
+        cases.push_back({losesItsTables.url(),
                          {config.databaseName(), "127.0.0.1", QString::number(config.endpoints().front().port),
                           "relation", "does not exist", "GRUPOFILIAL", "SELECT"},
-                         "does not exist"});
+                         "does not exist",
+                         true});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
@@ -547,6 +650,15 @@ TEST_P(AppServerDatabaseTest, ClientsReadWhatFailedInTheirTermsAndTheLogHasTheDe
         options.database = c.url;
         AppServerProcess server(options);
         server.start();
+        if (c.dropTablesOnceStarted) {
+            QSqlQuery drop(losesItsTables.open());
+            for (const char* table : {"FILIAL", "GRUPOFILIAL"})
+                ASSERT_TRUE(
+                    drop.exec(QStringLiteral("DROP TABLE %1%2")
+                                  .arg(QLatin1String(table),
+                                       GetParam() == Backend::PostgreSQL ? QStringLiteral(" CASCADE") : QString())))
+                    << drop.lastError().text().toStdString();
+        }
         TestHttpClient client(server.port());
         for (const std::string& body :
              {request("GetGrupoFilial"), request("GetFiliais", {ref(R"(["segredo-1"])"), ref("T")})}) {

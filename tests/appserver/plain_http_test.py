@@ -5,12 +5,11 @@ import datetime
 import http.client
 import json
 import os
-import signal
-import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+from appserver_process import AppServer
 
 APPSERVER = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/appserver"
 TARGET = "/KPU51200.rdmGerenciaProcessoUnidade"
@@ -25,25 +24,14 @@ class PlainHttpTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.TemporaryDirectory()
-        port_file = os.path.join(cls.dir.name, "port")
-        cls.server = subprocess.Popen(
-            [APPSERVER, "--init-demo", "--listen", "127.0.0.1:0", "--port-file", port_file,
-             "--database", "sqlite:" + os.path.join(cls.dir.name, "demo.sqlite")],
-            stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 60
-        while not (os.path.exists(port_file) and open(port_file).read().strip()):
-            if cls.server.poll() is not None or time.monotonic() > deadline:
-                raise RuntimeError("appserver did not start: " + cls.server.stderr.read().decode())
-            time.sleep(0.02)
-        cls.port = int(open(port_file).read())
-        cls.connection = http.client.HTTPConnection("127.0.0.1", cls.port, timeout=10)
+        cls.server = AppServer(APPSERVER, "sqlite:" + os.path.join(cls.dir.name, "demo.sqlite"), "--init-demo")
+        cls.server.__enter__()
+        cls.connection = http.client.HTTPConnection("127.0.0.1", cls.server.port, timeout=10)
 
     @classmethod
     def tearDownClass(cls):
         cls.connection.close()
-        cls.server.send_signal(signal.SIGTERM)
-        cls.server.wait(timeout=15)
-        cls.server.stderr.close()
+        cls.server.__exit__(None, None, None)
         cls.dir.cleanup()
 
     def post(self, body):

@@ -12,6 +12,7 @@
 #include "host/TfrmFiltroPadrao.h"
 #include "host/TfrmPadraoGrid.h"
 #include "platform/core/TClientDataSet.h"
+#include "platform/widgets/TApplication.h"
 #include "platform/widgets/TDBGrid.h"
 #include "platform/widgets/TDataSource.h"
 
@@ -108,6 +109,43 @@ TEST(TfrmPadraoGrid, HandlersAreBoundByName) {
     EXPECT_EQ(form.refreshedBy, form.sbtVerificar) << "F5 in the grid refreshes";
 }
 
+TEST(TfrmPadraoGrid, TheHelpListsAGridKeyExactlyWhileTheKeyWorks) {
+    BrowseScreen form;
+    TClientDataSet cds;
+    fillBranches(cds);
+    form.dtsPadrao->SetDataSet(&cds);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const auto listedKeys = [&form] {
+        QStringList keys;
+        for (const KeyHelpLine& line : form.keyHelp())
+            keys << line.keys;
+        return keys;
+    };
+    EXPECT_EQ(listedKeys(), QStringList({"F1", "F6", "Ctrl+C", "Tab, Shift+Tab", "Ctrl+Tab, Ctrl+Shift+Tab", "Letras"}))
+        << "refresh and search are disabled";
+    form.dbgPadrao->setFocus();
+    QTest::keyClick(form.dbgPadrao, Qt::Key_F5);
+    EXPECT_EQ(form.refreshedBy, nullptr) << "a key the help does not list does nothing";
+
+    form.sbtVerificar->setEnabled(true);
+    EXPECT_EQ(listedKeys(),
+              QStringList({"F1", "F6", "Ctrl+C", "F5", "Tab, Shift+Tab", "Ctrl+Tab, Ctrl+Shift+Tab", "Letras"}));
+    QTest::keyClick(form.dbgPadrao, Qt::Key_F5);
+    EXPECT_EQ(form.refreshedBy, form.sbtVerificar);
+
+    QString help;
+    whenModal<QMessageBox>([&help](QMessageBox* box) {
+        help = box->objectName() + QLatin1Char(':') + box->text();
+        box->accept();
+    });
+    QTest::keyClick(form.dbgPadrao, Qt::Key_F1);
+    EXPECT_TRUE(help.startsWith(QLatin1String("dlgAjuda:"))) << "F1 opens the help: " << help.toStdString();
+    for (const char* text : {"F5", "Atualizar", "Letras"})
+        EXPECT_TRUE(help.contains(QLatin1String(text))) << text << " in " << help.toStdString();
+}
+
 TEST(TfrmPadraoGrid, StatusPanelAndNavigatorFollowTheCurrentRow) {
     TfrmPadraoGrid form;
     TClientDataSet cds;
@@ -176,20 +214,23 @@ class FilterScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        Application->setTitle(kTitle);
         screen.setPresetFilePath(file());
         screen.show();
         screen.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
     }
+    void TearDown() override { Application->setTitle({}); }
     QString file() const { return dir.filePath(QStringLiteral("filtros.json")); }
 
     // `overwrite`: the answer to the overwrite question, when one is expected.
     void saveAs(const QString& name, std::optional<bool> overwrite = std::nullopt, bool relativePeriod = false) {
-        whenModal<PresetSaveDialog>([name, overwrite, relativePeriod](PresetSaveDialog* d) {
+        whenModal<PresetSaveDialog>([this, name, overwrite, relativePeriod](PresetSaveDialog* d) {
             d->edtNome->setText(name);
             d->chbPeriodoRelativo->setChecked(relativePeriod);
             if (overwrite) {
-                whenModal<QMessageBox>([answer = *overwrite](QMessageBox* ask) {
+                whenModal<QMessageBox>([this, answer = *overwrite](QMessageBox* ask) {
+                    questionTitles << ask->windowTitle();
                     ask->button(answer ? QMessageBox::Yes : QMessageBox::No)->click();
                 });
             }
@@ -205,8 +246,10 @@ protected:
         QTest::mouseClick(screen.btfLoadOpc, Qt::LeftButton);
     }
 
+    static inline const QString kTitle = QStringLiteral("Sistema de teste");
     QTemporaryDir dir;
     FilterScreen screen;
+    QStringList questionTitles;  // of the message boxes answered, in order
 };
 
 }  // namespace
@@ -265,6 +308,7 @@ TEST_F(FilterScreenTest, OverwritingAsksFirst) {
     saveAs(QStringLiteral("A"), true);
     EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).preset(QStringLiteral("A")).options,
               QStringList{QStringLiteral("stFilial=dois")});
+    EXPECT_EQ(questionTitles, QStringList({kTitle, kTitle})) << "the question carries the application's title";
 }
 
 TEST_F(FilterScreenTest, CancellingTheLoadEndsTheDerivedHandlerToo) {
@@ -277,14 +321,18 @@ TEST_F(FilterScreenTest, CancellingTheLoadEndsTheDerivedHandlerToo) {
 TEST_F(FilterScreenTest, DeleteRemovesThePresetAfterAsking) {
     saveAs(QStringLiteral("A"));
     saveAs(QStringLiteral("B"));
-    whenModal<QInputDialog>([](QInputDialog* d) {
+    whenModal<QInputDialog>([this](QInputDialog* d) {
         d->setTextValue(QStringLiteral("A"));
-        whenModal<QMessageBox>([](QMessageBox* ask) { ask->button(QMessageBox::Yes)->click(); });
+        whenModal<QMessageBox>([this](QMessageBox* ask) {
+            questionTitles << ask->windowTitle();
+            ask->button(QMessageBox::Yes)->click();
+        });
         d->accept();
     });
     QTest::mouseClick(screen.btfDeleteOpc, Qt::LeftButton);
     EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).names(), QStringList{QStringLiteral("B")});
     EXPECT_EQ(screen.cdsCarregaOpcoes->RecordCount(), 2) << "the names offered were those saved";
+    EXPECT_EQ(questionTitles, QStringList({kTitle})) << "the question carries the application's title";
 }
 
 TEST_F(FilterScreenTest, ADamagedFileIsReportedAndSavingKeepsItAside) {

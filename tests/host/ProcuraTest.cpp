@@ -6,6 +6,7 @@
 #include "platform/widgets/TDBGrid.h"
 #include "platform/widgets/TDataSource.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,15 +80,26 @@ TEST_F(ProcuraTest, DefaultsToTheFocusedGridColumnAndMovesTheGrid) {
     grid.setCurrentIndex(grid.model()->index(0, 1));
     ASSERT_EVENTUALLY(grid.hasFocus());
 
+    // Typed straight away, as a user does: the cursor waits in the text, and
+    // Enter finds.
     QString offered;
-    whenModal<TfrmProcura>([&](TfrmProcura* d) {
-        offered = d->cbxCampo->currentText();
-        d->edtTexto->setText(QStringLiteral("extremo"));
-        d->rbtInicio->setChecked(true);
-        QTest::mouseClick(d->btnLocalizar, Qt::LeftButton);
-        QTest::mouseClick(d->btnFechar, Qt::LeftButton);
-    });
+    QString focusedAtOpen;
+    const ModalWatch watch(
+        [](QWidget& w) {
+            return qobject_cast<TfrmProcura*>(&w) && w.isActiveWindow() && w.isAncestorOf(QApplication::focusWidget());
+        },
+        [&](QWidget& w) {
+            auto* d = qobject_cast<TfrmProcura*>(&w);
+            offered = d->cbxCampo->currentText();
+            QWidget* focused = QApplication::focusWidget();
+            focusedAtOpen = focused->objectName();
+            QTest::keyClicks(focused, QStringLiteral("extremo"));
+            QTest::keyClick(focused, Qt::Key_Return);
+            QTest::mouseClick(d->btnFechar, Qt::LeftButton);
+        });
     Procura(&cds);
+    ASSERT_TRUE(watch.answered());
+    EXPECT_EQ(focusedAtOpen, QStringLiteral("edtTexto")) << "the search opens in the text to search";
     EXPECT_EQ(offered, QStringLiteral("Nome"));
     EXPECT_EQ(cds.RecNo(), 4);
     EXPECT_EQ(grid.currentIndex().row(), 3) << "the found row is the grid's row too";

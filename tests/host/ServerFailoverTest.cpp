@@ -110,12 +110,10 @@ TEST_F(ServerFailoverTest, WithBothServersDownTheUserIsToldWhatWasTried) {
     EXPECT_THROW(net.SetConnected(true), EAbort);
     ASSERT_EQ(errors.texts.size(), 1);
     const QString& text = errors.texts.first();
-    EXPECT_TRUE(text.contains(QStringLiteral("aos servidores de aplicação %1, %2 (%3)")
-                                  .arg(address(a).text(), address(b).text(), kServerName)))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("tentados: %1 (conexão recusada), %2 (conexão recusada)")
-                                  .arg(address(a).text(), address(b).text())))
-        << text.toStdString();
+    EXPECT_EQ(text, QStringLiteral("Nenhum servidor de aplicação atendeu a chamada; tentados: %1 (conexão recusada), "
+                                   "%2 (conexão recusada)")
+                        .arg(address(a).text(), address(b).text()))
+        << "one sentence with each server and its cause, without the remote object's name";
     EXPECT_FALSE(net.Connected());
 }
 

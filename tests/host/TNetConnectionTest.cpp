@@ -120,7 +120,9 @@ TEST_F(NetConnectionTest, WithoutThrowExceptionAFailureIsReportedThenTheActionEn
     };
     EXPECT_THROW(net.SetConnected(true), EAbort);
     ASSERT_EQ(errors.texts.size(), 1);
-    EXPECT_TRUE(errors.texts[0].contains(QStringLiteral("127.0.0.1:1"))) << errors.texts[0].toStdString();
+    EXPECT_EQ(errors.texts[0], QStringLiteral("Não foi possível conectar ao servidor de aplicação (127.0.0.1:1): "
+                                              "conexão recusada"))
+        << "one sentence, naming the server and the cause, without the remote object's name";
     EXPECT_FALSE(net.Connected());
 }
 

@@ -3,8 +3,15 @@
 
 #include "hostapp/FrameScreenshot.h"
 #include "hostapp/HostOptions.h"
+#include "hostapp/MainFrame.h"
+#include "hostapp/ModuleHost.h"
 
 #include "tests/support/AppServerProcess.h"
+#include "tests/support/ModalDriver.h"
+
+#include "host/MensErro.h"
+#include "platform/widgets/EAbort.h"
+#include "platform/widgets/TApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +55,19 @@ TEST(HostOptions, OpensInOrderAndRefusesWhatItDoesNotKnow) {
             EXPECT_NE(std::string(e.what()).find(b.mentions), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(MainFrame, ErrorBoxesCarryTheFramesTitle) {
+    ModuleHost modules{QStringList()};
+    const MainFrame frame{modules};
+    QString title;
+    whenModal<QMessageBox>([&title](QMessageBox* box) {
+        title = box->windowTitle();
+        box->accept();
+    });
+    EXPECT_THROW(MensErro(QStringLiteral("Falha de teste"), true), EAbort);
+    EXPECT_EQ(title, "Sistema de Gestão da Unidade") << "never the program's file name";
+    EXPECT_EQ(Application->Title(), frame.windowTitle());
 }
 
 TEST(FrameScreenshot, ComposesTheDialogsOverTheFrame) {
@@ -135,6 +155,37 @@ TEST_F(HostAppRun, AnErrorStillOpenDoesNotHoldThePictureBack) {
     // Nothing listens on port 1: the connection error is still on screen.
     const QImage picture = run({"--server", "127.0.0.1:1", "--open", "KPU51200"});
     ASSERT_FALSE(picture.isNull());
+}
+
+TEST_F(HostAppRun, HelpAndVersionAnswerWithoutADisplay) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    struct Case {
+        QStringList arguments;
+        QString starts;
+    };
+    const Case cases[] = {
+        {{"--version"}, QStringLiteral("hostapp %1\n").arg(QStringLiteral(PROJECT_VERSION_TEXT))},
+        {{"--help"}, QStringLiteral("Uso: hostapp [opções]")},
+        {{"--server", "127.0.0.1:1", "-h"}, QStringLiteral("Uso: hostapp [opções]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.arguments.join(' ')));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(hostapp(), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.startsWith(c.starts)) << out.toStdString();
+        if (c.arguments.contains(QLatin1String("--help"))) {
+            for (const char* option : {"--open", "--server", "--database", "--call-timeout-ms", "--settings",
+                                       "--module-path", "--screenshot", "--version"})
+                EXPECT_TRUE(out.contains(QLatin1String(option))) << option << " missing from the usage";
+        }
+    }
 }
 
 TEST_F(HostAppRun, AnUnknownOptionStopsTheHostWithAMessage) {

@@ -11,6 +11,7 @@
 #include "platform/widgets/HandlerBoundary.h"
 
 #include <QComboBox>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QToolButton>
@@ -403,6 +404,40 @@ TEST_F(ManagementScreen, TheActivityListTakesTheHeightTheBranchListLeaves) {
     screen()->mdiSubWindow()->resize(859, 650);
     ASSERT_EVENTUALLY_EQ(screen()->panAtividades->height(), before + 100);
     expectLayout();
+}
+
+TEST_F(ManagementScreen, F1OpensTheHelpWithEveryKeyOfTheScreen) {
+    ASSERT_TRUE(openScreen());
+    focusActivityGrid();
+    QString title;
+    QString text;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    QTest::keyClick(screen()->dbgAtividades, Qt::Key_F1);
+    ASSERT_FALSE(text.isEmpty()) << "F1 must open the help";
+    EXPECT_EQ(title, Application->Title());
+    EXPECT_TRUE(text.contains(QStringLiteral("KPU51200 — Gerenciamento de Processos da Unidade"))) << qPrintable(text);
+
+    // What each key does is tested with its command; here, that the help has them all.
+    QStringList keys;
+    for (const KeyHelpLine& line : screen()->keyHelp()) {
+        keys << line.keys;
+        EXPECT_TRUE(text.contains(line.keys.toHtmlEscaped()) && text.contains(line.description.toHtmlEscaped()))
+            << qPrintable(line.keys) << " missing in " << qPrintable(text);
+    }
+    EXPECT_EQ(keys, QStringList({"F1", "F6", "Ctrl+L", "Ctrl+C", "Ctrl+F4, Ctrl+W", "Ctrl+F", "F5", "Tab, Shift+Tab",
+                                 "Ctrl+Tab, Ctrl+Shift+Tab", "Letras"}));
+}
+
+TEST_F(ManagementScreen, CtrlWAsTheHelpSaysClosesTheScreen) {
+    ASSERT_TRUE(openScreen());
+    focusBranchGrid();
+    QTest::keyClick(screen()->dbgPadrao, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EVENTUALLY(frmGerenciaProcessoUnidade == nullptr) << "the close frees the screen and the module forgets it";
+    EXPECT_FALSE(boIdCriado);
 }
 
 TEST_F(ManagementScreen, TheActivityGridAnswersKeysLikeTheBranchGrid) {

@@ -174,9 +174,34 @@ TEST_F(ModuleLifecycle, NoServerStillOpensTheScreenAndTheFilterComesLater) {
     EXPECT_EQ(Screen->Cursor(), crDefault);
     EXPECT_TRUE(screen()->isVisible());
     ASSERT_EQ(errors.texts.size(), 1) << "the failed connection is reported once";
-    EXPECT_TRUE(errors.texts[0].contains("127.0.0.1:1")) << qPrintable(errors.texts[0]);
+    EXPECT_EQ(errors.texts[0], "Não foi possível conectar ao servidor de aplicação (127.0.0.1:1): conexão recusada")
+        << "one sentence, without the remote object's name";
     EXPECT_FALSE(boCriado) << "the start-up ended before the filter screen";
     EXPECT_FALSE(screen()->cdsFiliais->Active());
+}
+
+TEST_F(ModuleLifecycle, AFirstRefreshAfterAFailedStartUpAppliesTheDefaultFilterFirst) {
+    FiltroAtual = TFiltroAtual{};  // as at module load
+    HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("127.0.0.1:1")});
+    ASSERT_TRUE(openScreen());
+    ASSERT_FALSE(boCriado) << "the start-up must have ended before the filter screen";
+    errors.texts.clear();
+
+    HostSettings::setCommandLine({QStringLiteral("--server"), server.address()});
+    focusBranchGrid();
+    QTest::keyClick(screen()->dbgPadrao, Qt::Key_F5);
+    EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
+    ASSERT_TRUE(boCriado) << "the refresh creates the filter screen first";
+    EXPECT_FALSE(frmFiltroAtividades->isVisible()) << "and never shows it";
+    EXPECT_EQ(FiltroAtual.stGrupoFilial, "T");
+    EXPECT_EQ(FiltroAtual.dtDataIni, Date());
+    EXPECT_EQ(server.params("GetFiliais"), std::vector<boost::json::array>({{"T", "T"}}))
+        << "one branch request, with the default selections";
+    EXPECT_EQ(branchCodes(), QStringList({"0001", "0002", "0003"}));
+    ASSERT_EQ(server.params("GetAtividades").size(), 1u);
+    EXPECT_EQ(server.params("GetAtividades").front().at(1), boost::json::value({{"$date", Date().Value}}))
+        << "the activities go with the default period";
+    EXPECT_EQ(activityTasks(), QStringList({"Abrir caixa", "Conferir estoque"}));
 }
 
 }  // namespace

@@ -83,7 +83,13 @@ int AppServerProcess::terminate(int timeoutMs) {
     if (!isRunning())
         return m_process ? m_process->exitCode() : -1;
     ::kill(pid_t(m_process->processId()), SIGTERM);
-    if (!m_process->waitForFinished(timeoutMs)) {
+    return waitForExit(timeoutMs);
+}
+
+int AppServerProcess::waitForExit(int timeoutMs) {
+    if (!m_process)
+        return -1;
+    if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(timeoutMs)) {
         m_process->kill();
         m_process->waitForFinished(5000);
         log();

@@ -33,6 +33,10 @@ public:
     // SIGTERM, then waits for the exit; returns the exit code (-1 when it had
     // to be killed or was not running).
     int terminate(int timeoutMs = 15000);
+    // Waits for an exit already under way (after a SIGTERM of the test's own:
+    // a second one could land after the server's handler is gone and kill it);
+    // returns the exit code, -1 when it had to be killed.
+    int waitForExit(int timeoutMs = 15000);
     bool isRunning() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }

@@ -31,7 +31,7 @@ start() {
   dir=$(mktemp -d "${TMPDIR:-/tmp}/appserver-pg.XXXXXX")
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
   port=$(free_port)
-  as_postgres "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C >"$dir/initdb.log" 2>&1 \
+  as_postgres "$bin/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --locale=C --no-sync >"$dir/initdb.log" 2>&1 \
     || { cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1; }
   cat >"$dir/data/pg_hba.conf" <<HBA
 local all all trust

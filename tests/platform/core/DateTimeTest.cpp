@@ -36,7 +36,16 @@ const FormatCase kFormatCases[] = {
     {"short tokens", EncodeDateTime(2024, 2, 9, 8, 5, 3), "D/M/YY H:N:S", "9/2/24 8:5:3"},
     {"milliseconds", EncodeDateTime(2024, 2, 9, 8, 5, 3, 42), "HH:NN:SS.ZZZ", "08:05:03.042"},
     {"quoted text kept", EncodeDate(2024, 2, 9), "\"Dia\" DD 'de' MMMM", "Dia 09 de fevereiro"},
-    {"out of range is no date", TDateTime(1e12), "DD/MM/YYYY", ""},
+    {"far out of range is no date", TDateTime(1e12), "DD/MM/YYYY", ""},
+    {"not a number is no date", TDateTime(std::nan("")), "DD/MM/YYYY", ""},
+    {"first moment of 01/01/0001", TDateTime(-693593.0), "DD/MM/YYYY HH:MM:SS", "01/01/0001 00:00:00"},
+    {"late on 01/01/0001", TDateTime(-693593.9999), "DD/MM/YYYY HH:MM:SS", "01/01/0001 23:59:51"},
+    {"midnight of 31/12/0000", TDateTime(-693594.0), "DD/MM/YYYY HH:MM:SS", ""},
+    {"late on 31/12/0000", TDateTime(-693594.9999), "DD/MM/YYYY HH:MM:SS", ""},
+    {"first moment of 31/12/9999", TDateTime(2958465.0), "DD/MM/YYYY HH:MM:SS", "31/12/9999 00:00:00"},
+    {"late on 31/12/9999", TDateTime(2958465.9999), "DD/MM/YYYY HH:MM:SS", "31/12/9999 23:59:51"},
+    {"a hair below 01/01/10000 rounds into it", TDateTime(std::nextafter(2958466.0, 0.0)), "DD/MM/YYYY", ""},
+    {"midnight of 01/01/10000", TDateTime(2958466.0), "DD/MM/YYYY HH:MM:SS", ""},
     {"lower-case pattern", EncodeDateTime(2024, 2, 9, 18, 45, 0), "dd/mm/yyyy hh:nn", "09/02/2024 18:45"},
 };
 
@@ -58,6 +67,8 @@ TEST(DayOfWeekTest, FullWeekStartsOnSunday) {
     }
     EXPECT_EQ(DayOfWeek(TDateTime(0.0)), 7) << "30/12/1899 was a Saturday";
     EXPECT_EQ(DayOfWeek(TDateTime(-1.25)), 6) << "29/12/1899 was a Friday";
+    EXPECT_EQ(DayOfWeek(TDateTime(-693593.5)), 2) << "01/01/0001 was a Monday";
+    EXPECT_THROW(DayOfWeek(TDateTime(-693594.5)), std::invalid_argument) << "31/12/0000 is outside the calendar";
 }
 
 TEST(EncodeDateTest, MatchesTheAutomationDateScale) {
