@@ -158,6 +158,7 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_TRUE(errors.texts.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
     EXPECT_EQ(currentBranch(), QStringLiteral("0002")) << "the new branch stays current after a failed load";
+    EXPECT_TRUE(activityTasks().isEmpty()) << "rows of the branch before the move must not stay under the new one";
     const double afterEscapeMs = timedMs([] { QTest::keyClick(screen()->dbgPadrao, Qt::Key_Up); });
     EXPECT_LT(afterEscapeMs, slowMs / 2) << "the next call must be served at once";
     EXPECT_EQ(currentBranch(), QStringLiteral("0001"));
