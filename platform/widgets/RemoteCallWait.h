@@ -21,8 +21,6 @@ public:
     // be called more than once.
     explicit RemoteCallWait(std::function<void()> abandon);
     ~RemoteCallWait() override;
-    RemoteCallWait(const RemoteCallWait&) = delete;
-    RemoteCallWait& operator=(const RemoteCallWait&) = delete;
 
     static bool waiting();
     // Gives up the call that waits now; does nothing when none waits.

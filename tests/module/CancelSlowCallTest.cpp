@@ -164,6 +164,39 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
     EXPECT_EQ(currentBranch(), QStringLiteral("0001"));
     EXPECT_FALSE(activityTasks().isEmpty());
 
+    // A confirmed filter reloads the branches and the current one's activities
+    // while the filter screen is still up: the overlay covers that modal screen,
+    // so that its Cancelar can be clicked, and the screen stays open.
+    pressDown(screen()->dbgPadrao);
+    ASSERT_EQ(currentBranch(), QStringLiteral("0002"));
+    errors.texts.clear();
+    QWidget* covered = nullptr;
+    bool stayedOpen = false;
+    double confirmMs = 0;
+    const ModalWatch filterScreen(modalNamed(QStringLiteral("frmFiltroAtividades")), [&](QWidget& window) {
+        auto* filter = static_cast<TfrmFiltroAtividades*>(&window);
+        QTimer::singleShot(int(slowMs / 4), [&covered] {
+            if (BusyOverlay* overlay = host::showAviOverlay()) {
+                covered = overlay->parentWidget();
+                QWidget* cancel = overlay->cancelButton();
+                QWidget* window = cancel->window();
+                QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                                  cancel->mapTo(window, cancel->rect().center()));
+            }
+        });
+        confirmMs = timedMs([&] { QTest::mouseClick(filter->sbtConfirma, Qt::LeftButton); });
+        stayedOpen = filter->isVisible();
+        filter->Close();
+    });
+    pressCtrlL(screen()->dbgPadrao);
+    ASSERT_TRUE(filterScreen.answered()) << "Ctrl+L must open the filter screen";
+    EXPECT_EQ(covered, frmFiltroAtividades)
+        << "the overlay must cover the modal filter screen, the only one that takes clicks";
+    EXPECT_LT(confirmMs, slowMs * 0.75) << "Cancelar on the filter screen must end the reload at once";
+    EXPECT_TRUE(stayedOpen) << "a confirmation whose reload failed leaves the filter screen open";
+    ASSERT_EQ(errors.texts.size(), 1) << qPrintable(errors.texts.join('\n'));
+    EXPECT_TRUE(errors.texts.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
+
     const QRegularExpression abandoned(
         QStringLiteral("GetAtividades ([0-9.]+) ms abandonada: o cliente fechou a conexão"));
     QRegularExpressionMatch match;

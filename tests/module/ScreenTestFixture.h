@@ -59,9 +59,11 @@ protected:
         host::setShowAviObserver([this](host::ShowAviEvent event, TShowAvi kind) {
             switch (event) {
                 case host::ShowAviEvent::Started:
-                    // The animation of kind 1 over the host's main window, never over the screen.
+                    // The animation of kind 1 over the host's main window, never over the
+                    // screen; over the modal window that is up over the main window.
                     if (kind == saProcessando && host::showAviOverlay() &&
-                        host::showAviOverlay()->parentWidget() == s_frame)
+                        (host::showAviOverlay()->parentWidget() == s_frame ||
+                         host::showAviOverlay()->parentWidget() == QApplication::activeModalWidget()))
                         log.push_back("avi start");
                     else
                         log.push_back("avi start: wrong kind or window");
