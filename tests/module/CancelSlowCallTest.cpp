@@ -43,6 +43,11 @@ void addIdleRows(const QString& sqlitePath) {
     QSqlDatabase::removeDatabase(connection);
 }
 
+// The durations the test compares go to its XML report (--gtest_output=xml).
+void record(const char* key, double ms) {
+    ::testing::Test::RecordProperty(key, QString::number(ms, 'f', 1).toStdString());
+}
+
 double timedMs(const std::function<void()>& step) {
     QElapsedTimer timer;
     timer.start();
@@ -196,6 +201,14 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
     EXPECT_TRUE(stayedOpen) << "a confirmation whose reload failed leaves the filter screen open";
     ASSERT_EQ(errors.texts.size(), 1) << qPrintable(errors.texts.join('\n'));
     EXPECT_TRUE(errors.texts.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
+
+    record("slow_ms", slowMs);
+    record("fast_ms", fastMs);
+    record("cancel_by_click_ms", clickCancelMs);
+    record("next_after_click_ms", nextMs);
+    record("cancel_by_esc_ms", escapeCancelMs);
+    record("next_after_esc_ms", afterEscapeMs);
+    record("cancel_confirmed_filter_ms", confirmMs);
 
     const QRegularExpression abandoned(
         QStringLiteral("GetAtividades ([0-9.]+) ms abandonada: o cliente fechou a conexão"));
