@@ -7,7 +7,6 @@
 #include "tests/support/AppServerProcess.h"
 
 #include "platform/core/TDateTime.h"
-#include "platform/widgets/ERemoteError.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
