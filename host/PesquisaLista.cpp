@@ -87,9 +87,14 @@ public:
         if (!index.isValid())
             return {};
         const int field = m_fieldOf[index.column()];
-        if (field < 0)
-            return role == Qt::CheckStateRole ? QVariant(m_checked[index.row()] ? Qt::Checked : Qt::Unchecked)
-                                              : QVariant();
+        if (field < 0) {
+            if (role == Qt::CheckStateRole)
+                return m_checked[index.row()] ? Qt::Checked : Qt::Unchecked;
+            // A screen reader says which row the tick belongs to.
+            if (role == Qt::AccessibleTextRole)
+                return rowText(index.row());
+            return {};
+        }
         if (role == Qt::DisplayRole)
             return cellText(m_dataSet, index.row(), field, m_calcFailureReported);
         return {};
@@ -110,10 +115,14 @@ public:
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
             return QAbstractTableModel::headerData(section, orientation, role);
         const int field = m_fieldOf[section];
-        return field < 0 ? m_markLabel : m_dataSet->Fields()[field]->DisplayLabel();
+        if (field >= 0)
+            return m_dataSet->Fields()[field]->DisplayLabel();
+        if (role == Qt::AccessibleTextRole && m_markLabel.isEmpty())
+            return QStringLiteral("Marcado");
+        return m_markLabel;
     }
 
     // Display width in characters of a column (the mark column: 0).
@@ -181,6 +190,14 @@ private:
                 text += cellText(m_dataSet, row, field, m_calcFailureReported) + QChar(0x1F);
         }
         return foldedForSearch(text);
+    }
+
+    QString rowText(int row) const {
+        QStringList cells;
+        for (const int field : m_fieldOf)
+            if (field >= 0)
+                cells << cellText(m_dataSet, row, field, m_calcFailureReported);
+        return cells.join(QLatin1Char(' ')).simplified();
     }
 
     TDataSet* m_dataSet;

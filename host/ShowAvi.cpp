@@ -24,6 +24,16 @@ void notify(host::ShowAviEvent event, TShowAvi kind) {
         state().observer(event, kind);
 }
 
+// A modal window takes every click meant for the windows under it, so the
+// cover, and with it its "Cancelar" button, goes over the modal one.
+QWidget* coveredWindow(QWidget* form) {
+    QWidget* covered = form ? form : QApplication::activeWindow();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && covered && covered->window() != modal)
+        return modal;
+    return covered;
+}
+
 }  // namespace
 
 void ActiveShowAvi(QWidget* form, TShowAvi kind) {
@@ -32,8 +42,7 @@ void ActiveShowAvi(QWidget* form, TShowAvi kind) {
         notify(host::ShowAviEvent::StartRefused, kind);
         return;
     }
-    QWidget* covered = form ? form : QApplication::activeWindow();
-    if (covered)
+    if (QWidget* covered = coveredWindow(form))
         s.overlay = new BusyOverlay(covered, host::showAviCaption(kind));
     s.active = true;
     s.kind = kind;

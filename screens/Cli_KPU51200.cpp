@@ -174,6 +174,8 @@ void TfrmGerenciaProcessoUnidade::createActivityArea() {
 }
 
 void TfrmGerenciaProcessoUnidade::setUpBranchGrid() {
+    // The grids' captions for screen readers; the page's title would name both alike.
+    dbgPadrao->setAccessibleName(QStringLiteral("Filiais"));
     dbgPadrao->SetDataSource(dtsPadrao);
     dbgPadrao->Columns().clear();
     dbgPadrao->Columns().add(QStringLiteral("CDFILIAL"), 49);
@@ -186,6 +188,7 @@ void TfrmGerenciaProcessoUnidade::setUpBranchGrid() {
 }
 
 void TfrmGerenciaProcessoUnidade::setUpActivityGrid() {
+    dbgAtividades->setAccessibleName(QStringLiteral("Atividades"));
     dbgAtividades->SetDataSource(dtsAtividades);
     dbgAtividades->Columns().add(QStringLiteral("DTLOGATIVFILIAL"), 100);
     dbgAtividades->Columns().add(QStringLiteral("DTPROCESSA"), 100);

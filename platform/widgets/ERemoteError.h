@@ -20,3 +20,10 @@ public:
 private:
     int m_rpcCode;
 };
+
+// A call the user gave up while it waited (RemoteCallWait): its connection was
+// closed and no reply is read.
+class PLATFORM_WIDGETS_EXPORT ECallAbandoned : public ERemoteError {
+public:
+    using ERemoteError::ERemoteError;
+};

@@ -1,6 +1,7 @@
 #include "platform/widgets/RpcHttpClient.h"
 
 #include "platform/widgets/ERemoteError.h"
+#include "platform/widgets/RemoteCallWait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -50,7 +51,8 @@ struct FailedAttempt {
 // What the worker reports back; `loop` is touched only on the UI thread.
 struct CallState {
     std::atomic<bool> done{false};
-    std::atomic<bool> cancelled{false};
+    std::atomic<bool> cancelled{false};  // the deadline passed
+    std::atomic<bool> abandoned{false};  // the user gave the call up
     Phase phase = Phase::Connecting;
     boost::system::error_code error;
     std::exception_ptr exception;
@@ -207,7 +209,7 @@ struct RpcHttpClient::Impl {
                 const boost::system::error_code connectError = co_await connect(deadline);
                 if (connectError) {
                     st->failures.push_back({server().text(), causeOf(connectError)});
-                    if (st->cancelled || ++failedConnections >= servers.size()) {
+                    if (st->cancelled || st->abandoned || ++failedConnections >= servers.size()) {
                         st->error = connectError;
                         co_return;
                     }
@@ -226,7 +228,7 @@ struct RpcHttpClient::Impl {
             // The four methods only read, so a request that got no byte back may
             // go again; with one server only when a kept-alive connection had
             // been closed by the server meanwhile.
-            if (resent || trip.replyStarted || !droppedByPeer(trip.error) || st->cancelled ||
+            if (resent || trip.replyStarted || !droppedByPeer(trip.error) || st->cancelled || st->abandoned ||
                 !(reused || severalServers)) {
                 st->error = trip.error;
                 co_return;
@@ -290,22 +292,38 @@ RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std
             Qt::QueuedConnection);
     });
 
-    QEventLoop loop;
-    QTimer deadlineTimer;
-    deadlineTimer.setSingleShot(true);
-    QObject::connect(&deadlineTimer, &QTimer::timeout, [this, st] {
-        // Also ends a name lookup, which the stream's own deadline does not cover.
-        st->cancelled = true;
-        asio::post(d->io, [impl = d.get()] {
+    // Closing the socket ends the exchange at once: a name lookup too, which
+    // the stream's own deadline does not cover. The server takes the closed
+    // connection as the call abandoned and stops its work for it.
+    const auto stopExchange = [impl = d.get()] {
+        asio::post(impl->io, [impl] {
             impl->resolver.cancel();
             impl->closeSocket();
         });
+    };
+    QEventLoop loop;
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
+    QObject::connect(&deadlineTimer, &QTimer::timeout, [st, stopExchange] {
+        st->cancelled = true;
+        stopExchange();
     });
     deadlineTimer.start(deadlineMs);
-    st->loop = &loop;
-    while (!st->done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    st->loop = nullptr;
+    {
+        const RemoteCallWait wait([st, stopExchange] {
+            if (!st->abandoned.exchange(true))
+                stopExchange();
+        });
+        st->loop = &loop;
+        while (!st->done)
+            loop.exec();
+        st->loop = nullptr;
+    }
+    if (st->abandoned)
+        throw ECallAbandoned(
+            QStringLiteral("Operação cancelada pelo usuário: a chamada ao servidor de aplicação (%1) foi "
+                           "abandonada antes da resposta.")
+                .arg(where));
 
     if (st->exception) {
         try {

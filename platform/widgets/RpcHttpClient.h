@@ -6,9 +6,12 @@
 #include "platform/widgets/ServerAddress.h"
 
 // One keep-alive HTTP/1.1 connection to the application server. The socket work
-// runs on a worker thread; the calling (UI) thread waits in an event loop that
-// leaves out user input, so windows repaint and timers run meanwhile. Every
-// request has a deadline. Failures throw ERemoteError with the user's message.
+// runs on a worker thread; the calling (UI) thread waits in an event loop, so
+// windows repaint and timers run meanwhile, while RemoteCallWait drops the
+// user's input. Every request has a deadline. Failures throw ERemoteError with
+// the user's message; a call the user cancels throws ECallAbandoned, closes
+// its connection (the next call opens a new one to the same server) and is
+// never sent again.
 //
 // With several servers, one is in use at a time. A connection that cannot be
 // made moves to the next server (in order, wrapping) until each has been tried

@@ -1,5 +1,6 @@
 #include "platform/widgets/TApplication.h"
 
+#include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/TScreen.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ TApplication* Application = nullptr;
 TApplication::TApplication() {
     Q_ASSERT_X(!Application, "TApplication", "only one application object");
     Application = this;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(new AccessibleNames(this));
 }
 
 TApplication::~TApplication() {

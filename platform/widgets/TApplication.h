@@ -18,6 +18,7 @@ class QWidget;
 // The application object: owner of the forms it creates, keeper of the main
 // window and the one place where errors are shown to the user.
 // The program constructs one after QApplication; it becomes the global Application.
+// It gives the program's controls their accessible names (AccessibleNames).
 class PLATFORM_WIDGETS_EXPORT TApplication : public QObject {
     Q_OBJECT
 public:

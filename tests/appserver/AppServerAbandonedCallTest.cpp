@@ -5,6 +5,7 @@
 #include "tests/appserver/TestDatabase.h"
 #include "tests/appserver/TestHttpClient.h"
 #include "tests/support/AppServerProcess.h"
+#include "tests/support/SuiteSetUp.h"
 
 #include "platform/core/wire/SelectionString.h"
 
@@ -35,8 +36,10 @@ void addLogRows(TestDatabase& database) {
     QSqlQuery query(db);
     const QString sql = QStringLiteral(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
-        " INSERT INTO LOGATIVFILIAL (NRLOGATIVFILIAL, CDFILIAL, NRATIVIDADEFILIAL, NRRESPATIVFILIAL, DTLOGATIVFILIAL)"
-        " SELECT 1000 + i, '0001', 10, 1, %2 + i * %3 FROM n");
+        " INSERT INTO LOGATIVFILIAL (NRLOGATIVFILIAL, CDFILIAL, NRATIVIDADEFILIAL, NRRESPATIVFILIAL, DTLOGATIVFILIAL,"
+        " NRORDENAATIVIDADE)"
+        " SELECT 1000 + i, '0001', 10, 1, %2 + i * %3,"
+        " (SELECT NRORDENAATIVIDADE FROM ATIVIDADEFILIAL WHERE NRATIVIDADEFILIAL = 10) FROM n");
     if (!query.exec(sql.arg(kLogRows).arg(kFixtureDay).arg(kDays / kLogRows)))
         throw std::runtime_error("cannot fill the log: " + query.lastError().text().toStdString());
 }
@@ -52,9 +55,12 @@ const std::string kSmallCall = request("GetGrupoFilial");
 class AppServerAbandonedCallTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        database = new TestDatabase(Backend::SQLite);
-        database->createFixture();
-        addLogRows(*database);
+        suiteSetUp = SuiteSetUp{};
+        suiteSetUp.run([] {
+            database = new TestDatabase(Backend::SQLite);
+            database->createFixture();
+            addLogRows(*database);
+        });
     }
     static void TearDownTestSuite() {
         delete database;
@@ -62,6 +68,7 @@ protected:
     }
 
     void SetUp() override {
+        ASSERT_SUITE_SET_UP(suiteSetUp);
         AppServerProcess::Options options;
         options.database = database->url();
         options.initDemo = false;
@@ -93,6 +100,7 @@ protected:
         });
     }
 
+    static inline SuiteSetUp suiteSetUp;
     static TestDatabase* database;
     std::unique_ptr<AppServerProcess> server;
     double heavyMs = 0;

@@ -8,8 +8,12 @@
 #include "host/TBtnPesquisa.h"
 #include "host/TButtonFlat.h"
 #include "platform/widgets/EAbort.h"
+#include "platform/widgets/RemoteCallWait.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -88,6 +92,47 @@ TEST_F(ShowAviTest, NeverNestsAndAStrayStopLeavesNothingShown) {
     EXPECT_EQ(events, (std::vector{host::ShowAviEvent::StopIgnored, host::ShowAviEvent::Started,
                                    host::ShowAviEvent::StartRefused, host::ShowAviEvent::Stopped,
                                    host::ShowAviEvent::StopIgnored}));
+}
+
+TEST_F(ShowAviTest, ItsCancelButtonAbandonsTheWaitingCallWithoutTakingTheFocus) {
+    QLineEdit edit(&form);
+    edit.show();
+    edit.setFocus();
+    QApplication::setActiveWindow(&form);
+    ASSERT_EVENTUALLY(edit.hasFocus());
+    ActiveShowAvi(&form, saProcessando);
+    BusyOverlay* overlay = host::showAviOverlay();
+    ASSERT_NE(overlay, nullptr);
+    QPushButton* cancel = overlay->findChild<QPushButton*>(QStringLiteral("btnCancelarChamada"));
+    ASSERT_NE(cancel, nullptr) << "the busy overlay must offer a cancel button";
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancelar"));
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_TRUE(overlay->rect().contains(cancel->geometry())) << "the button must lie inside the cover";
+    EXPECT_EQ(RemoteCallWait::cancelControl(), cancel) << "the button must be the waiting call's cancel control";
+
+    int abandons = 0;
+    {
+        const RemoteCallWait wait([&] { ++abandons; });
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, cancel->mapTo(&form, cancel->rect().center()));
+        EXPECT_EQ(abandons, 1) << "a click on Cancelar must abandon the waiting call";
+        QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+        EXPECT_EQ(abandons, 2) << "Esc must do what Cancelar does";
+    }
+    EXPECT_TRUE(edit.hasFocus()) << "cancelling must leave the focused control as it was";
+    DeactiveShowAvi();
+    EXPECT_EQ(RemoteCallWait::cancelControl(), nullptr) << "no cancel control may outlive the animation";
+}
+
+TEST_F(ShowAviTest, CoversTheModalWindowThatIsUpOverTheForm) {
+    QWidget modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.resize(300, 200);
+    modal.show();
+    ASSERT_EVENTUALLY(QApplication::activeModalWidget() == &modal);
+    ActiveShowAvi(&form, saProcessando);
+    ASSERT_NE(host::showAviOverlay(), nullptr);
+    EXPECT_EQ(host::showAviOverlay()->parentWidget(), &modal)
+        << "the form is blocked by the modal window, so the cover and its button must be over the modal one";
 }
 
 TEST_F(ShowAviTest, SurvivesTheCoveredWindowGoingAway) {

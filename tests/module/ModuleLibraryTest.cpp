@@ -8,6 +8,7 @@
 
 #include "tests/support/AppServerProcess.h"
 #include "tests/support/ErrorCapture.h"
+#include "tests/support/SuiteSetUp.h"
 
 #include "host/HostSettings.h"
 #include "platform/core/TDateTime.h"
@@ -31,8 +32,11 @@ namespace {
 class ModuleLibraryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_server = new AppServerProcess;
-        s_server->start();
+        s_suiteSetUp = SuiteSetUp{};
+        s_suiteSetUp.run([] {
+            s_server = new AppServerProcess;
+            s_server->start();
+        });
     }
     static void TearDownTestSuite() {
         delete s_server;
@@ -40,6 +44,7 @@ protected:
     }
 
     void SetUp() override {
+        ASSERT_SUITE_SET_UP(s_suiteSetUp);
         HostSettings::setCommandLine(
             {QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1").arg(s_server->port())});
         Application->setMainForm(&frame);
@@ -79,6 +84,7 @@ protected:
         return module ? static_cast<T*>(module->symbol(name)) : nullptr;
     }
 
+    static inline SuiteSetUp s_suiteSetUp;
     static inline AppServerProcess* s_server = nullptr;
     ModuleHost modules{QStringList()};
     MainFrame frame{modules};

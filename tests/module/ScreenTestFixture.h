@@ -8,6 +8,7 @@
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/SuiteSetUp.h"
 
 #include "module/ModuleState.h"
 #include "screens/Cli_KPU51200.h"
@@ -33,20 +34,25 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 class ScreenTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_frame = new QMainWindow;
-        s_frame->setObjectName(QStringLiteral("frmPrincipal"));
-        s_frame->setCentralWidget(new QMdiArea(s_frame));
-        s_frame->resize(1280, 800);
-        Application->setMainForm(s_frame);
-        s_frame->show();
-        QApplication::setActiveWindow(s_frame);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(s_frame));
+        s_suiteSetUp = SuiteSetUp{};
+        s_suiteSetUp.run([] {
+            s_frame = new QMainWindow;
+            s_frame->setObjectName(QStringLiteral("frmPrincipal"));
+            s_frame->setCentralWidget(new QMdiArea(s_frame));
+            s_frame->resize(1280, 800);
+            Application->setMainForm(s_frame);
+            s_frame->show();
+            QApplication::setActiveWindow(s_frame);
+            if (!QTest::qWaitForWindowExposed(s_frame))
+                throw std::runtime_error("the host's main window was never shown");
+        });
     }
 
     static void TearDownTestSuite() {
@@ -55,13 +61,16 @@ protected:
     }
 
     void SetUp() override {
+        ASSERT_SUITE_SET_UP(s_suiteSetUp);
         HostSettings::setCommandLine({QStringLiteral("--server"), server.address()});
         host::setShowAviObserver([this](host::ShowAviEvent event, TShowAvi kind) {
             switch (event) {
                 case host::ShowAviEvent::Started:
-                    // The animation of kind 1 over the host's main window, never over the screen.
+                    // The animation of kind 1 over the host's main window, never over the
+                    // screen; over the modal window that is up over the main window.
                     if (kind == saProcessando && host::showAviOverlay() &&
-                        host::showAviOverlay()->parentWidget() == s_frame)
+                        (host::showAviOverlay()->parentWidget() == s_frame ||
+                         host::showAviOverlay()->parentWidget() == QApplication::activeModalWidget()))
                         log.push_back("avi start");
                     else
                         log.push_back("avi start: wrong kind or window");
@@ -161,5 +170,6 @@ protected:
     ErrorCapture errors{[this](const QString&) { log.push_back("error"); }};
     std::vector<TCursor> cursorsAtAviStart;
 
+    static inline SuiteSetUp s_suiteSetUp;
     static inline QMainWindow* s_frame = nullptr;
 };

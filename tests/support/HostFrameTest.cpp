@@ -13,8 +13,11 @@
 #include <QProcess>
 
 void HostFrameTest::SetUpTestSuite() {
-    s_server = new AppServerProcess;
-    s_server->start();
+    s_suiteSetUp = SuiteSetUp{};
+    s_suiteSetUp.run([] {
+        s_server = new AppServerProcess;
+        s_server->start();
+    });
 }
 
 void HostFrameTest::TearDownTestSuite() {
@@ -56,6 +59,7 @@ bool HostFrameTest::isRestarted() { return qEnvironmentVariableIsSet(restartedWi
 }
 
 void HostFrameTest::SetUp() {
+    ASSERT_SUITE_SET_UP(s_suiteSetUp);
     ASSERT_TRUE(settingsFolder.isValid());
     m_previousSettingsFolder = qgetenv("HOSTAPP_CONFIG_DIR");
     qputenv("HOSTAPP_CONFIG_DIR", settingsPath().toUtf8());

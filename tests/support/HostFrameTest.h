@@ -8,6 +8,7 @@
 
 #include "tests/support/AppServerProcess.h"
 #include "tests/support/ErrorCapture.h"
+#include "tests/support/SuiteSetUp.h"
 
 #include <QMdiSubWindow>
 #include <QRect>
@@ -51,6 +52,7 @@ protected:
     std::unique_ptr<MainFrame> frame;
     ErrorCapture errors;
 
+    static inline SuiteSetUp s_suiteSetUp;
     static inline AppServerProcess* s_server = nullptr;
 
 private:

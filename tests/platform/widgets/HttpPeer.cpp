@@ -12,6 +12,7 @@ HttpPeer::HttpPeer() {
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::readChannelFinished, this, [this] { ++m_closedByClient; });
         }
     });
 }

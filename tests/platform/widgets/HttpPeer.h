@@ -44,6 +44,8 @@ public:
 
     const QList<Request>& requests() const { return m_requests; }
     int connections() const { return m_connections; }
+    // Connections the client has closed so far.
+    int closedByClient() const { return m_closedByClient; }
 
     // JSON-RPC result {"return": ret, "refs": refs} for the request's id.
     static Reply result(const Request& request, const boost::json::value& ret,
@@ -59,4 +61,5 @@ private:
     QList<Request> m_requests;
     QHash<QTcpSocket*, QByteArray> m_pending;
     int m_connections = 0;
+    int m_closedByClient = 0;
 };

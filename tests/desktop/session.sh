@@ -1,0 +1,51 @@
+# Shared by the desktop tests (source it): a real application server, Xvfb with
+# a window manager, and the host with the module open, all ended on exit.
+# Expects $bin_dir and $work_dir; leaves $port, $host_pid and DISPLAY set.
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; import -window root "$work_dir/failure.png" 2>/dev/null || true; exit 1; }
+
+wait_for() {  # wait_for DESCRIPTION COMMAND...: polls for up to 15 s
+    local what=$1; shift
+    for _ in $(seq 1 150); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    fail "$what"
+}
+
+visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+# start_appserver [APPSERVER OPTIONS...]: the demo database in $work_dir.
+start_appserver() {
+    "$bin_dir/appserver" --listen 127.0.0.1:0 --port-file "$work_dir/port" \
+        --database "sqlite:$work_dir/demo.sqlite" --init-demo "$@" >"$work_dir/appserver.log" 2>&1 &
+    pids+=($!)
+    wait_for "the application server did not report its port" test -s "$work_dir/port"
+    port=$(cat "$work_dir/port")
+}
+
+start_display() {
+    exec {display_fd}<> <(:)
+    Xvfb -displayfd "$display_fd" -screen 0 1280x860x24 -nolisten tcp >"$work_dir/xvfb.log" 2>&1 &
+    pids+=($!)
+    read -r -t 15 display_number <&"$display_fd" || fail "Xvfb did not start"
+    export DISPLAY=":$display_number"
+    unset QT_QPA_PLATFORM
+    openbox >/dev/null 2>&1 &
+    pids+=($!)
+    wait_for "the window manager did not start" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+}
+
+# start_host: the host with the management screen open and its frame active.
+start_host() {
+    HOSTAPP_CONFIG_DIR="$work_dir/config" "$bin_dir/hostapp" --server "127.0.0.1:$port" \
+        --database "sqlite:$work_dir/demo.sqlite" --open KPU51200 >"$work_dir/hostapp.log" 2>&1 &
+    host_pid=$!
+    pids+=($host_pid)
+    # The management screen is an MDI child, not a window of its own: it is open once
+    # its start-up has loaded the first branch's activities and the frame is shown.
+    wait_for "the management screen did not load its activities" grep -q 'GetAtividades.* ok' "$work_dir/appserver.log"
+    wait_for "the host frame did not appear" xdotool search --onlyvisible --name '^Sistema de Gest'
+    frame=$(xdotool search --onlyvisible --name '^Sistema de Gest' | head -n 1)
+    xdotool windowactivate --sync "$frame"
+}
