@@ -69,6 +69,8 @@ void WorkerDatabase::fail(const DatabaseFailure& failure) {
     // replaced or damaged meanwhile).
     if (failure.kind != Kind::QueryFailed || dialect() == SqlDialect::SQLite)
         replaceConnection(nullptr);
+    if (failure.kind == Kind::ConnectionLost)
+        throw DatabaseConnectionLost(clientMessage(failure.kind));
     throw DatabaseUnavailable(clientMessage(failure.kind));
 }
 

@@ -22,6 +22,12 @@ struct DatabaseUnavailable : DatabaseCallError {
     using DatabaseCallError::DatabaseCallError;
 };
 
+// The session broke under the statement: the server restarted, failed over or
+// went away. A new session may answer the same call.
+struct DatabaseConnectionLost : DatabaseUnavailable {
+    using DatabaseUnavailable::DatabaseUnavailable;
+};
+
 // WorkerDatabase::interrupt() stopped the statement.
 struct DatabaseInterrupted : DatabaseCallError {
     using DatabaseCallError::DatabaseCallError;

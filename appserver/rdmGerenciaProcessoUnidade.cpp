@@ -31,14 +31,25 @@ void addNumber(PacketWriter& packet, std::optional<double> number) {
 }
 
 // The envelope of a method's packet, written up to replyLimit bytes; a failure
-// of the database becomes an error envelope whose message the client shows to the user.
+// of the database becomes an error envelope whose message the client shows to
+// the user. The methods only read, so a call whose session broke under it (a
+// restart or a failover of the database) is written again, once, from a new
+// session: a standby going away costs its callers nothing while another host
+// answers.
 template <class Body>
 MethodResult replyWith(size_t replyLimit, Body body) {
-    try {
+    const auto attempt = [&] {
         PacketWriter packet;
         packet.setByteLimit(replyLimit);
         body(packet);
         return MethodResult::fromText(wire::okEnvelopeText(packet.takeText()));
+    };
+    try {
+        try {
+            return attempt();
+        } catch (const DatabaseConnectionLost&) {
+            return attempt();
+        }
     } catch (const DatabaseCallError& e) {
         return json::value(wire::errorEnvelope(QString::fromStdString(e.what())));
     }

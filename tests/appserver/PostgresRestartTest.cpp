@@ -92,4 +92,50 @@ TEST(PostgresRestartTest, TheCallInFlightFailsCleanlyAndTheNextOnesWork) {
     EXPECT_TRUE(server.isRunning());
 }
 
+// The session of a call ends under it (as when the standby it reads from
+// restarts while another host of the location answers): the call is written
+// again from a new session, and the client sees its rows, not an error.
+TEST(PostgresRestartTest, ACallWhoseSessionEndsUnderItIsAnsweredFromANewSession) {
+    if (!TestDatabase::available(Backend::PostgreSQL))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    TestDatabase database(Backend::PostgreSQL);
+    database.createFixture();
+    AppServerProcess::Options options;
+    options.initDemo = false;
+    options.database = database.url();
+    AppServerProcess server(options);
+    server.start();
+    const std::string call = request("GetGrupoFilial");
+
+    QSqlDatabase locker = database.open();
+    QSqlQuery lock(locker);
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
+    ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE GRUPOFILIAL IN ACCESS EXCLUSIVE MODE")));
+    TestHttpClient inFlight(server.port());
+    inFlight.sendRaw(postHeader(call.size()) + call);
+    QDeadlineTimer deadline(10000);
+    while (!someoneWaitsFor(locker, QStringLiteral("grupofilial")) && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_FALSE(deadline.hasExpired()) << "the call never reached the database";
+
+    QSqlQuery terminate(database.open());
+    ASSERT_TRUE(terminate.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_locks"
+                                              " WHERE NOT granted AND relation = CAST('grupofilial' AS regclass)")));
+    // The new session waits for the same lock; it is answered once the lock goes.
+    deadline.setRemainingTime(10000);
+    while (!someoneWaitsFor(locker, QStringLiteral("grupofilial")) && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_FALSE(deadline.hasExpired()) << "the call was not written again from a new session:\n"
+                                        << server.log().toStdString();
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+
+    const std::optional<TestHttpClient::Response> answer = inFlight.readResponse();
+    ASSERT_TRUE(answer) << "the call must be answered";
+    const json::value response = json::parse(answer->body());
+    ASSERT_EQ(envelopeOf(response).at("ok"), true) << answer->body();
+    EXPECT_EQ(packetOf(response).at("rows").as_array().size(), 3u);
+    EXPECT_TRUE(server.log().contains(QStringLiteral("terminating connection"))) << "the log names the lost session:\n"
+                                                                                 << server.log().toStdString();
+}
+
 }  // namespace
