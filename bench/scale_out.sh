@@ -12,8 +12,9 @@
 #   bench/scale_out.sh [build-dir]
 # Environment: SCALE (demo rows per day, 1), DURATION (s, 60), CONNECTIONS (256),
 # ROUNDS (3), COMPARE_SECONDS (10), WORKERS (appserver workers, 6).
-# The appservers read the primary: the multi-host database location that lets
-# them prefer the standby is not in appserver yet.
+# The appservers read through libpq's multi-host location, the standby first
+# (target_session_attrs=prefer-standby): while the standby restarts they read
+# the primary, and a call whose session broke is answered from a new one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -105,6 +106,7 @@ say "standby com pg_basebackup (slot standby1)"
 as_postgres "$pg_bin/pg_basebackup" -h 127.0.0.1 -p "$pg_primary" -U postgres -D "$dir/standby" \
   -c fast -R -X stream -C -S standby1 >"$dir/basebackup.log" 2>&1 || { cat "$dir/basebackup.log" >&2; fail "pg_basebackup"; }
 pg_start "$dir/standby" "$pg_standby"
+reads="postgresql://postgres@127.0.0.1:$pg_standby,127.0.0.1:$pg_primary/gerencia?target_session_attrs=prefer-standby"
 for _ in $(seq 1 100); do
   [ "$(sql "$pg_primary" "SELECT count(*) FROM pg_stat_replication WHERE state = 'streaming'")" = 1 ] && break
   sleep 0.1
@@ -118,7 +120,7 @@ start_appserver() {  # start_appserver INDEX: same port at every start
   local i=$1
   rm -f "$dir/app$i.port"
   taskset -c "${cpu_app[$i]}" "$build/bin/appserver" --listen "127.0.0.1:${app_ports[$i]}" \
-    --port-file "$dir/app$i.port" --database "$database" --workers "$workers" 2>>"$dir/app$i.log" &
+    --port-file "$dir/app$i.port" --database "$reads" --workers "$workers" 2>>"$dir/app$i.log" &
   app_pid[$i]=$!
   pids+=("${app_pid[$i]}")
   for _ in $(seq 1 300); do [ -s "$dir/app$i.port" ] && return 0; sleep 0.05; done
@@ -201,6 +203,9 @@ done
 say "razão 3/1 appservers: $(python3 -c "import statistics, sys; r = [float(x) for x in sys.argv[1:]]; \
 print(f'mediana {statistics.median(r):.2f} (mín {min(r):.2f}, máx {max(r):.2f})')" "${ratios[@]}")"
 
+sessions() { sql "$1" "SELECT count(*) FROM pg_stat_activity WHERE datname = 'gerencia'"; }
+say "sessões dos appservers: $(sessions "$pg_standby") no standby, $(sessions "$pg_primary") no primário"
+
 # --- 2. 60 s of load with an appserver killed and the standby restarted ----------
 say "carga: wrk $connections conexões por ${duration} s; a cada $((duration / 6)) s: SIGKILL no appserver 2," \
     "ele volta, o standby reinicia"
@@ -220,6 +225,7 @@ say "standby reiniciado"
 wait "$load" || fail "wrk com falhas"
 loaded=$(cat "$dir/carga.result")
 say "replicação depois: $(sql "$pg_primary" "SELECT application_name || ' ' || state FROM pg_stat_replication")"
+say "sessões dos appservers depois: $(sessions "$pg_standby") no standby, $(sessions "$pg_primary") no primário"
 say "appservers no ar para o haproxy: $(servers_up) de 3; haproxy repetiu $(haproxy_command "show stat" |
   awk -F, '$1 == "appservers" && $2 == "BACKEND" {print $16 " chamadas (" $17 " em outro appserver)"}')"
 
