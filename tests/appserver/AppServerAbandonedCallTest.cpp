@@ -140,4 +140,41 @@ TEST_F(AppServerAbandonedCallTest, ThreeHundredAbandonedCallsDoNotDelayTheNextOn
     EXPECT_TRUE(log.contains(QStringLiteral("abandonada na fila: o cliente fechou a conexão"))) << log.toStdString();
 }
 
+// On PostgreSQL a call held back inside the database (its table locked by
+// another session) is cancelled once its client goes: the server's cancel
+// request ends the statement, the lock has no waiter any more though it is
+// still held, and the one worker answers the next call.
+TEST(AppServerAbandonedCallOnPostgres, TheWaitingStatementIsCancelledAndTheWorkerFreed) {
+    if (!TestDatabase::available(Backend::PostgreSQL))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    TestDatabase database(Backend::PostgreSQL);
+    database.createFixture();
+    AppServerProcess::Options options;
+    options.database = database.url();
+    options.initDemo = false;
+    options.extraArgs = {"--workers", "1"};
+    AppServerProcess server(options);
+    server.start();
+
+    QSqlDatabase locker = database.open();
+    QSqlQuery lock(locker);
+    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
+    ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE GRUPOFILIAL IN ACCESS EXCLUSIVE MODE")));
+    {
+        TestHttpClient leaving(server.port());
+        leaving.sendRaw(postHeader(kSmallCall.size()) + kSmallCall);
+        ASSERT_TRUE(waitForLockWaiter(locker, QStringLiteral("grupofilial"))) << "the call never reached the database";
+    }
+    EXPECT_TRUE(waitForLockWaiter(locker, QStringLiteral("grupofilial"), false))
+        << "the statement of the call whose client left must be cancelled:\n"
+        << server.log().toStdString();
+    TestHttpClient next(server.port());
+    const json::value response = next.call(kTarget, request("GetFiliais", {ref("T"), ref("T")}));
+    EXPECT_EQ(envelopeOf(response).at("ok"), true) << json::serialize(response);
+    EXPECT_TRUE(server.log().contains(QStringLiteral("GetGrupoFilial")) &&
+                server.log().contains(QStringLiteral("abandonada: o cliente fechou a conexão")))
+        << server.log().toStdString();
+    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+}
+
 }  // namespace

@@ -7,10 +7,8 @@
 #include "tests/appserver/TestHttpClient.h"
 #include "tests/support/AppServerProcess.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSqlQuery>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -30,14 +28,6 @@ bool restartPostgres(QString* output) {
     const bool finished = script.waitForFinished(90000);
     *output = QString::fromUtf8(script.readAll());
     return finished && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
-}
-
-// Whether a session of this server waits for a lock on the table.
-bool someoneWaitsFor(QSqlDatabase& db, const QString& table) {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = CAST(? AS regclass)"));
-    query.addBindValue(table);
-    return query.exec() && query.next() && query.value(0).toInt() > 0;
 }
 
 TEST(PostgresRestartTest, TheCallInFlightFailsCleanlyAndTheNextOnesWork) {
@@ -63,10 +53,7 @@ TEST(PostgresRestartTest, TheCallInFlightFailsCleanlyAndTheNextOnesWork) {
     ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE GRUPOFILIAL IN ACCESS EXCLUSIVE MODE")));
     TestHttpClient inFlight(server.port());
     inFlight.sendRaw(postHeader(call.size()) + call);
-    QDeadlineTimer deadline(10000);
-    while (!someoneWaitsFor(locker, QStringLiteral("grupofilial")) && !deadline.hasExpired())
-        QThread::msleep(20);
-    ASSERT_FALSE(deadline.hasExpired()) << "the call never reached the database";
+    ASSERT_TRUE(waitForLockWaiter(locker, QStringLiteral("grupofilial"))) << "the call never reached the database";
 
     QString output;
     ASSERT_TRUE(restartPostgres(&output)) << output.toStdString();
@@ -113,20 +100,15 @@ TEST(PostgresRestartTest, ACallWhoseSessionEndsUnderItIsAnsweredFromANewSession)
     ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE GRUPOFILIAL IN ACCESS EXCLUSIVE MODE")));
     TestHttpClient inFlight(server.port());
     inFlight.sendRaw(postHeader(call.size()) + call);
-    QDeadlineTimer deadline(10000);
-    while (!someoneWaitsFor(locker, QStringLiteral("grupofilial")) && !deadline.hasExpired())
-        QThread::msleep(20);
-    ASSERT_FALSE(deadline.hasExpired()) << "the call never reached the database";
+    ASSERT_TRUE(waitForLockWaiter(locker, QStringLiteral("grupofilial"))) << "the call never reached the database";
 
     QSqlQuery terminate(database.open());
     ASSERT_TRUE(terminate.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_locks"
                                               " WHERE NOT granted AND relation = CAST('grupofilial' AS regclass)")));
     // The new session waits for the same lock; it is answered once the lock goes.
-    deadline.setRemainingTime(10000);
-    while (!someoneWaitsFor(locker, QStringLiteral("grupofilial")) && !deadline.hasExpired())
-        QThread::msleep(20);
-    ASSERT_FALSE(deadline.hasExpired()) << "the call was not written again from a new session:\n"
-                                        << server.log().toStdString();
+    ASSERT_TRUE(waitForLockWaiter(locker, QStringLiteral("grupofilial")))
+        << "the call was not written again from a new session:\n"
+        << server.log().toStdString();
     ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
 
     const std::optional<TestHttpClient::Response> answer = inFlight.readResponse();

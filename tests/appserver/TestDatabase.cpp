@@ -3,8 +3,10 @@
 #include "db/DemoData.h"
 #include "db/Schema.h"
 
+#include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
@@ -151,4 +153,21 @@ void TestDatabase::createFixture() {
               QStringLiteral("r%1").arg(row.number), row.concluder, row.concluded, row.validator, row.validated,
               row.concluder, row.concluded, row.activity});
     }
+}
+
+bool someoneWaitsForLockOn(QSqlDatabase& db, const QString& table) {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = CAST(? AS regclass)"));
+    query.addBindValue(table);
+    return query.exec() && query.next() && query.value(0).toInt() > 0;
+}
+
+bool waitForLockWaiter(QSqlDatabase& db, const QString& table, bool waiting, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (someoneWaitsForLockOn(db, table) != waiting) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }

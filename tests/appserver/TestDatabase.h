@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -43,6 +44,12 @@ private:
     QString m_pgName;
     QString m_connection;
 };
+
+// PostgreSQL: whether a session of the server of db waits for a lock on the
+// table (how a test knows that a call it holds back is inside the database).
+bool someoneWaitsForLockOn(QSqlDatabase& db, const QString& table);
+// ... and waits up to timeoutMs for that to become `waiting`.
+bool waitForLockWaiter(QSqlDatabase& db, const QString& table, bool waiting = true, int timeoutMs = 10000);
 
 // Fixture data: day numbers used by the filter tests.
 inline constexpr double kFixtureDay = 46000;  // the first day of the period the tests ask for
