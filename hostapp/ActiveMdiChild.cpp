@@ -27,8 +27,10 @@ bool ActiveMdiChild::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ActiveMdiChild::update() {
-    TForm* form = m_window && m_window->isVisible() ? qobject_cast<TForm*>(m_window->widget()) : nullptr;
-    if (form == m_form)
+    // A window being destroyed is no QMdiSubWindow any more: its child has gone.
+    auto* window = qobject_cast<QMdiSubWindow*>(m_window.data());
+    TForm* form = window && window->isVisible() ? qobject_cast<TForm*>(window->widget()) : nullptr;
+    if (form == m_form.data())
         return;
     m_form = form;
     if (form)

@@ -16,7 +16,7 @@ class ActiveMdiChild : public QObject {
 public:
     explicit ActiveMdiChild(QMdiArea* area);
 
-    TForm* form() const { return m_form; }
+    TForm* form() const { return qobject_cast<TForm*>(m_form.data()); }
 
 signals:
     // The form now active and shown, or nullptr.
@@ -29,6 +29,8 @@ private:
     void follow(QMdiSubWindow* window);
     void update();
 
-    QPointer<QMdiSubWindow> m_window;
-    QPointer<TForm> m_form;
+    // Held as QObjects: while the window is being destroyed it is no longer a
+    // QMdiSubWindow, nor its form a TForm when that one's destruction calls update.
+    QPointer<QObject> m_window;
+    QPointer<QObject> m_form;
 };
