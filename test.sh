@@ -25,6 +25,8 @@ if $sanitize; then
   reports=$(mktemp -d "${TMPDIR:-/tmp}/appserver-sanitize.XXXXXX")
   export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1"
+  # Third-party leaks only, each with its reason in the file.
+  export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
   scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer"
 else
