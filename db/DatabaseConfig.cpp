@@ -19,21 +19,21 @@ int portOf(QStringView text) {
 }
 
 // "host", "host:port", "[v6]" or "[v6]:port".
-DatabaseConfig::Endpoint endpointOf(QStringView spec) {
+DatabaseConfig::Endpoint endpointOf(QStringView text) {
     DatabaseConfig::Endpoint endpoint;
-    QStringView host = spec;
+    QStringView host = text;
     QStringView rest;
-    if (spec.startsWith('[')) {
-        const qsizetype close = spec.indexOf(']');
+    if (text.startsWith('[')) {
+        const qsizetype close = text.indexOf(']');
         if (close < 0)
             invalid(QStringLiteral("endereço IPv6 sem \"]\" na URL do PostgreSQL"));
-        host = spec.mid(1, close - 1);
-        rest = spec.mid(close + 1);
+        host = text.mid(1, close - 1);
+        rest = text.mid(close + 1);
         if (!rest.isEmpty() && !rest.startsWith(':'))
             invalid(QStringLiteral("texto inesperado depois de \"]\" na URL do PostgreSQL"));
-    } else if (const qsizetype colon = spec.indexOf(':'); colon >= 0) {
-        host = spec.left(colon);
-        rest = spec.mid(colon);
+    } else if (const qsizetype colon = text.indexOf(':'); colon >= 0) {
+        host = text.left(colon);
+        rest = text.mid(colon);
     }
     if (host.isEmpty())
         invalid(QStringLiteral("URL do PostgreSQL sem host (esperava %1)").arg(kPostgresForm));
@@ -91,8 +91,8 @@ DatabaseConfig DatabaseConfig::parsePostgres(const QString& text) {
         config.m_user = decoded(userInfo);
         authority = authority.mid(at + 1);
     }
-    for (QStringView spec : authority.split(','))
-        config.m_endpoints.push_back(endpointOf(spec));
+    for (QStringView entry : authority.split(','))
+        config.m_endpoints.push_back(endpointOf(entry));
 
     for (QStringView parameter : query.split('&', Qt::SkipEmptyParts)) {
         const qsizetype equals = parameter.indexOf('=');

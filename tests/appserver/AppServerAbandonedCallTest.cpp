@@ -156,25 +156,20 @@ TEST(AppServerAbandonedCallOnPostgres, TheWaitingStatementIsCancelledAndTheWorke
     AppServerProcess server(options);
     server.start();
 
-    QSqlDatabase locker = database.open();
-    QSqlQuery lock(locker);
-    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
-    ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE GRUPOFILIAL IN ACCESS EXCLUSIVE MODE")));
+    TableLock lock(database, QStringLiteral("GRUPOFILIAL"));
     {
         TestHttpClient leaving(server.port());
         leaving.sendRaw(postHeader(kSmallCall.size()) + kSmallCall);
-        ASSERT_TRUE(waitForLockWaiter(locker, QStringLiteral("grupofilial"))) << "the call never reached the database";
+        ASSERT_TRUE(lock.waitForWaiter()) << "the call never reached the database";
     }
-    EXPECT_TRUE(waitForLockWaiter(locker, QStringLiteral("grupofilial"), false))
-        << "the statement of the call whose client left must be cancelled:\n"
-        << server.log().toStdString();
+    EXPECT_TRUE(lock.waitForWaiter(false)) << "the statement of the call whose client left must be cancelled:\n"
+                                           << server.log().toStdString();
     TestHttpClient next(server.port());
     const json::value response = next.call(kTarget, request("GetFiliais", {ref("T"), ref("T")}));
     EXPECT_EQ(envelopeOf(response).at("ok"), true) << json::serialize(response);
     EXPECT_TRUE(server.log().contains(QStringLiteral("GetGrupoFilial")) &&
                 server.log().contains(QStringLiteral("abandonada: o cliente fechou a conexão")))
         << server.log().toStdString();
-    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
 }
 
 }  // namespace

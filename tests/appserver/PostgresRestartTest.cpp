@@ -8,9 +8,10 @@
 #include "tests/support/AppServerProcess.h"
 
 #include <QProcess>
-#include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #ifndef POSTGRES_SCRIPT
 #error "POSTGRES_SCRIPT must name tests/support/postgres.sh"
@@ -30,94 +31,91 @@ bool restartPostgres(QString* output) {
     return finished && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
 }
 
-TEST(PostgresRestartTest, TheCallInFlightFailsCleanlyAndTheNextOnesWork) {
-    if (!TestDatabase::available(Backend::PostgreSQL))
-        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+// appserver on a database of its own on the test server, with the fixture's
+// data, and a call of GetGrupoFilial that a lock of the test holds inside the
+// database.
+class PostgresRestartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TestDatabase::available(Backend::PostgreSQL))
+            GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+        database = std::make_unique<TestDatabase>(Backend::PostgreSQL);
+        database->createFixture();
+        AppServerProcess::Options options;
+        options.initDemo = false;
+        options.database = database->url();
+        server = std::make_unique<AppServerProcess>(options);
+        server->start();
+    }
+
+    // Sends the call while GRUPOFILIAL is held; returns once the call waits inside the database.
+    void sendHeldCall() {
+        lock = std::make_unique<TableLock>(*database, QStringLiteral("GRUPOFILIAL"));
+        inFlight = std::make_unique<TestHttpClient>(server->port());
+        inFlight->sendRaw(postHeader(call.size()) + call);
+        ASSERT_TRUE(lock->waitForWaiter()) << "the call never reached the database";
+    }
+
+    json::value answerOfHeldCall() {
+        const std::optional<TestHttpClient::Response> answer = inFlight->readResponse();
+        if (!answer) {
+            ADD_FAILURE() << "the call in flight must be answered";
+            return {};
+        }
+        EXPECT_EQ(answer->result_int(), 200);
+        return json::parse(answer->body());
+    }
+
+    const std::string call = request("GetGrupoFilial");
+    std::unique_ptr<TestDatabase> database;
+    std::unique_ptr<AppServerProcess> server;
+    std::unique_ptr<TableLock> lock;
+    std::unique_ptr<TestHttpClient> inFlight;
+};
+
+TEST_F(PostgresRestartTest, TheCallInFlightFailsCleanlyAndTheNextOnesWork) {
     if (!qEnvironmentVariableIsSet("PG_TEST_STATE"))
         GTEST_SKIP() << "PG_TEST_STATE is not set: only the server that test.sh started may be restarted";
-    TestDatabase database(Backend::PostgreSQL);
-    database.createFixture();
-    AppServerProcess::Options options;
-    options.initDemo = false;
-    options.database = database.url();
-    AppServerProcess server(options);
-    server.start();
-    const std::string call = request("GetGrupoFilial");
-    TestHttpClient before(server.port());
+    TestHttpClient before(server->port());
     ASSERT_EQ(envelopeOf(before.call(kTarget, call)).at("ok"), true);
-
-    // A transaction of our own holds the table, so the call waits inside the database.
-    QSqlDatabase locker = database.open();
-    QSqlQuery lock(locker);
-    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
-    ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE GRUPOFILIAL IN ACCESS EXCLUSIVE MODE")));
-    TestHttpClient inFlight(server.port());
-    inFlight.sendRaw(postHeader(call.size()) + call);
-    ASSERT_TRUE(waitForLockWaiter(locker, QStringLiteral("grupofilial"))) << "the call never reached the database";
+    ASSERT_NO_FATAL_FAILURE(sendHeldCall());
 
     QString output;
     ASSERT_TRUE(restartPostgres(&output)) << output.toStdString();
-
-    const std::optional<TestHttpClient::Response> failed = inFlight.readResponse();
-    ASSERT_TRUE(failed) << "the call in flight must be answered";
-    EXPECT_EQ(failed->result_int(), 200);
-    const json::value envelope = envelopeOf(json::parse(failed->body()));
-    ASSERT_EQ(envelope.at("ok"), false) << failed->body();
+    const json::value envelope = envelopeOf(answerOfHeldCall());
+    ASSERT_EQ(envelope.at("ok"), false) << json::serialize(envelope);
     EXPECT_NE(std::string(envelope.at("error").as_string()).find("Banco de dados indisponível"), std::string::npos)
-        << failed->body();
+        << json::serialize(envelope);
 
     // Every worker's session ended with the restart; each finds out before its next call.
-    TestHttpClient after(server.port());
+    TestHttpClient after(server->port());
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         const json::value response = after.call(kTarget, call);
         ASSERT_EQ(envelopeOf(response).at("ok"), true)
             << "calls after the restart must work: " << json::serialize(response) << "\n"
-            << server.log().toStdString();
+            << server->log().toStdString();
         EXPECT_EQ(packetOf(response).at("rows").as_array().size(), 3u);
     }
-    EXPECT_TRUE(server.isRunning());
+    EXPECT_TRUE(server->isRunning());
 }
 
 // The session of a call ends under it (as when the standby it reads from
 // restarts while another host of the location answers): the call is written
 // again from a new session, and the client sees its rows, not an error.
-TEST(PostgresRestartTest, ACallWhoseSessionEndsUnderItIsAnsweredFromANewSession) {
-    if (!TestDatabase::available(Backend::PostgreSQL))
-        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
-    TestDatabase database(Backend::PostgreSQL);
-    database.createFixture();
-    AppServerProcess::Options options;
-    options.initDemo = false;
-    options.database = database.url();
-    AppServerProcess server(options);
-    server.start();
-    const std::string call = request("GetGrupoFilial");
-
-    QSqlDatabase locker = database.open();
-    QSqlQuery lock(locker);
-    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
-    ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE GRUPOFILIAL IN ACCESS EXCLUSIVE MODE")));
-    TestHttpClient inFlight(server.port());
-    inFlight.sendRaw(postHeader(call.size()) + call);
-    ASSERT_TRUE(waitForLockWaiter(locker, QStringLiteral("grupofilial"))) << "the call never reached the database";
-
-    QSqlQuery terminate(database.open());
-    ASSERT_TRUE(terminate.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_locks"
-                                              " WHERE NOT granted AND relation = CAST('grupofilial' AS regclass)")));
+TEST_F(PostgresRestartTest, ACallWhoseSessionEndsUnderItIsAnsweredFromANewSession) {
+    ASSERT_NO_FATAL_FAILURE(sendHeldCall());
+    ASSERT_TRUE(lock->terminateWaiter());
     // The new session waits for the same lock; it is answered once the lock goes.
-    ASSERT_TRUE(waitForLockWaiter(locker, QStringLiteral("grupofilial")))
-        << "the call was not written again from a new session:\n"
-        << server.log().toStdString();
-    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+    ASSERT_TRUE(lock->waitForWaiter()) << "the call was not written again from a new session:\n"
+                                       << server->log().toStdString();
+    lock->release();
 
-    const std::optional<TestHttpClient::Response> answer = inFlight.readResponse();
-    ASSERT_TRUE(answer) << "the call must be answered";
-    const json::value response = json::parse(answer->body());
-    ASSERT_EQ(envelopeOf(response).at("ok"), true) << answer->body();
+    const json::value response = answerOfHeldCall();
+    ASSERT_EQ(envelopeOf(response).at("ok"), true) << json::serialize(response);
     EXPECT_EQ(packetOf(response).at("rows").as_array().size(), 3u);
-    EXPECT_TRUE(server.log().contains(QStringLiteral("terminating connection"))) << "the log names the lost session:\n"
-                                                                                 << server.log().toStdString();
+    EXPECT_TRUE(server->log().contains(QStringLiteral("terminating connection"))) << "the log names the lost session:\n"
+                                                                                  << server->log().toStdString();
 }
 
 }  // namespace

@@ -155,19 +155,43 @@ void TestDatabase::createFixture() {
     }
 }
 
-bool someoneWaitsForLockOn(QSqlDatabase& db, const QString& table) {
-    QSqlQuery query(db);
+TableLock::TableLock(TestDatabase& database, const QString& table) : m_db(database.open()), m_table(table) {
+    QSqlQuery lock(m_db);
+    if (!lock.exec(QStringLiteral("BEGIN")) ||
+        !lock.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)))
+        throw std::runtime_error("cannot lock " + table.toStdString() + ": " + lock.lastError().text().toStdString());
+    m_held = true;
+}
+
+TableLock::~TableLock() { release(); }
+
+void TableLock::release() {
+    if (m_held)
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+    m_held = false;
+}
+
+bool TableLock::someoneWaits() {
+    QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = CAST(? AS regclass)"));
-    query.addBindValue(table);
+    query.addBindValue(m_table.toLower());
     return query.exec() && query.next() && query.value(0).toInt() > 0;
 }
 
-bool waitForLockWaiter(QSqlDatabase& db, const QString& table, bool waiting, int timeoutMs) {
+bool TableLock::waitForWaiter(bool waiting, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
-    while (someoneWaitsForLockOn(db, table) != waiting) {
+    while (someoneWaits() != waiting) {
         if (deadline.hasExpired())
             return false;
         QThread::msleep(20);
     }
     return true;
+}
+
+bool TableLock::terminateWaiter() {
+    QSqlQuery terminate(m_db);
+    terminate.prepare(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_locks"
+                                     " WHERE NOT granted AND relation = CAST(? AS regclass)"));
+    terminate.addBindValue(m_table.toLower());
+    return terminate.exec();
 }

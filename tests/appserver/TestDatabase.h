@@ -45,11 +45,30 @@ private:
     QString m_connection;
 };
 
-// PostgreSQL: whether a session of the server of db waits for a lock on the
-// table (how a test knows that a call it holds back is inside the database).
-bool someoneWaitsForLockOn(QSqlDatabase& db, const QString& table);
-// ... and waits up to timeoutMs for that to become `waiting`.
-bool waitForLockWaiter(QSqlDatabase& db, const QString& table, bool waiting = true, int timeoutMs = 10000);
+// PostgreSQL: a transaction of the test's own that holds a table, so that a
+// call reading it waits inside the database until the lock goes (release()
+// or the destructor).
+class TableLock {
+public:
+    TableLock(TestDatabase& database, const QString& table);  // throws when it cannot lock
+    ~TableLock();
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+
+    // Waits up to timeoutMs until a session waits for the table (or, with
+    // false, none does): how a test knows where the call it holds back is.
+    bool waitForWaiter(bool waiting = true, int timeoutMs = 10000);
+    // Ends the waiting session (as a restart or a failover would end it).
+    bool terminateWaiter();
+    void release();
+
+private:
+    bool someoneWaits();
+
+    QSqlDatabase m_db;
+    QString m_table;
+    bool m_held = false;
+};
 
 // Fixture data: day numbers used by the filter tests.
 inline constexpr double kFixtureDay = 46000;  // the first day of the period the tests ask for
