@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using Kind = DatabaseFailure::Kind;
@@ -146,9 +147,17 @@ QByteArray numberedPlaceholders(const QString& sql) {
     return out;
 }
 
-PostgresConnection::PostgresConnection(const DatabaseConfig& config) {
-    const QByteArray host = config.hostList().toUtf8();
-    const QByteArray port = config.portList().toUtf8();
+namespace {
+
+// One connection attempt through libpq over the endpoints given, in order.
+PGconn* connectTo(const DatabaseConfig& config, const std::vector<DatabaseConfig::Endpoint>& endpoints) {
+    QStringList hostNames, portNumbers;
+    for (const DatabaseConfig::Endpoint& endpoint : endpoints) {
+        hostNames.append(endpoint.host);
+        portNumbers.append(QString::number(endpoint.port));
+    }
+    const QByteArray host = hostNames.join(',').toUtf8();
+    const QByteArray port = portNumbers.join(',').toUtf8();
     const QByteArray dbname = config.databaseName().toUtf8();
     const QByteArray user = config.user().toUtf8();
     const QByteArray timeout = QByteArray::number(DatabaseConfig::kPostgresConnectTimeoutSeconds);
@@ -167,11 +176,46 @@ PostgresConnection::PostgresConnection(const DatabaseConfig& config) {
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
+    return PQconnectdbParams(keys.data(), values.data(), 0);
+}
 
-    m_conn = PQconnectdbParams(keys.data(), values.data(), 0);
+// Where in the endpoints the failed attempt stopped, if libpq says.
+std::optional<size_t> failedEndpoint(PGconn* conn, const std::vector<DatabaseConfig::Endpoint>& endpoints) {
+    const QString host = QString::fromUtf8(PQhost(conn) ? PQhost(conn) : "");
+    const int port = QByteArray(PQport(conn) ? PQport(conn) : "").toInt();
+    for (size_t i = 0; i < endpoints.size(); ++i)
+        if (endpoints[i].host == host && endpoints[i].port == port)
+            return i;
+    return std::nullopt;
+}
+
+// libpq moves on to the next host when one refuses or answers with an error,
+// but gives up when a host closes the connection during the handshake, as a
+// server on its way down does: the hosts it left untried get an attempt of
+// their own, the closing one left out.
+PGconn* connectToFirstServing(const DatabaseConfig& config, QString& errors) {
+    std::vector<DatabaseConfig::Endpoint> endpoints = config.endpoints();
+    for (;;) {
+        PGconn* conn = connectTo(config, endpoints);
+        if (PQstatus(conn) == CONNECTION_OK)
+            return conn;
+        errors += (errors.isEmpty() ? QString() : QStringLiteral(" ")) + oneLine(PQerrorMessage(conn));
+        const std::optional<size_t> failed = failedEndpoint(conn, endpoints);
+        if (endpoints.size() < 2 || !failed)
+            return conn;
+        PQfinish(conn);
+        endpoints.erase(endpoints.begin() + std::ptrdiff_t(*failed));
+    }
+}
+
+}  // namespace
+
+PostgresConnection::PostgresConnection(const DatabaseConfig& config) {
+    QString attempts;
+    m_conn = connectToFirstServing(config, attempts);
     QString error;
     if (PQstatus(m_conn) != CONNECTION_OK) {
-        error = QStringLiteral("não foi possível conectar: ") + oneLine(PQerrorMessage(m_conn));
+        error = QStringLiteral("não foi possível conectar: ") + attempts;
     } else {
         // Read-only after the connection is made: as a start-up option it would
         // also change which host target_session_attrs picks. Numbers come as

@@ -22,7 +22,8 @@ QByteArray numberedPlaceholders(const QString& sql);
 class PostgresConnection final : public DatabaseConnection {
 public:
     // Connects (libpq tries the hosts in order, keeping the first whose session
-    // matches target_session_attrs) and makes the session read-only. Throws
+    // matches target_session_attrs; a host that closes during the handshake is
+    // passed over too) and makes the session read-only. Throws
     // DatabaseFailure (Unreachable).
     explicit PostgresConnection(const DatabaseConfig& config);
     ~PostgresConnection() override;

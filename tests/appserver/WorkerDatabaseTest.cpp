@@ -13,8 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -33,6 +39,43 @@ double firstNumber(WorkerDatabase& db, const QString& sql) {
     db.query(sql, {}, [&](const ResultRow& row) { number = row.number(0).value_or(-1); });
     return number;
 }
+
+// A host on its way down: it takes each connection, reads the start-up
+// message and closes without a word.
+class ClosingHost {
+public:
+    ClosingHost() : m_socket(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_socket, 16) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("closing host: no listening socket");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int client = ::accept(m_socket, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                char startup[512];
+                [[maybe_unused]] const ssize_t read = ::recv(client, startup, sizeof startup, 0);
+                ::close(client);
+            }
+        });
+    }
+    ~ClosingHost() {
+        ::shutdown(m_socket, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_socket);
+    }
+    unsigned short port() const { return m_port; }
+
+private:
+    int m_socket;
+    unsigned short m_port = 0;
+    std::thread m_thread;
+};
 
 const QString kGroups = QStringLiteral("SELECT CDGRUPFILI FROM GRUPOFILIAL ORDER BY CDGRUPFILI");
 const QStringList kFixtureGroups{"G1", "G2", "a'b;--%"};
@@ -162,22 +205,31 @@ TEST_F(PostgresWorkerTest, StatementsArePreparedOnceWithValuesBoundApart) {
 }
 
 TEST_F(PostgresWorkerTest, MultiHostLocationsSkipDeadHostsAndHonourTheSessionChoice) {
-    const QString dead = QStringLiteral("127.0.0.1:%1,").arg(unusedPort());
+    const ClosingHost closing;
+    struct Front {
+        const char* what;
+        QString hosts;
+    };
+    const Front fronts[] = {
+        {"a host that refuses", QStringLiteral("127.0.0.1:%1,").arg(unusedPort())},
+        {"a host that closes during the handshake", QStringLiteral("127.0.0.1:%1,").arg(closing.port())}};
     struct Case {
         QString attrs;
         bool served;  // the test server is a primary without standbys
     };
     const Case cases[] = {{{}, true},         {"any", true},        {"primary", true},       {"read-write", true},
                           {"standby", false}, {"read-only", false}, {"prefer-standby", true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.attrs.toStdString());
-        WorkerDatabase db(DatabaseConfig::parse(location(dead, c.attrs)), QStringLiteral("test-worker"));
-        if (c.served) {
-            EXPECT_EQ(firstColumn(db, kGroups), kFixtureGroups);
-            EXPECT_EQ(firstColumn(db, QStringLiteral("SHOW transaction_read_only")), QStringList{"on"})
-                << "the session is made read-only after the host is chosen";
-        } else {
-            EXPECT_THROW(firstColumn(db, kGroups), DatabaseUnavailable);
+    for (const Front& front : fronts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(front.what) + ", " + c.attrs.toStdString());
+            WorkerDatabase db(DatabaseConfig::parse(location(front.hosts, c.attrs)), QStringLiteral("test-worker"));
+            if (c.served) {
+                EXPECT_EQ(firstColumn(db, kGroups), kFixtureGroups);
+                EXPECT_EQ(firstColumn(db, QStringLiteral("SHOW transaction_read_only")), QStringList{"on"})
+                    << "the session is made read-only after the host is chosen";
+            } else {
+                EXPECT_THROW(firstColumn(db, kGroups), DatabaseUnavailable);
+            }
         }
     }
 }
