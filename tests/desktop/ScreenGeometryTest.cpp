@@ -1,17 +1,24 @@
 // The screens' sizes in real, managed windows: the management screen's client
 // area holds the designed sizes inside its designed outer size, with its
-// menus in the frame's menu bar, and the filter screen keeps its client area.
+// menus in the frame's menu bar, and the filter screen keeps its client area
+// and shows readable week-day boxes.
 
 #include "tests/support/HostFrameTest.h"
 
 #include "tests/support/Eventually.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/TextContrast.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
+
+#include <iostream>
+#include <vector>
 
 namespace {
 
@@ -68,19 +75,37 @@ TEST_F(DesktopScreens, TheManagementScreenHoldsTheDesignedSizes) {
     EXPECT_EQ(frameMenus, QStringList({"Módulos", "Operação", "Manutenção", "Janela"}));
 }
 
-TEST_F(DesktopScreens, TheFilterScreenKeepsItsClientArea) {
+// The week-day boxes as the X server shows them, read back from the screen.
+TEST_F(DesktopScreens, TheFilterScreenKeepsItsClientAreaAndItsWeekDaysCanBeRead) {
     QWidget* screen = openManagementScreen();
     ASSERT_NE(screen, nullptr);
     auto* branches = named(screen, "dbgPadrao");
     ASSERT_NE(branches, nullptr);
     QSize clientArea;
     QRect frameGeometry, geometry;
+    struct WeekDayBox {
+        const char* name;
+        QString text;
+        bool enabled;
+        TextContrast shown;
+    };
+    std::vector<WeekDayBox> weekDays;
     ModalWatch watch(modalNamed("frmFiltroAtividades"), [&](QWidget& filter) {
         clientArea = filter.size();
         // The window manager's frame comes with its reply to the mapping.
-        QTest::qWaitFor([&filter] { return filter.frameGeometry() != filter.geometry(); });
+        static_cast<void>(QTest::qWaitFor([&filter] { return filter.frameGeometry() != filter.geometry(); }));
         geometry = filter.geometry();
         frameGeometry = filter.frameGeometry();
+        QTest::qWait(200);  // the window manager's frame and the first paint reach the screen
+        for (const char* name : {"edtDiaSemanaIni", "edtDiaSemanaFin"}) {
+            auto* box = filter.findChild<QLineEdit*>(QString::fromLatin1(name));
+            if (!box)
+                continue;
+            const QPoint origin = box->mapToGlobal(QPoint(3, 3));
+            const QImage shown =
+                box->screen()->grabWindow(0, origin.x(), origin.y(), box->width() - 6, box->height() - 6).toImage();
+            weekDays.push_back({name, box->text(), box->isEnabled(), textContrast(shown)});
+        }
         filter.close();
     });
     branches->setFocus();
@@ -89,6 +114,16 @@ TEST_F(DesktopScreens, TheFilterScreenKeepsItsClientArea) {
     EXPECT_EQ(clientArea, QSize(631, 196));
     EXPECT_TRUE(frameGeometry.contains(geometry) && frameGeometry != geometry)
         << "the window manager frames the filter screen around its client area";
+    ASSERT_EQ(weekDays.size(), 2u);
+    for (const WeekDayBox& box : weekDays) {
+        SCOPED_TRACE(box.name);
+        EXPECT_FALSE(box.enabled);
+        EXPECT_FALSE(box.text.isEmpty()) << "the box names the day of its date";
+        EXPECT_EQ(box.shown.background, QColor(0xF0, 0xF0, 0xF0));
+        EXPECT_GE(box.shown.ratio, 4.5) << "\"" << box.text.toStdString() << "\" on screen: contrast "
+                                        << box.shown.ratio << ":1";
+        std::cout << box.name << " \"" << box.text.toStdString() << "\": contrast " << box.shown.ratio << ":1\n";
+    }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "host/PesquisaLista.h"
 #include "host/TADOIBQuery.h"
@@ -39,6 +37,7 @@
 #include "tests/support/ErrorCapture.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FieldTable.h"
+#include "tests/support/TextContrast.h"
 
 using namespace filtro_test;
 
@@ -181,20 +180,6 @@ TEST(FiltroLayout, EveryCaptionFitsItsControl) {
         EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(QStringLiteral("Sáb")) + 8, e->width());
 }
 
-// WCAG's relative luminance and contrast ratio.
-double luminance(QColor c) {
-    const auto channel = [](double v) {
-        v /= 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double contrast(QColor a, QColor b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // The disabled week-day boxes as drawn: the strongest text pixel against the
 // box's background (its most common colour).
 TEST(FiltroLayout, TheDisabledWeekDayBoxesCanBeRead) {
@@ -206,20 +191,10 @@ TEST(FiltroLayout, TheDisabledWeekDayBoxesCanBeRead) {
         ASSERT_FALSE(box->isEnabled());
         ASSERT_FALSE(box->text().isEmpty());
         const QImage image = box->grab().toImage();
-        const QRect inside = image.rect().adjusted(3, 3, -3, -3);
-        QHash<QRgb, int> counts;
-        for (int y = inside.top(); y <= inside.bottom(); ++y)
-            for (int x = inside.left(); x <= inside.right(); ++x)
-                ++counts[image.pixel(x, y)];
-        const QRgb background = std::max_element(counts.keyValueBegin(), counts.keyValueEnd(), [](auto a, auto b) {
-                                    return a.second < b.second;
-                                })->first;
-        EXPECT_EQ(QColor(background), QColor(0xF0, 0xF0, 0xF0)) << "the box keeps its clBtnFace background";
-        double strongest = 1.0;
-        for (auto it = counts.keyBegin(); it != counts.keyEnd(); ++it)
-            strongest = std::max(strongest, contrast(QColor(*it), QColor(background)));
-        EXPECT_GE(strongest, 4.5) << "the disabled text \"" << box->text().toStdString()
-                                  << "\" is too faint to read: contrast " << strongest << ":1";
+        const TextContrast drawn = textContrast(image.copy(image.rect().adjusted(3, 3, -3, -3)));
+        EXPECT_EQ(drawn.background, QColor(0xF0, 0xF0, 0xF0)) << "the box keeps its clBtnFace background";
+        EXPECT_GE(drawn.ratio, 4.5) << "the disabled text \"" << box->text().toStdString()
+                                    << "\" is too faint to read: contrast " << drawn.ratio << ":1";
     }
 }
 
