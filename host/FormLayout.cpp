@@ -60,6 +60,8 @@ FormLayout::FormLayout(TForm* form) : QObject(form), m_form(form) {
         m_defaultBounds = form->Bounds();
         if (const std::optional<QRect> saved = LayoutStore::rect(key(form, "janela")))
             form->setBounds(saved->x(), saved->y(), saved->width(), saved->height());
+    } else if (form->testAttribute(Qt::WA_Moved)) {
+        m_defaultPlace = form->pos();
     }
     // Splitters have their panes only once laid out, at the first showing;
     // a window's place is set at each showing.
@@ -115,7 +117,10 @@ bool FormLayout::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FormLayout::keepPlace() {
-    if (const std::optional<QRect> saved = LayoutStore::rect(key(m_form, "janela"))) {
+    // A place the window already holds stays as it is, as at a first start (its
+    // designed place, recorded again by the move that restored it).
+    if (const std::optional<QRect> saved = LayoutStore::rect(key(m_form, "janela"));
+        saved && saved->topLeft() != m_form->pos()) {
         const QScopedValueRollback applying(m_applying, true);
         m_form->move(onScreen(m_form, saved->topLeft()));
     }
@@ -155,8 +160,11 @@ void FormLayout::applyDefaults() {
     } else if (m_defaultBounds) {
         m_form->setBounds(m_defaultBounds->x(), m_defaultBounds->y(), m_defaultBounds->width(),
                           m_defaultBounds->height());
+    } else if (m_defaultPlace) {
+        m_form->move(*m_defaultPlace);
     } else if (m_form->isWindow() && Application && Application->MainForm()) {
-        // A window's first place is the window manager's; back to a place of ours, over the main window.
+        // A window without a designed place got its first one from the window manager; back to a place of
+        // ours, over the main window.
         const QRect main = Application->MainForm()->frameGeometry();
         m_form->move(main.center() - QPoint(m_form->frameGeometry().width() / 2, m_form->frameGeometry().height() / 2));
     }

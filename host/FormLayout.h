@@ -48,6 +48,7 @@ private:
 
     TForm* m_form;
     std::optional<QRect> m_defaultBounds;  // MDI children only
+    std::optional<QPoint> m_defaultPlace;  // a window placed by its design
     QList<QPair<QPointer<TDBGrid>, QList<int>>> m_defaultWidths;
     QList<QPair<QPointer<QSplitter>, QList<int>>> m_defaultPanes;
     bool m_applying = false;

@@ -84,6 +84,8 @@ TEST_F(FrameLayout, DISABLED_AfterARestartTheLayoutIsBack) {
 TEST_F(FrameLayout, RestaurarLayoutPadraoGivesBackTheSizesOfAFirstStart) {
     QWidget* screen = openManagementScreen();
     ASSERT_NE(screen, nullptr);
+    QPoint firstFilterPlace;
+    withFilterScreen(screen, [&](QWidget& filter) { firstFilterPlace = filter.pos(); });
     setUpLayout(screen);
     auto* restore = frame->findChild<QAction*>(QStringLiteral("actRestaurarLayout"));
     ASSERT_NE(restore, nullptr);
@@ -94,6 +96,9 @@ TEST_F(FrameLayout, RestaurarLayoutPadraoGivesBackTheSizesOfAFirstStart) {
     EXPECT_EQ(branchGrid(screen)->columnWidth(1), 346);
     EXPECT_EQ(splitter(screen)->sizes(), QList<int>({137, 297}));
     EXPECT_TRUE(frame->isMaximized()) << "on the offscreen 800 x 600 screen the default frame takes it all";
+    QPoint filterAt;
+    withFilterScreen(screen, [&](QWidget& filter) { filterAt = filter.pos(); });
+    EXPECT_EQ(filterAt, firstFilterPlace) << "the filter screen back where a first start puts it";
     QFile store(settingsPath() + QStringLiteral("/layout.ini"));
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
     EXPECT_FALSE(store.readAll().contains("frmGerenciaProcessoUnidade")) << "the store forgets the screens";
