@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <functional>
 
@@ -230,6 +232,34 @@ TEST_F(AppServerFaultTest, AtTheLimitTheLeastRecentlyUsedIdleConnectionMakesRoom
     EXPECT_TRUE(a.waitClosed()) << "then the next least recently used one";
     EXPECT_TRUE(callSucceeds(d)) << "a connection used more recently must stay open";
     EXPECT_TRUE(inFlight.sendRestAndGetOk()) << "a connection with a request in flight must never be closed for room";
+}
+
+// The soft limit of open files, as /proc shows it for a process.
+long long softOpenFileLimitOf(qint64 pid) {
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpression line(QStringLiteral("^Max open files\\s+(\\d+|unlimited)\\s+"),
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(QString::fromLatin1(limits.readAll()));
+    return !match.hasMatch()                                 ? -1
+           : match.captured(1) == QLatin1String("unlimited") ? RLIM_INFINITY
+                                                             : match.captured(1).toLongLong();
+}
+
+// A server started under the usual low soft limit (1024 on many systems) must
+// not stop there: every keep-alive connection holds a descriptor.
+TEST_F(AppServerFaultTest, TheServerRaisesItsOpenFileLimitToTheHardLimit) {
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    if (own.rlim_max != RLIM_INFINITY && own.rlim_max <= 256)
+        GTEST_SKIP() << "the hard limit leaves nothing to raise";
+    const rlimit low{256, own.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    startServer();  // inherits the low soft limit
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &own), 0);
+    EXPECT_EQ(softOpenFileLimitOf(server->pid()), static_cast<long long>(own.rlim_max));
+    EXPECT_TRUE(serverAnswers());
 }
 
 TEST_F(AppServerFaultTest, WhenEveryConnectionIsBusyTheNewcomerIsRefused) {
