@@ -292,3 +292,61 @@ TEST_F(DispatcherTest, NoCallStartsOnceTheClientHasGoneAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// A batch of `calls` Linhas requests, the last `notifications` of them without an id.
+std::string linesBatch(size_t calls, size_t notifications) {
+    json::array batch;
+    for (size_t i = 0; i < calls; ++i) {
+        json::object call{{"jsonrpc", "2.0"}, {"method", "Linhas"}};
+        if (i + notifications < calls)
+            call["id"] = i;
+        batch.push_back(std::move(call));
+    }
+    return json::serialize(batch);
+}
+
+TEST_F(DispatcherTest, ABatchOfTheCallLimitIsServedAndOneMoreIsRefusedWithoutRunningAny) {
+    struct Case {
+        size_t limit;  // 0: the default
+        size_t calls;
+        size_t notifications;
+        bool refused;
+    };
+    const Case cases[] = {
+        {3, 3, 0, false}, {3, 3, 1, false}, {3, 4, 0, true}, {3, 4, 1, true},  // a notification counts as a call
+        {0, 100, 0, false}, {0, 101, 0, true},
+    };
+    for (const Case& c : cases) {
+        const size_t limit = c.limit ? c.limit : DispatchLimits{}.maxBatchCalls;
+        SCOPED_TRACE(testing::Message() << c.calls << " calls, " << c.notifications << " notifications, limit "
+                                        << limit);
+        DispatchLimits limits;
+        if (c.limit)
+            limits.maxBatchCalls = c.limit;
+        const JsonRpcDispatcher limited(registry, limits);
+        echo->rowsWritten = 0;
+        const json::value response =
+            parsed(limited.dispatch("Teste.rdmEco", linesBatch(c.calls, c.notifications), db));
+        if (!c.refused) {
+            ASSERT_TRUE(response.is_array()) << json::serialize(response).substr(0, 300);
+            EXPECT_EQ(response.as_array().size(), c.calls - c.notifications);
+            for (const json::value& reply : response.as_array())
+                EXPECT_TRUE(reply.as_object().contains("result")) << json::serialize(reply).substr(0, 300);
+            EXPECT_EQ(echo->rowsWritten, int(c.calls) * 1000);
+            continue;
+        }
+        ASSERT_TRUE(response.is_object()) << "a refused batch is one error, not a reply per call";
+        EXPECT_EQ(response.at("id"), nullptr);
+        EXPECT_EQ(response.at("error").at("code"), -32600);
+        const std::string message(response.at("error").at("message").as_string());
+        EXPECT_NE(message.find("lote com mais de " + std::to_string(limit) + " chamadas"), std::string::npos)
+            << message;
+        EXPECT_EQ(echo->rowsWritten, 0) << "no call of a refused batch may run";
+        ASSERT_EQ(lastCalls.size(), 1u);
+        EXPECT_EQ(lastCalls[0].outcome.rfind("erro -32600", 0), 0u) << lastCalls[0].outcome;
+    }
+}
+
+}  // namespace

@@ -23,7 +23,7 @@ namespace {
 // Log rows of branch 0002 for today that belong to no responsible: the
 // activity query reads each of them and shows none, so moving to that branch
 // takes long while its reply stays small.
-constexpr int kIdleRows = 600'000;
+constexpr int kIdleRows = 2'000'000;
 
 void addIdleRows(const QString& sqlitePath) {
     const QString connection = QStringLiteral("cancel-slow-call");
