@@ -132,21 +132,32 @@ TEST_F(AppServerFaultTest, BadRequestsGetAClearErrorAndChangeNothing) {
 }
 
 TEST_F(AppServerFaultTest, BatchesAndNotificationsOverHttp) {
-    startServer();
+    startServer({"--max-batch", "3"});
     TestHttpClient client(server->port());
     const json::value batch = client.call(kTarget, "[" + request("GetGrupoFilial", {}, 1) +
                                                        R"(,{"jsonrpc":"2.0","method":"GetGrupoFilial"},)" +
                                                        request("GetProcesso", {}, 2) + "]");
-    ASSERT_TRUE(batch.is_array());
+    ASSERT_TRUE(batch.is_array()) << "a batch of the limit is served";
     ASSERT_EQ(batch.as_array().size(), 2u);
     EXPECT_EQ(batch.at(0).at("id"), 1);
     EXPECT_EQ(batch.at(1).at("id"), 2);
+
+    const TestHttpClient::Response over =
+        client.post(kTarget, "[" + request("rpc.ping", {}, 1) + "," + request("rpc.ping", {}, 2) + "," +
+                                 request("rpc.ping", {}, 3) + R"(,{"jsonrpc":"2.0","method":"rpc.ping"}])");
+    EXPECT_EQ(over.result_int(), 200);
+    const json::value refused = json::parse(over.body());
+    ASSERT_TRUE(refused.is_object()) << over.body();
+    EXPECT_EQ(errorCode(refused), -32600);
+    EXPECT_NE(errorMessage(refused).find("lote com mais de 3 chamadas"), std::string::npos) << over.body();
 
     const TestHttpClient::Response notification =
         client.post(kTarget, R"({"jsonrpc":"2.0","method":"GetGrupoFilial"})");
     EXPECT_EQ(notification.result_int(), 204);
     EXPECT_TRUE(notification.body().empty());
     EXPECT_TRUE(serverAnswers());
+    ASSERT_TRUE(eventually([&] { return server->log().contains(QStringLiteral("GetFiliais")); }));
+    EXPECT_FALSE(server->log().contains(QStringLiteral("rpc.ping"))) << "no call of a refused batch runs";
 }
 
 TEST_F(AppServerFaultTest, ClientsWaitingFor100ContinueGetIt) {

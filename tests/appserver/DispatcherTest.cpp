@@ -315,7 +315,7 @@ TEST_F(DispatcherTest, ABatchOfTheCallLimitIsServedAndOneMoreIsRefusedWithoutRun
         bool refused;
     };
     const Case cases[] = {
-        {3, 3, 0, false}, {3, 3, 1, false}, {3, 4, 0, true}, {3, 4, 1, true},  // a notification counts as a call
+        {3, 3, 0, false},   {3, 3, 1, false},  {3, 4, 0, true}, {3, 4, 1, true},  // a notification counts as a call
         {0, 100, 0, false}, {0, 101, 0, true},
     };
     for (const Case& c : cases) {
@@ -327,8 +327,7 @@ TEST_F(DispatcherTest, ABatchOfTheCallLimitIsServedAndOneMoreIsRefusedWithoutRun
             limits.maxBatchCalls = c.limit;
         const JsonRpcDispatcher limited(registry, limits);
         echo->rowsWritten = 0;
-        const json::value response =
-            parsed(limited.dispatch("Teste.rdmEco", linesBatch(c.calls, c.notifications), db));
+        const json::value response = parsed(limited.dispatch("Teste.rdmEco", linesBatch(c.calls, c.notifications), db));
         if (!c.refused) {
             ASSERT_TRUE(response.is_array()) << json::serialize(response).substr(0, 300);
             EXPECT_EQ(response.as_array().size(), c.calls - c.notifications);
