@@ -73,8 +73,31 @@ protected:
         return envelopeOf(response).at("ok") == true && packetOf(response).at("rows").as_array().size() == 12;
     }
 
+    // The first log line of a refusal with this status, once it is written.
+    QString refusalLine(int status) {
+        QString found;
+        eventually([&] {
+            const QStringList lines = server->log().split('\n').filter(QStringLiteral("recusada %1").arg(status));
+            found = lines.isEmpty() ? QString() : lines.first();
+            return !found.isEmpty();
+        });
+        return found;
+    }
+
     std::unique_ptr<AppServerProcess> server;
 };
+
+// A request whose argument no log line may show.
+std::string secretRequest() {
+    return request("GetFiliais", {rpctest::ref(json::value("segredo-" + std::string(10000, 'x'))), ref("T")});
+}
+
+void expectABoundedLineWithoutTheRequest(const QString& line, const QString& log) {
+    EXPECT_FALSE(line.isEmpty()) << "a refusal leaves a log line: " << log.left(3000).toStdString();
+    EXPECT_LT(line.size(), 300) << line.left(3000).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("segredo"))) << "no part of the request reaches the log";
+    EXPECT_FALSE(log.contains(QStringLiteral("xxxxxxxx"))) << log.left(3000).toStdString();
+}
 
 TEST_F(AppServerFaultTest, BadRequestsGetAClearErrorAndChangeNothing) {
     startServer();
@@ -178,13 +201,13 @@ TEST_F(AppServerFaultTest, ClientsWaitingFor100ContinueGetIt) {
 TEST_F(AppServerFaultTest, OversizedBodyIsRefusedAndTheServerStaysUp) {
     startServer({"--max-body", "4096"});
     TestHttpClient client(server->port());
-    const std::string padding(10000, ' ');
-    const TestHttpClient::Response http = client.post(kTarget, request("GetGrupoFilial") + padding);
+    const TestHttpClient::Response http = client.post(kTarget, secretRequest());
     EXPECT_EQ(http.result_int(), 413);
     const json::value response = json::parse(http.body());
     EXPECT_EQ(errorCode(response), -32600);
     EXPECT_NE(errorMessage(response).find("4096"), std::string::npos) << errorMessage(response);
     EXPECT_TRUE(serverAnswers());
+    expectABoundedLineWithoutTheRequest(refusalLine(413), server->log());
 }
 
 TEST_F(AppServerFaultTest, SlowAndStalledClientsAreDisconnected) {
@@ -279,6 +302,7 @@ TEST_F(AppServerFaultTest, WhenEveryConnectionIsBusyTheNewcomerIsRefused) {
     PartialCall second(server->port());
 
     TestHttpClient third(server->port());
+    third.sendRaw(postHeader(secretRequest().size()) + secretRequest());
     std::optional<TestHttpClient::Response> refused = third.readResponse();
     ASSERT_TRUE(refused) << "the connection over the limit gets an answer, not silence";
     EXPECT_EQ(refused->result_int(), 503);
@@ -289,6 +313,7 @@ TEST_F(AppServerFaultTest, WhenEveryConnectionIsBusyTheNewcomerIsRefused) {
     EXPECT_TRUE(second.sendRestAndGetOk());
     TestHttpClient fourth(server->port());
     EXPECT_TRUE(callSucceeds(fourth)) << "once a connection is idle again, a newcomer takes its place";
+    expectABoundedLineWithoutTheRequest(refusalLine(503), server->log());
 }
 
 TEST_F(AppServerFaultTest, SigtermFinishesTheCallInFlightAndExitsCleanly) {
