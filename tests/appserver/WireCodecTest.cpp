@@ -1,4 +1,7 @@
 // The shared wire codec: typed values, selection strings, packets, replies.
+#include "platform/core/PacketDecoder.h"
+#include "platform/core/StringColumn.h"
+#include "platform/core/TClientDataSet.h"
 #include "platform/core/TDateTime.h"
 #include "platform/core/wire/DataPacket.h"
 #include "platform/core/wire/JsonRpc.h"
@@ -9,6 +12,9 @@
 #include <boost/json.hpp>
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
 
 namespace json = boost::json;
 
@@ -81,7 +87,23 @@ TEST(SelectionString, ParsesStrictly) {
     EXPECT_TRUE(wire::parseSelection(wire::formatSelection(tooMany), &error));
 }
 
-TEST(DataPacket, WriterOutputPassesTheReader) {
+namespace {
+
+// The writer's packet as the client decodes it; null, with a failure, when it is refused.
+DataPacketRef decodedByTheClient(const std::string& text) {
+    QString error;
+    DataPacketRef packet = decodePacket(text, &error);
+    EXPECT_TRUE(packet) << error.toStdString() << "\n  in: " << text;
+    if (packet && !packet->packetFault().isEmpty()) {
+        ADD_FAILURE() << packet->packetFault().toStdString() << "\n  in: " << text;
+        return nullptr;
+    }
+    return packet;
+}
+
+}  // namespace
+
+TEST(DataPacket, WriterOutputLoadsIntoTheClientsDataSet) {
     wire::PacketWriter writer;
     writer.addField("CDFILIAL", wire::FieldKind::String, 4);
     writer.addField("DTLOGATIVFILIAL", wire::FieldKind::DateTime);
@@ -100,14 +122,22 @@ TEST(DataPacket, WriterOutputPassesTheReader) {
     EXPECT_EQ(text,
               R"({"fields":[{"name":"CDFILIAL","type":"string","size":4},{"name":"DTLOGATIVFILIAL","type":"datetime"},)"
               R"({"name":"NR","type":"float"}],"rows":[["0001",46009.5,12],[null,null,null]]})");
-    const json::value packet = json::parse(text);
 
-    const wire::PacketReader reader(packet);
-    ASSERT_EQ(reader.fields().size(), 3u);
-    EXPECT_EQ(reader.fields()[0].size, 4);
-    EXPECT_EQ(reader.fields()[1].kind, wire::FieldKind::DateTime);
-    EXPECT_EQ(reader.fieldIndex("NR"), 2);
-    EXPECT_EQ(reader.rows().size(), 2u);
+    // Bound by name and kind as the client binds a packet: a kind name the
+    // client does not know, or a cell of another kind, would not load.
+    TClientDataSet cds;
+    cds.setObjectName(QStringLiteral("cdsFiliais"));
+    new TStringField(&cds, QStringLiteral("CDFILIAL"), 4);
+    new TDateTimeField(&cds, QStringLiteral("DTLOGATIVFILIAL"));
+    new TFloatField(&cds, QStringLiteral("NR"));
+    cds.SetData(QByteArray::fromStdString(text));
+    ASSERT_EQ(cds.RecordCount(), 2);
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("CDFILIAL"))->AsString(), QStringLiteral("0001"));
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("DTLOGATIVFILIAL"))->AsDateTime().Value, 46009.5);
+    EXPECT_EQ(cds.FieldByName(QStringLiteral("NR"))->AsFloat(), 12.0);
+    cds.Next();
+    for (const char* name : {"CDFILIAL", "DTLOGATIVFILIAL", "NR"})
+        EXPECT_TRUE(cds.FieldByName(QString::fromLatin1(name))->IsNull()) << name;
 
     writer.addField("A", wire::FieldKind::Float);
     writer.beginRow();
@@ -146,8 +176,10 @@ TEST(DataPacket, StringCellsAreEscapedAndRoundTrip) {
         writer.beginRow();
         writer.addString(text);
         writer.endRow();
-        const json::value packet = json::parse(writer.takeText());
-        EXPECT_EQ(packet.at("rows").at(0).at(0).as_string(), text);
+        const DataPacketRef packet = decodedByTheClient(writer.takeText());
+        ASSERT_TRUE(packet);
+        ASSERT_EQ(packet->rowCount(), 1);
+        EXPECT_EQ(static_cast<const StringColumn&>(*packet->fields().at(0).column).text(0), text);
     }
     std::string out;
     wire::appendJsonString(out, "abcdefgh\"ijklmnop\x02");
@@ -172,24 +204,15 @@ TEST(DataPacket, DecimalTextIsTakenOnlyWhenItIsAPlainJsonNumber) {
         if (!c.taken)
             writer.addNull();  // nothing was written: the row still needs its cell
         writer.endRow();
-        const json::value packet = json::parse(writer.takeText());
+        const DataPacketRef packet = decodedByTheClient(writer.takeText());
+        ASSERT_TRUE(packet);
+        const TDataPacket::Field& field = packet->fields().at(0);
+        EXPECT_EQ(field.firstBadRow, 0);
         if (c.taken)
-            EXPECT_EQ(packet.at("rows").at(0).at(0).to_number<double>(), std::stod(std::string(c.text)));
+            EXPECT_EQ(field.column->value(0).toDouble(), std::stod(std::string(c.text)));
+        else
+            EXPECT_TRUE(field.column->isNull(0)) << "a text not taken must leave only the null";
     }
-}
-
-TEST(DataPacket, ReaderRejectsMalformedPackets) {
-    const char* const malformed[] = {
-        "[]",
-        R"({"fields":[]})",
-        R"({"fields":[{"name":"A","type":"string"}],"rows":[]})",
-        R"({"fields":[{"name":"A","type":"blob"}],"rows":[]})",
-        R"({"fields":[{"name":"A","type":"float"}],"rows":[[1,2]]})",
-        R"({"fields":[{"name":"A","type":"float"}],"rows":[["1"]]})",
-        R"({"fields":[{"name":"A","type":"string","size":2}],"rows":[[1]]})",
-    };
-    for (const char* text : malformed)
-        EXPECT_THROW(wire::PacketReader(json::parse(text)), wire::PacketError) << text;
 }
 
 TEST(JsonRpc, RequestCarriesTypedAndByReferenceArguments) {

@@ -141,6 +141,9 @@ TEST_F(BadPacketTest, EachFaultIsNamed) {
         {R"({"fields":{},"rows":[]})", "falta a lista \"fields\""},
         {"{" + kFields + "}", "falta a lista \"rows\""},
         {R"({"fields":[{"name":"CDFILIAL","type":"string"}],"rows":[]})", "Campo 'DTLOG' ausente no pacote de dados"},
+        {R"({"fields":[{"name":"CDFILIAL","type":"string"},{"name":"DTLOG","type":"datetime"},)"
+         R"({"name":"NR","type":"blob"}],"rows":[["1",1,2]]})",
+         "Campo 'NR' tem tipo 'blob' no pacote de dados, esperado 'float'"},
         {"[" + kFields.substr(9) + "]", "esperado um objeto JSON"},
         {"{" + kFields + R"(,"rows":[["1",1,2,"z"])", "Pacote de dados inválido em 'cdsFiliais'"},
     };
