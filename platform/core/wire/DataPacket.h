@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
 #include <cstdint>
@@ -84,24 +83,5 @@ struct PacketLimitExceeded : std::runtime_error {
 void appendJsonString(std::string& out, std::string_view utf8);
 // Appends a finite number as JSON: whole values as integers, others shortest round-trip.
 void appendJsonNumber(std::string& out, double value);
-
-struct PacketError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Checks a packet's shape and gives its descriptors and rows. Cells are
-// checked against their descriptors' kinds (strings, numbers or null).
-class PacketReader {
-public:
-    explicit PacketReader(const boost::json::value& packet);  // throws PacketError
-
-    const std::vector<FieldDescriptor>& fields() const { return m_fields; }
-    const boost::json::array& rows() const { return *m_rows; }
-    int fieldIndex(std::string_view name) const;  // -1 when absent
-
-private:
-    std::vector<FieldDescriptor> m_fields;
-    const boost::json::array* m_rows = nullptr;
-};
 
 }  // namespace wire
