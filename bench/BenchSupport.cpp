@@ -180,12 +180,17 @@ std::string fetchActivities(quint16 port, const QString& branch, const Period& p
                                                 1);
     http::request<http::string_body> request(http::verb::post, "/KPU51200.rdmGerenciaProcessoUnidade", 11, body);
     request.set(http::field::host, "127.0.0.1");
+    request.set(http::field::content_type, "application/json");
     request.prepare_payload();
     http::write(stream, request);
     boost::beast::flat_buffer buffer;
     http::response_parser<http::string_body> response;
     response.body_limit(boost::none);
     http::read(stream, buffer, response);
+    // A refusal is no reply to measure: its few bytes would make the exchange look fast.
+    if (response.get().result() != http::status::ok)
+        throw std::runtime_error("GetAtividades: HTTP " + std::to_string(response.get().result_int()) + ": " +
+                                 response.get().body().substr(0, 200));
     return response.release().body();
 }
 
