@@ -11,39 +11,46 @@ namespace {
 constexpr int kBoxWidth = 180;
 constexpr int kRingSide = 40;
 constexpr int kCaptionHeight = 20;
+constexpr int kButtonWidth = 100;
 constexpr int kButtonHeight = 26;
 constexpr int kMargin = 12;
+constexpr int kBoxHeight = kMargin + kRingSide + 8 + kCaptionHeight + kButtonHeight + kMargin;
 
 }  // namespace
 
-BusyOverlay::BusyOverlay(QWidget* covered, const QString& caption)
-    : QWidget(covered), m_caption(caption), m_cancel(new QPushButton(QStringLiteral("Cancelar"), this)) {
+BusyOverlay* BusyOverlay::of(QWidget* covered) {
+    if (auto* box = covered->findChild<BusyOverlay*>(QString(), Qt::FindDirectChildrenOnly))
+        return box;
+    return new BusyOverlay(covered);
+}
+
+BusyOverlay::BusyOverlay(QWidget* covered)
+    : QWidget(covered), m_cancel(new QPushButton(QStringLiteral("Cancelar"), this)) {
     setObjectName(QStringLiteral("busyOverlay"));
-    setAttribute(Qt::WA_NoSystemBackground);
+    // Every pixel of the box is painted by it: nothing beneath is repainted
+    // when it shows, turns or hides but the area it takes.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(kBoxWidth, kBoxHeight);
+    hide();
 
     m_cancel->setObjectName(QStringLiteral("btnCancelarChamada"));
     m_cancel->setFocusPolicy(Qt::NoFocus);
     m_cancel->setToolTip(QStringLiteral("Cancelar a chamada ao servidor de aplicação (Esc)"));
+    m_cancel->setGeometry((kBoxWidth - kButtonWidth) / 2, kBoxHeight - kMargin - kButtonHeight, kButtonWidth,
+                          kButtonHeight);
     connect(m_cancel, &QPushButton::clicked, this, [] { RemoteCallWait::abandonWaitingCall(); });
-    RemoteCallWait::setCancelControl(m_cancel);
 
-    setGeometry(covered->rect());
     covered->installEventFilter(this);
 
     m_spin.setStartValue(0);
     m_spin.setEndValue(360);
     m_spin.setDuration(900);
     m_spin.setLoopCount(-1);
-    // A turn repaints the box alone: the whole cover is translucent, and
-    // repainting it would repaint every widget of the window beneath it.
     connect(&m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_angle = v.toInt();
         ++m_frame;
-        update(boxRect());
+        update(ringRect().adjusted(-4, -4, 4, 4));
     });
-    m_spin.start();
-    raise();
-    show();
 }
 
 BusyOverlay::~BusyOverlay() {
@@ -51,35 +58,47 @@ BusyOverlay::~BusyOverlay() {
         RemoteCallWait::setCancelControl(nullptr);
 }
 
+void BusyOverlay::start(const QString& caption) {
+    if (caption != m_caption) {
+        m_caption = caption;
+        update();
+    }
+    RemoteCallWait::setCancelControl(m_cancel);
+    centre();
+    raise();
+    show();
+    m_spin.start();
+}
+
+void BusyOverlay::stop() {
+    m_spin.stop();
+    hide();
+    if (RemoteCallWait::cancelControl() == m_cancel)
+        RemoteCallWait::setCancelControl(nullptr);
+}
+
+void BusyOverlay::centre() {
+    QRect box(QPoint(), size());
+    box.moveCenter(parentWidget()->rect().center());
+    move(box.topLeft());
+}
+
 bool BusyOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
+        centre();
     return QWidget::eventFilter(watched, event);
 }
 
-QRect BusyOverlay::boxRect() const {
-    const int boxHeight = kMargin + kRingSide + 8 + kCaptionHeight + kButtonHeight + kMargin;
-    return QRect(width() / 2 - kBoxWidth / 2, height() / 2 - boxHeight / 2, kBoxWidth, boxHeight);
-}
-
-void BusyOverlay::resizeEvent(QResizeEvent*) {
-    const QRect box = boxRect();
-    const int buttonWidth = 100;
-    m_cancel->setGeometry(box.center().x() - buttonWidth / 2, box.bottom() - kMargin - kButtonHeight + 1, buttonWidth,
-                          kButtonHeight);
-}
+QRect BusyOverlay::ringRect() const { return QRect((kBoxWidth - kRingSide) / 2, kMargin, kRingSide, kRingSide); }
 
 void BusyOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    p.setPen(palette().dark().color());
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(0, 0, 0, 70));
-
-    const QRect box = boxRect();
-    p.setPen(Qt::NoPen);
-    p.setBrush(palette().window());
-    p.drawRoundedRect(box, 8, 8);
-
-    const QRect ring(box.center().x() - kRingSide / 2, box.top() + kMargin, kRingSide, kRingSide);
+    const QRect ring = ringRect();
     p.setPen(QPen(palette().mid(), 5));
     p.drawEllipse(ring);
     p.setPen(QPen(palette().highlight(), 5, Qt::SolidLine, Qt::RoundCap));
@@ -87,7 +106,6 @@ void BusyOverlay::paintEvent(QPaintEvent*) {
 
     if (!m_caption.isEmpty()) {
         p.setPen(palette().windowText().color());
-        p.drawText(QRect(box.left(), ring.bottom() + 8, box.width(), kCaptionHeight), Qt::AlignHCenter | Qt::AlignTop,
-                   m_caption);
+        p.drawText(QRect(0, ring.bottom() + 8, kBoxWidth, kCaptionHeight), Qt::AlignHCenter | Qt::AlignTop, m_caption);
     }
 }

@@ -25,7 +25,7 @@ void notify(host::ShowAviEvent event, TShowAvi kind) {
 }
 
 // A modal window takes every click meant for the windows under it, so the
-// cover, and with it its "Cancelar" button, goes over the modal one.
+// box, and with it its "Cancelar" button, goes over the modal one.
 QWidget* coveredWindow(QWidget* form) {
     QWidget* covered = form ? form : QApplication::activeWindow();
     QWidget* modal = QApplication::activeModalWidget();
@@ -42,8 +42,10 @@ void ActiveShowAvi(QWidget* form, TShowAvi kind) {
         notify(host::ShowAviEvent::StartRefused, kind);
         return;
     }
-    if (QWidget* covered = coveredWindow(form))
-        s.overlay = new BusyOverlay(covered, host::showAviCaption(kind));
+    if (QWidget* covered = coveredWindow(form)) {
+        s.overlay = BusyOverlay::of(covered);
+        s.overlay->start(host::showAviCaption(kind));
+    }
     s.active = true;
     s.kind = kind;
     notify(host::ShowAviEvent::Started, kind);
@@ -55,7 +57,9 @@ void DeactiveShowAvi() {
         notify(host::ShowAviEvent::StopIgnored, saNenhum);
         return;
     }
-    delete s.overlay.data();
+    if (s.overlay)
+        s.overlay->stop();
+    s.overlay = nullptr;
     s.active = false;
     notify(host::ShowAviEvent::Stopped, s.kind);
 }

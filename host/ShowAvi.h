@@ -11,14 +11,14 @@ class BusyOverlay;
 
 enum TShowAvi { saNenhum = 0, saProcessando = 1 };
 
-// The busy animation over a window while a call runs, with the "Cancelar"
-// button that abandons the call (BusyOverlay). It is never nested: a start
-// while it is shown is refused (ignored, and reported to the observer as
-// StartRefused) and the animation keeps running until the one stop; a stop
-// while nothing is shown does nothing (StopIgnored). A null form covers the
-// active window, or nothing when there is none; start and stop still count.
-// While a modal window is up over the form, the modal window is covered
-// instead: it is the only one that takes the user's clicks.
+// The busy animation in the middle of a window while a call runs, with the
+// "Cancelar" button that abandons the call (BusyOverlay). It is never nested:
+// a start while it is shown is refused (ignored, and reported to the observer
+// as StartRefused) and the animation keeps running until the one stop; a stop
+// while nothing is shown does nothing (StopIgnored). A null form shows it over
+// the active window, or nowhere when there is none; start and stop still
+// count. While a modal window is up over the form, it goes over the modal
+// window instead: that one alone takes the user's clicks.
 HOST_EXPORT void ActiveShowAvi(QWidget* form, TShowAvi kind);
 HOST_EXPORT void DeactiveShowAvi();
 
@@ -29,7 +29,7 @@ enum class ShowAviEvent { Started, Stopped, StartRefused, StopIgnored };
 // Test hook: called after each start or stop request with what it did.
 HOST_EXPORT void setShowAviObserver(std::function<void(ShowAviEvent, TShowAvi)> observer);
 HOST_EXPORT bool showAviActive();
-// The cover now shown, or nullptr.
+// The box now shown, or nullptr.
 HOST_EXPORT BusyOverlay* showAviOverlay();
 HOST_EXPORT QString showAviCaption(TShowAvi kind);
 

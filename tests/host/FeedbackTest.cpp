@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,36 +59,95 @@ protected:
     QWidget form;
 };
 
+// The boxes of the animation that the form shows now.
+int shownBoxes(const QWidget& form) {
+    int shown = 0;
+    for (const BusyOverlay* box : form.findChildren<BusyOverlay*>())
+        shown += box->isVisible() ? 1 : 0;
+    return shown;
+}
+
+// A widget that fills its form and keeps the area of it that was repainted.
+class PaintedArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        painted += event->region();
+        QPainter(this).fillRect(event->rect(), Qt::white);
+    }
+};
+
 }  // namespace
 
-TEST_F(ShowAviTest, CoversTheFormWithAMovingAnimationUntilTheStop) {
+TEST_F(ShowAviTest, ShowsAMovingBoxCentredOnTheFormUntilTheStop) {
     ActiveShowAvi(&form, saProcessando);
     BusyOverlay* overlay = host::showAviOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->parentWidget(), &form);
     EXPECT_TRUE(overlay->isVisible());
-    EXPECT_EQ(overlay->geometry(), form.rect());
+    EXPECT_EQ(overlay->geometry().center(), form.rect().center());
     EXPECT_EQ(overlay->caption(), QStringLiteral("Processando..."));
     const int firstFrame = overlay->frame();
     ASSERT_EVENTUALLY(overlay->frame() > firstFrame + 2) << "the busy animation must keep moving";
 
     form.resize(500, 350);
-    ASSERT_EVENTUALLY_EQ(overlay->geometry(), form.rect());
+    ASSERT_EVENTUALLY_EQ(overlay->geometry().center(), form.rect().center());
 
     DeactiveShowAvi();
     EXPECT_EQ(host::showAviOverlay(), nullptr);
     EXPECT_FALSE(host::showAviActive());
-    EXPECT_EQ(form.findChildren<BusyOverlay*>().size(), 0);
+    EXPECT_EQ(shownBoxes(form), 0);
+    EXPECT_EQ(RemoteCallWait::cancelControl(), nullptr) << "no cancel control may outlive the animation";
+    const int stoppedAt = overlay->frame();
+    QTest::qWait(100);
+    EXPECT_EQ(overlay->frame(), stoppedAt) << "a hidden box must not keep turning";
     EXPECT_EQ(events, (std::vector{host::ShowAviEvent::Started, host::ShowAviEvent::Stopped}));
+
+    // The next animation shows the same box again, centred on the form as it is now.
+    form.resize(420, 260);
+    ActiveShowAvi(&form, saNenhum);
+    EXPECT_EQ(host::showAviOverlay(), overlay) << "one box per window, kept between animations";
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry().center(), form.rect().center());
+    EXPECT_EQ(overlay->caption(), QString()) << "each start sets its own caption";
+    EXPECT_EQ(RemoteCallWait::cancelControl(), overlay->cancelButton());
+    DeactiveShowAvi();
+    EXPECT_EQ(form.findChildren<BusyOverlay*>().size(), 1);
+    EXPECT_EQ(shownBoxes(form), 0);
+}
+
+TEST_F(ShowAviTest, ShowingTurningAndHidingTheBoxRepaintNothingOfTheWindowButItsArea) {
+    PaintedArea content(&form);
+    content.setGeometry(form.rect());
+    content.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_EVENTUALLY(!content.painted.isEmpty());
+    content.painted = QRegion();
+
+    ActiveShowAvi(&form, saProcessando);
+    BusyOverlay* box = host::showAviOverlay();
+    ASSERT_NE(box, nullptr);
+    const QRect area = box->geometry();
+    ASSERT_EVENTUALLY(box->frame() > 2);
+    EXPECT_TRUE(content.painted.isEmpty())
+        << "the box paints every pixel of its own, so nothing beneath it is repainted while it shows or turns";
+    DeactiveShowAvi();
+    ASSERT_EVENTUALLY(!content.painted.isEmpty()) << "what the box hid must be painted again";
+    EXPECT_TRUE((content.painted - QRegion(area)).isEmpty())
+        << "hiding the box repaints its area alone, not the whole window";
 }
 
 TEST_F(ShowAviTest, NeverNestsAndAStrayStopLeavesNothingShown) {
     DeactiveShowAvi();
     ActiveShowAvi(&form, saProcessando);
     ActiveShowAvi(&form, saProcessando);
-    EXPECT_EQ(form.findChildren<BusyOverlay*>().size(), 1) << "a second start must not add a cover";
+    EXPECT_EQ(form.findChildren<BusyOverlay*>().size(), 1) << "a second start must not add a box";
+    EXPECT_EQ(shownBoxes(form), 1);
     DeactiveShowAvi();
-    EXPECT_EQ(form.findChildren<BusyOverlay*>().size(), 0) << "one stop ends the one animation";
+    EXPECT_EQ(shownBoxes(form), 0) << "one stop ends the one animation";
     DeactiveShowAvi();
     EXPECT_EQ(events, (std::vector{host::ShowAviEvent::StopIgnored, host::ShowAviEvent::Started,
                                    host::ShowAviEvent::StartRefused, host::ShowAviEvent::Stopped,
@@ -107,7 +167,7 @@ TEST_F(ShowAviTest, ItsCancelButtonAbandonsTheWaitingCallWithoutTakingTheFocus) 
     ASSERT_NE(cancel, nullptr) << "the busy overlay must offer a cancel button";
     EXPECT_EQ(cancel->text(), QStringLiteral("Cancelar"));
     EXPECT_TRUE(cancel->isVisible());
-    EXPECT_TRUE(overlay->rect().contains(cancel->geometry())) << "the button must lie inside the cover";
+    EXPECT_TRUE(overlay->rect().contains(cancel->geometry())) << "the button must lie inside the box";
     EXPECT_EQ(RemoteCallWait::cancelControl(), cancel) << "the button must be the waiting call's cancel control";
 
     int abandons = 0;
@@ -132,7 +192,7 @@ TEST_F(ShowAviTest, CoversTheModalWindowThatIsUpOverTheForm) {
     ActiveShowAvi(&form, saProcessando);
     ASSERT_NE(host::showAviOverlay(), nullptr);
     EXPECT_EQ(host::showAviOverlay()->parentWidget(), &modal)
-        << "the form is blocked by the modal window, so the cover and its button must be over the modal one";
+        << "the form is blocked by the modal window, so the box and its button must be over the modal one";
 }
 
 TEST_F(ShowAviTest, SurvivesTheCoveredWindowGoingAway) {

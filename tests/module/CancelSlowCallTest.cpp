@@ -173,7 +173,7 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
     EXPECT_FALSE(activityTasks().isEmpty());
 
     // A confirmed filter reloads the branches and the current one's activities
-    // while the filter screen is still up: the overlay covers that modal screen,
+    // while the filter screen is still up: the overlay goes over that modal screen,
     // so that its Cancelar can be clicked, and the screen stays open.
     pressDown(screen()->dbgPadrao);
     ASSERT_EQ(currentBranch(), QStringLiteral("0002"));
