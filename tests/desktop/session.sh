@@ -7,9 +7,9 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; import -window root "$work_dir/failure.png" 2>/dev/null || true; exit 1; }
 
-wait_for() {  # wait_for DESCRIPTION COMMAND...: polls for up to 15 s
+wait_for() {  # wait_for DESCRIPTION COMMAND...: polls for up to 45 s (a loaded machine starts X slowly)
     local what=$1; shift
-    for _ in $(seq 1 150); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    for _ in $(seq 1 450); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
     fail "$what"
 }
 
@@ -28,7 +28,7 @@ start_display() {
     exec {display_fd}<> <(:)
     Xvfb -displayfd "$display_fd" -screen 0 1280x860x24 -nolisten tcp >"$work_dir/xvfb.log" 2>&1 &
     pids+=($!)
-    read -r -t 15 display_number <&"$display_fd" || fail "Xvfb did not start"
+    read -r -t 45 display_number <&"$display_fd" || fail "Xvfb did not start"
     export DISPLAY=":$display_number"
     unset QT_QPA_PLATFORM
     openbox >/dev/null 2>&1 &

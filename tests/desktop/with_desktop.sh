@@ -15,11 +15,11 @@ trap cleanup EXIT
 exec {display_fd}<> <(:)
 Xvfb -displayfd "$display_fd" -screen 0 "${size}x24" -dpi 96 -nolisten tcp >"$work_dir/xvfb.log" 2>&1 &
 pids+=($!)
-read -r -t 15 display_number <&"$display_fd" || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+read -r -t 45 display_number <&"$display_fd" || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb
 openbox >"$work_dir/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 1 150); do
+for _ in $(seq 1 450); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.1
 done
