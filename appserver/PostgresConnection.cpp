@@ -149,15 +149,10 @@ QByteArray numberedPlaceholders(const QString& sql) {
 
 namespace {
 
-// One connection attempt through libpq over the endpoints given, in order.
-PGconn* connectTo(const DatabaseConfig& config, const std::vector<DatabaseConfig::Endpoint>& endpoints) {
-    QStringList hostNames, portNumbers;
-    for (const DatabaseConfig::Endpoint& endpoint : endpoints) {
-        hostNames.append(endpoint.host);
-        portNumbers.append(QString::number(endpoint.port));
-    }
-    const QByteArray host = hostNames.join(',').toUtf8();
-    const QByteArray port = portNumbers.join(',').toUtf8();
+// One connection attempt through libpq over the location's hosts, in order.
+PGconn* connectTo(const DatabaseConfig& config) {
+    const QByteArray host = config.hostList().toUtf8();
+    const QByteArray port = config.portList().toUtf8();
     const QByteArray dbname = config.databaseName().toUtf8();
     const QByteArray user = config.user().toUtf8();
     const QByteArray timeout = QByteArray::number(DatabaseConfig::kPostgresConnectTimeoutSeconds);
@@ -179,7 +174,7 @@ PGconn* connectTo(const DatabaseConfig& config, const std::vector<DatabaseConfig
     return PQconnectdbParams(keys.data(), values.data(), 0);
 }
 
-// Where in the endpoints the failed attempt stopped, if libpq says.
+// Which of the location's hosts the failed attempt stopped at, if libpq says.
 std::optional<size_t> failedEndpoint(PGconn* conn, const std::vector<DatabaseConfig::Endpoint>& endpoints) {
     const QString host = QString::fromUtf8(PQhost(conn) ? PQhost(conn) : "");
     const int port = QByteArray(PQport(conn) ? PQport(conn) : "").toInt();
@@ -193,18 +188,17 @@ std::optional<size_t> failedEndpoint(PGconn* conn, const std::vector<DatabaseCon
 // but gives up when a host closes the connection during the handshake, as a
 // server on its way down does: the hosts it left untried get an attempt of
 // their own, the closing one left out.
-PGconn* connectToFirstServing(const DatabaseConfig& config, QString& errors) {
-    std::vector<DatabaseConfig::Endpoint> endpoints = config.endpoints();
+PGconn* connectToFirstServing(DatabaseConfig location, QString& errors) {
     for (;;) {
-        PGconn* conn = connectTo(config, endpoints);
+        PGconn* conn = connectTo(location);
         if (PQstatus(conn) == CONNECTION_OK)
             return conn;
         errors += (errors.isEmpty() ? QString() : QStringLiteral(" ")) + oneLine(PQerrorMessage(conn));
-        const std::optional<size_t> failed = failedEndpoint(conn, endpoints);
-        if (endpoints.size() < 2 || !failed)
+        const std::optional<size_t> failed = failedEndpoint(conn, location.endpoints());
+        if (location.endpoints().size() < 2 || !failed)
             return conn;
         PQfinish(conn);
-        endpoints.erase(endpoints.begin() + std::ptrdiff_t(*failed));
+        location = location.withoutEndpoint(*failed);
     }
 }
 

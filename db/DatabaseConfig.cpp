@@ -127,6 +127,12 @@ QString DatabaseConfig::portList() const {
     return ports.join(',');
 }
 
+DatabaseConfig DatabaseConfig::withoutEndpoint(std::size_t index) const {
+    DatabaseConfig less = *this;
+    less.m_endpoints.erase(less.m_endpoints.begin() + std::ptrdiff_t(index));
+    return less;
+}
+
 QString DatabaseConfig::redacted() const {
     if (m_dialect == SqlDialect::SQLite)
         return QStringLiteral("sqlite:") + m_database;

@@ -48,8 +48,9 @@ public:
 
     // PostgreSQL.
     const std::vector<Endpoint>& endpoints() const { return m_endpoints; }
-    QString hostList() const;  // "h1,h2", as libpq's host keyword takes it
-    QString portList() const;  // "p1,p2", one per host
+    QString hostList() const;                                 // "h1,h2", as libpq's host keyword takes it
+    QString portList() const;                                 // "p1,p2", one per host
+    DatabaseConfig withoutEndpoint(std::size_t index) const;  // the same location, that host left out
     QString user() const { return m_user; }
     QString databaseName() const { return m_database; }
     QString targetSessionAttrs() const { return m_targetSessionAttrs; }  // empty: libpq's default ("any")

@@ -53,10 +53,7 @@ BusyOverlay::BusyOverlay(QWidget* covered)
     });
 }
 
-BusyOverlay::~BusyOverlay() {
-    if (RemoteCallWait::cancelControl() == m_cancel)
-        RemoteCallWait::setCancelControl(nullptr);
-}
+BusyOverlay::~BusyOverlay() { releaseCancelControl(); }
 
 void BusyOverlay::start(const QString& caption) {
     if (caption != m_caption) {
@@ -73,6 +70,10 @@ void BusyOverlay::start(const QString& caption) {
 void BusyOverlay::stop() {
     m_spin.stop();
     hide();
+    releaseCancelControl();
+}
+
+void BusyOverlay::releaseCancelControl() {
     if (RemoteCallWait::cancelControl() == m_cancel)
         RemoteCallWait::setCancelControl(nullptr);
 }

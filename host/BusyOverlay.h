@@ -44,6 +44,7 @@ private:
     explicit BusyOverlay(QWidget* covered);
 
     void centre();
+    void releaseCancelControl();
     QRect ringRect() const;
 
     QString m_caption;

@@ -291,10 +291,6 @@ TEST_F(DispatcherTest, NoCallStartsOnceTheClientHasGoneAway) {
     EXPECT_EQ(echo->rowsWritten, 0) << "a request whose client has left must not run";
 }
 
-}  // namespace
-
-namespace {
-
 // A batch of `calls` Linhas requests, the last `notifications` of them without an id.
 std::string linesBatch(size_t calls, size_t notifications) {
     json::array batch;

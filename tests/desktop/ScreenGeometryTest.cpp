@@ -17,7 +17,6 @@
 #include <QSplitter>
 #include <QTest>
 
-#include <iostream>
 #include <vector>
 
 namespace {
@@ -122,7 +121,7 @@ TEST_F(DesktopScreens, TheFilterScreenKeepsItsClientAreaAndItsWeekDaysCanBeRead)
         EXPECT_EQ(box.shown.background, QColor(0xF0, 0xF0, 0xF0));
         EXPECT_GE(box.shown.ratio, 4.5) << "\"" << box.text.toStdString() << "\" on screen: contrast "
                                         << box.shown.ratio << ":1";
-        std::cout << box.name << " \"" << box.text.toStdString() << "\": contrast " << box.shown.ratio << ":1\n";
+        RecordProperty(std::string(box.name) + "_contrast", QString::number(box.shown.ratio, 'f', 2).toStdString());
     }
 }
 

@@ -8,14 +8,14 @@ import http.server
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 SOURCE_DIR, APPSERVER = sys.argv[1], sys.argv[2]
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "appserver"))
+from appserver_process import AppServer  # noqa: E402
 
 
 class Busy(http.server.BaseHTTPRequestHandler):
@@ -86,25 +86,11 @@ def against_a_busy_server():
 
 
 def against_appserver(work):
-    port_file = os.path.join(work, "port")
-    with open(os.path.join(work, "log"), "w") as log:
-        server = subprocess.Popen([APPSERVER, "--init-demo", "--listen", "127.0.0.1:0", "--port-file", port_file,
-                                   "--workers", "2", "--database", "sqlite:" + os.path.join(work, "demo.sqlite")],
-                                  stderr=log)
-    try:
-        deadline = time.monotonic() + 60
-        while not (os.path.exists(port_file) and open(port_file).read().strip()):
-            if server.poll() is not None or time.monotonic() > deadline:
-                fail("appserver did not start:\n" + open(os.path.join(work, "log")).read())
-            time.sleep(0.05)
-        port = int(open(port_file).read())
+    with AppServer(APPSERVER, "sqlite:" + os.path.join(work, "demo.sqlite"), "--init-demo", "--workers", "2") as server:
         for script in SCRIPTS:
-            (requests, replies, failed), out = run_wrk(script, port)
+            (requests, replies, failed), out = run_wrk(script, server.port)
             if not (requests > 0 and replies == requests and failed == 0):
                 fail("%s: every reply of a real server must count as good:\n%s" % (script, out))
-    finally:
-        server.send_signal(signal.SIGTERM)
-        server.wait(timeout=15)
 
 
 def main():
