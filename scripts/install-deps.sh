@@ -11,6 +11,9 @@ packages=(
   xvfb xauth xdotool openbox x11-utils imagemagick
   fonts-dejavu-core fonts-liberation libgl-dev wrk
   clang libclang-rt-14-dev
+  openssl libssl-dev libsodium-dev libldap2-dev slapd ldap-utils libsystemd-dev
+  libzstd-dev zlib1g-dev libxlsxwriter-dev python3-openpyxl haproxy nftables
+  desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do
