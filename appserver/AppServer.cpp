@@ -5,6 +5,7 @@
 #include "appserver/JsonRpcDispatcher.h"
 #include "appserver/OpenFileLimit.h"
 #include "appserver/RemoteDataModuleRegistry.h"
+#include "appserver/RequestPolicy.h"
 #include "appserver/WorkerPool.h"
 #include "appserver/rdmGerenciaProcessoUnidade.h"
 #include "platform/core/wire/JsonRpc.h"
@@ -70,13 +71,20 @@ struct AppServer::Parts {
         registry.add(std::make_unique<rdmGerenciaProcessoUnidade>());
         server = std::make_unique<HttpServer>(
             ioc, settings.endpoint, settings.limits,
-            [this](const std::string& target, std::string body, const std::string& peer, HttpServer::Reply reply) {
-                handle(target, std::move(body), peer, std::move(reply));
-            },
+            [this](HttpRequest request, HttpServer::Reply reply) { handle(std::move(request), std::move(reply)); },
             &refusalBody);
     }
 
-    void handle(const std::string& target, std::string body, const std::string& peer, HttpServer::Reply reply) {
+    void handle(HttpRequest request, HttpServer::Reply reply) {
+        if (request.method != http::verb::post) {
+            reply.refuse(http::status::method_not_allowed, kUsePost);
+            return;
+        }
+        call(std::move(request.target), std::move(request.body), std::move(request.peerName), std::move(reply));
+    }
+
+    // A JSON-RPC request (or batch) for a worker.
+    void call(std::string target, std::string body, std::string peer, HttpServer::Reply reply) {
         // The work guard keeps the I/O threads running until the reply is posted back.
         auto work = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(ioc.get_executor());
         const auto started = std::chrono::steady_clock::now();

@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "appserver/HttpLimits.h"
+#include "appserver/HttpRequest.h"
+#include "appserver/HttpResponse.h"
 #include "appserver/IdleConnections.h"
 
 class CallCancellation;
 class HttpSession;
 
 // The HTTP/1.1 front: accepts, limits and times out connections, hands each
-// POST body to the handler and writes what it answers. Knows nothing of JSON-RPC.
+// request it accepts to the handler and writes what it answers. Knows nothing
+// of JSON-RPC.
 // At the connection limit a newcomer takes the place of the least recently used
 // idle connection; only when every connection has a request in flight is it refused.
 class HttpServer {
@@ -31,20 +34,35 @@ public:
     // in tests use it).
     class Reply {
     public:
-        using Send = std::function<void(boost::beast::http::status status, std::string body)>;
-        Reply(Send send, std::shared_ptr<CallCancellation> cancellation)
-            : m_send(std::move(send)), m_cancellation(std::move(cancellation)) {}
-        void operator()(boost::beast::http::status status, std::string body) const { m_send(status, std::move(body)); }
+        using Send = std::function<void(HttpResponse response)>;
+        using Refuse = std::function<void(boost::beast::http::status status, std::string message)>;
+        Reply(Send send, Refuse refuse, std::shared_ptr<CallCancellation> cancellation)
+            : m_send(std::move(send)), m_refuse(std::move(refuse)), m_cancellation(std::move(cancellation)) {}
+        void operator()(HttpResponse response) const { m_send(std::move(response)); }
+        // A JSON body with the status.
+        void operator()(boost::beast::http::status status, std::string body) const {
+            HttpResponse response;
+            response.status = status;
+            response.body = std::move(body);
+            m_send(std::move(response));
+        }
+        // Answers as the server's own refusals do: a refusal log line, the
+        // Refusal body with the message, and the connection closed.
+        void refuse(boost::beast::http::status status, std::string message) const {
+            m_refuse(status, std::move(message));
+        }
         // Cancelled when the client closes its connection before the answer.
         const std::shared_ptr<CallCancellation>& cancellation() const { return m_cancellation; }
 
     private:
         Send m_send;
+        Refuse m_refuse;
         std::shared_ptr<CallCancellation> m_cancellation;
     };
-    // Runs on the connection's strand; must call reply exactly once.
-    using Handler =
-        std::function<void(const std::string& target, std::string body, const std::string& peer, Reply reply)>;
+    // Gets every request that passes the HTTP checks (POST and GET); runs on
+    // the connection's strand, so an answer given there at once never waits
+    // for the worker queue; must answer through reply exactly once.
+    using Handler = std::function<void(HttpRequest request, Reply reply)>;
     // Answer for a request the server refuses itself (limits, verb, headers).
     using Refusal = std::function<std::string(boost::beast::http::status status, const std::string& message)>;
 

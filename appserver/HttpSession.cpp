@@ -33,8 +33,8 @@ HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
     boost::system::error_code ec;
     // Replies go out in one write; do not let a last partial segment wait for an ACK.
     m_stream.socket().set_option(asio::ip::tcp::no_delay(true), ec);
-    const auto remote = m_stream.socket().remote_endpoint(ec);
-    m_peer = ec ? std::string("?") : remote.address().to_string() + ":" + std::to_string(remote.port());
+    m_peerEndpoint = m_stream.socket().remote_endpoint(ec);
+    m_peer = ec ? std::string("?") : m_peerEndpoint.address().to_string() + ":" + std::to_string(m_peerEndpoint.port());
     m_overLimit = !m_server.admit();
 }
 
@@ -160,27 +160,43 @@ void HttpSession::onBody(beast::error_code ec) {
         return;
     }
     m_stream.expires_never();
-    http::request<http::string_body> request = m_parser->release();
-    const bool keepAlive = request.keep_alive();
+    http::request<http::string_body> message = m_parser->release();
+    const bool keepAlive = message.keep_alive();
+    HttpRequest request;
+    request.method = message.method();
+    request.target = std::string(message.target());
+    request.body = std::move(message.body());
+    request.fields = std::move(static_cast<http::fields&>(message));
+    request.peer = m_peerEndpoint;
+    request.peerName = m_peer;
     auto self = shared_from_this();
     auto cancellation = std::make_shared<CallCancellation>();
+    // Either answer comes back to the strand, ends the hang-up watch and is written.
+    const auto onStrand = [self](auto answer) {
+        asio::post(self->m_stream.get_executor(), [self, answer = std::move(answer)]() mutable {
+            self->m_awaitingReply = false;
+            if (self->m_closed)
+                return;
+            beast::error_code ignored;
+            self->m_stream.socket().cancel(ignored);  // the hang-up watch
+            answer();
+        });
+    };
     HttpServer::Reply reply(
-        [self, keepAlive](http::status status, std::string body) {
-            asio::post(self->m_stream.get_executor(), [self, keepAlive, status, body = std::move(body)]() mutable {
-                self->m_awaitingReply = false;
-                if (self->m_closed)
-                    return;
-                beast::error_code ignored;
-                self->m_stream.socket().cancel(ignored);  // the hang-up watch
-                if (status == HttpServer::kDropConnection)
+        [self, onStrand, keepAlive](HttpResponse response) {
+            onStrand([self, keepAlive, response = std::move(response)]() mutable {
+                if (response.status == HttpServer::kDropConnection)
                     self->close();
                 else
-                    self->write(status, std::move(body), keepAlive);
+                    self->write(std::move(response), keepAlive);
             });
+        },
+        [self, onStrand](http::status status, std::string message) {
+            onStrand([self, status, message = std::move(message)] { self->refuse(status, message); });
         },
         cancellation);
     watchForHangUp(cancellation);
-    m_server.handler()(std::string(request.target()), std::move(request.body()), m_peer, std::move(reply));
+    m_server.handler()(std::move(request), std::move(reply));
 }
 
 // While its call waits or runs the connection is not read; a client that
@@ -232,18 +248,23 @@ void HttpSession::refuse(http::status status, const std::string& message) {
     calllog::refusal(int(status), m_peer, QString::fromStdString(message));
     m_busy = true;
     m_lingerAfterWrite = true;
-    write(status, m_server.refusal()(status, message), false);
+    HttpResponse response;
+    response.status = status;
+    response.body = m_server.refusal()(status, message);
+    write(std::move(response), false);
 }
 
-void HttpSession::write(http::status status, std::string body, bool keepAlive) {
-    keepAlive = keepAlive && !m_server.draining();
-    m_response = std::make_shared<http::response<http::string_body>>(status, 11);
+void HttpSession::write(HttpResponse response, bool keepAlive) {
+    keepAlive = keepAlive && !response.closeConnection && !m_server.draining();
+    m_response = std::make_shared<http::response<http::string_body>>(response.status, 11);
+    for (const auto& field : response.headers)
+        m_response->insert(field.name_string(), field.value());
     m_response->set(http::field::server, "appserver");
-    if (status == http::status::method_not_allowed)
+    if (response.status == http::status::method_not_allowed && m_response->count(http::field::allow) == 0)
         m_response->set(http::field::allow, "POST");
-    if (status != http::status::no_content) {
-        m_response->set(http::field::content_type, "application/json");
-        m_response->body() = std::move(body);
+    if (response.status != http::status::no_content) {
+        m_response->set(http::field::content_type, response.contentType);
+        m_response->body() = std::move(response.body);
     }
     m_response->keep_alive(keepAlive);
     m_response->prepare_payload();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "appserver/HttpResponse.h"
 #include "appserver/IdleConnections.h"
 
 class CallCancellation;
@@ -44,7 +45,7 @@ private:
     bool peerHasClosed();
     void cancelCall(std::shared_ptr<CallCancellation> cancellation);
     void refuse(boost::beast::http::status status, const std::string& message);
-    void write(boost::beast::http::status status, std::string body, bool keepAlive);
+    void write(HttpResponse response, bool keepAlive);
     void onWrite(boost::beast::error_code ec, bool keepAlive);
     void close();
     void linger();
@@ -54,6 +55,7 @@ private:
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
     std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_response;
+    boost::asio::ip::tcp::endpoint m_peerEndpoint;
     std::string m_peer;
     bool m_busy = false;
     bool m_closed = false;

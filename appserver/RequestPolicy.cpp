@@ -95,8 +95,10 @@ std::optional<RequestRefusal> refusalOf(const http::request_header<>& header,
         return refusal;
     if (auto refusal = hostRefusal(header, hostNames))
         return refusal;
+    if (header.method() == http::verb::get)
+        return std::nullopt;
     if (header.method() != http::verb::post)
-        return RequestRefusal{http::status::method_not_allowed, "Requisição inválida: use POST /<ServerName>"};
+        return RequestRefusal{http::status::method_not_allowed, kUsePost};
     const auto contentType = header.find(http::field::content_type);
     if (contentType == header.end())
         return RequestRefusal{http::status::unsupported_media_type,
