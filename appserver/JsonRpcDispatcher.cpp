@@ -5,8 +5,8 @@
 #include "appserver/RpcFault.h"
 #include "appserver/WorkerDatabase.h"
 #include "platform/core/TDateTime.h"
-#include "platform/core/wire/DataPacket.h"
 #include "platform/core/wire/JsonRpc.h"
+#include "platform/core/wire/PacketWriter.h"
 #include "platform/core/wire/RpcValue.h"
 
 #include <boost/json.hpp>

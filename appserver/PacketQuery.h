@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariantList>
 
-#include "platform/core/wire/DataPacket.h"
+#include "platform/core/wire/PacketWriter.h"
 
 class WorkerDatabase;
 

@@ -5,7 +5,7 @@
 #include "appserver/SqlList.h"
 #include "appserver/WorkerDatabase.h"
 #include "platform/core/TDateTime.h"
-#include "platform/core/wire/DataPacket.h"
+#include "platform/core/wire/PacketWriter.h"
 #include "platform/core/wire/ReplyEnvelope.h"
 
 #include <boost/json.hpp>

@@ -5,7 +5,7 @@
 #include "appserver/WorkerDatabase.h"
 #include "appserver/rdmGerenciaProcessoUnidade.h"
 #include "platform/core/TDateTime.h"
-#include "platform/core/wire/DataPacket.h"
+#include "platform/core/wire/PacketWriter.h"
 
 #include <QTemporaryDir>
 

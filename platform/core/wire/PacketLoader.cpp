@@ -1,8 +1,10 @@
-#include "platform/core/PacketLoader.h"
+#include "platform/core/wire/PacketLoader.h"
 
 #include "platform/core/EDatabaseError.h"
 #include "platform/core/StringColumn.h"
 #include "platform/core/TField.h"
+
+namespace wire {
 
 namespace {
 
@@ -92,3 +94,5 @@ void PacketLoader::checkRows(const TDataPacket& packet, const std::vector<const 
                  .arg(cellField->FieldName())
                  .arg(cellRow));
 }
+
+}  // namespace wire

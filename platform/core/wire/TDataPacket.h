@@ -10,6 +10,8 @@
 
 #include "platform/core/Column.h"
 
+namespace wire {
+
 // A data packet {"fields": [...], "rows": [[...], ...]} decoded straight into
 // columns, one per descriptor, in packet order. A dataset's SetData binds its
 // fields to these columns by name and takes them over without copying a cell
@@ -46,11 +48,13 @@ private:
     QString m_badRowFault;
 };
 
+}  // namespace wire
+
 // A packet travels inside an OleVariant as a shared, read-only reference.
-using DataPacketRef = std::shared_ptr<const TDataPacket>;
+using DataPacketRef = std::shared_ptr<const wire::TDataPacket>;
 Q_DECLARE_METATYPE(DataPacketRef)
 
-inline const TDataPacket* packetOf(const QVariant& value) {
+inline const wire::TDataPacket* packetOf(const QVariant& value) {
     return value.metaType() == QMetaType::fromType<DataPacketRef>()
                ? static_cast<const DataPacketRef*>(value.constData())->get()
                : nullptr;

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace jsonevents {
+namespace wire::jsonevents {
 
 // Nesting a decoder accepts; deeper input is a parse error.
 inline constexpr int kMaxDepth = 64;
@@ -136,4 +136,4 @@ std::string parse(std::span<const std::string_view> pieces, Decoder& decoder) {
     return {};
 }
 
-}  // namespace jsonevents
+}  // namespace wire::jsonevents

@@ -12,8 +12,10 @@
 
 #include "platform/core/NumberColumn.h"
 #include "platform/core/StringColumn.h"
-#include "platform/core/TDataPacket.h"
 #include "platform/core/TDateTime.h"
+#include "platform/core/wire/TDataPacket.h"
+
+namespace wire {
 
 // Builds a TDataPacket from the events of a streaming JSON parse (Boost.JSON's
 // basic_parser), from the event after the packet's opening brace to the one
@@ -154,3 +156,5 @@ DataPacketRef decodePacket(std::span<const std::string_view> pieces, QString* er
 inline DataPacketRef decodePacket(std::string_view text, QString* error) {
     return decodePacket(std::span<const std::string_view>(&text, 1), error);
 }
+
+}  // namespace wire

@@ -4,9 +4,11 @@
 #include <QString>
 
 #include "platform/core/ColumnStore.h"
-#include "platform/core/TDataPacket.h"
+#include "platform/core/wire/TDataPacket.h"
 
 class TField;
+
+namespace wire {
 
 // Fills a store, one column per data field, from a decoded data packet. Fields
 // bind to the packet's columns by name (case-insensitive); other columns are
@@ -27,3 +29,5 @@ private:
     const QList<TField*>& m_fields;
     QString m_dataSetName;
 };
+
+}  // namespace wire

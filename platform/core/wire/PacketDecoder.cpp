@@ -1,6 +1,8 @@
-#include "platform/core/PacketDecoder.h"
+#include "platform/core/wire/PacketDecoder.h"
 
-#include "platform/core/JsonEvents.h"
+#include "platform/core/wire/JsonEvents.h"
+
+namespace wire {
 
 namespace {
 
@@ -389,3 +391,5 @@ DataPacketRef decodePacket(std::span<const std::string_view> pieces, QString* er
     }
     return document.packet();
 }
+
+}  // namespace wire

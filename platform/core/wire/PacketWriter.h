@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <boost/json/object.hpp>
 
 #include <cstdint>
@@ -10,21 +8,9 @@
 #include <string_view>
 #include <vector>
 
-// A data packet: one table as {"fields": [descriptors], "rows": [[cells]]}.
-// Descriptors carry name, type ("string" with "size", "datetime", "float");
-// date cells are plain automation-date numbers since the descriptor gives the
-// kind; null is a missing value.
+#include "platform/core/wire/FieldDescriptor.h"
+
 namespace wire {
-
-enum class FieldKind { String, DateTime, Float };
-
-struct FieldDescriptor {
-    std::string name;
-    FieldKind kind = FieldKind::String;
-    int size = 0;  // characters, strings only
-};
-
-std::string_view fieldKindName(FieldKind kind);
 
 // Builds a packet row by row, straight as JSON text: a server answering a
 // thousand rows writes each cell once instead of building a tree first.
@@ -78,10 +64,5 @@ struct PacketLimitExceeded : std::runtime_error {
         : std::runtime_error("pacote maior que o limite de " + std::to_string(limit) + " bytes"), limit(limit) {}
     size_t limit;
 };
-
-// Appends text as a JSON string literal (quoted, escaped).
-void appendJsonString(std::string& out, std::string_view utf8);
-// Appends a finite number as JSON: whole values as integers, others shortest round-trip.
-void appendJsonNumber(std::string& out, double value);
 
 }  // namespace wire
