@@ -79,6 +79,8 @@ void RemoteObject::open(const ServerList& servers, const QString& serverName, in
     m_open = true;
 }
 
+void RemoteObject::setConnectTimeout(int ms) { m_client->setConnectTimeout(ms); }
+
 void RemoteObject::close() {
     m_open = false;
     m_client->disconnect();

@@ -20,6 +20,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -39,6 +40,7 @@ constexpr std::uint64_t kMaxResponseBytes = 256ull * 1024 * 1024;
 // syscall and a timer update.
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+constexpr int kDefaultConnectTimeoutMs = 2000;
 
 enum class Phase { Connecting, Exchanging };
 
@@ -86,6 +88,13 @@ QString secondsText(int ms) {
     return text.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
+// Why a connection could not be made; a connect timeout says how long was given.
+QString connectCauseOf(const boost::system::error_code& ec, std::chrono::milliseconds connectTimeout) {
+    if (ec == asio::error::timed_out)
+        return QStringLiteral("não aceitou a conexão em %1 s").arg(secondsText(int(connectTimeout.count())));
+    return causeOf(ec);
+}
+
 // "a:1 (conexão recusada), b:2 (o servidor encerrou a conexão)"
 QString triedText(const std::vector<FailedAttempt>& failures) {
     QStringList parts;
@@ -125,6 +134,7 @@ struct RpcHttpClient::Impl {
     beast::flat_buffer buffer;
     ServerList servers;
     qsizetype current = 0;
+    std::chrono::milliseconds connectTimeout{kDefaultConnectTimeoutMs};
     bool busy = false;
     std::thread thread{[this] { io.run(); }};
 
@@ -147,10 +157,15 @@ struct RpcHttpClient::Impl {
             co_await resolver.async_resolve(server().host.toStdString(), std::to_string(server().port), kTuple);
         if (resolveError)
             co_return resolveError;
-        stream.expires_at(deadline);
+        // A machine that is down answers nothing: give up on it at the connect
+        // timeout and leave the rest of the deadline to the next server.
+        const auto connectDeadline = std::min(deadline, std::chrono::steady_clock::now() + connectTimeout);
+        stream.expires_at(connectDeadline);
         auto [connectError, endpoint] = co_await stream.async_connect(endpoints, kTuple);
         if (connectError) {
             closeSocket();
+            if (connectError == beast::error::timeout && connectDeadline < deadline)
+                co_return asio::error::timed_out;
             co_return connectError;
         }
         // A request is one write; never hold its last segment back for an ACK.
@@ -208,7 +223,7 @@ struct RpcHttpClient::Impl {
                 st->phase = Phase::Connecting;
                 const boost::system::error_code connectError = co_await connect(deadline);
                 if (connectError) {
-                    st->failures.push_back({server().text(), causeOf(connectError)});
+                    st->failures.push_back({server().text(), connectCauseOf(connectError, connectTimeout)});
                     if (st->cancelled || st->abandoned || ++failedConnections >= servers.size()) {
                         st->error = connectError;
                         co_return;
@@ -252,6 +267,8 @@ void RpcHttpClient::setServers(const ServerList& servers) {
 }
 
 ServerAddress RpcHttpClient::server() const { return d->servers.value(d->current); }
+
+void RpcHttpClient::setConnectTimeout(int ms) { d->connectTimeout = std::chrono::milliseconds(ms); }
 
 void RpcHttpClient::disconnect() {
     std::promise<void> closed;

@@ -15,7 +15,9 @@
 //
 // With several servers, one is in use at a time. A connection that cannot be
 // made moves to the next server (in order, wrapping) until each has been tried
-// once in the call. A request whose connection dies before the first byte of
+// once in the call; a server that does not accept the connection within the
+// connect timeout counts as one that cannot be reached, so a dead machine
+// costs that long, not the call's whole deadline. A request whose connection dies before the first byte of
 // its reply is sent once more, on the next server; one that received part of a
 // reply never is. With one server only a kept-alive connection that the server
 // closed meanwhile is opened again for the request, once.
@@ -29,6 +31,9 @@ public:
     // The servers in the order they are tried; the first one is in use.
     void setServers(const ServerList& servers);
     ServerAddress server() const;
+    // How long one server may take to accept a connection (default 2 s); the
+    // call's deadline still bounds the whole call.
+    void setConnectTimeout(int ms);
 
     struct Response {
         unsigned status = 0;
