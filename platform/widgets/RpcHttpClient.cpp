@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QStringList>
 #include <QTimer>
+#include <QUuid>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -59,6 +60,7 @@ struct CallState {
     boost::system::error_code error;
     std::exception_ptr exception;
     std::vector<FailedAttempt> failures;
+    bool requestSent = false;  // a server may have seen the call (and logged its id)
     RpcHttpClient::Response response;
     QEventLoop* loop = nullptr;
 };
@@ -182,6 +184,7 @@ struct RpcHttpClient::Impl {
     // Writes the request and reads its reply. The first read is on its own, so
     // that a failure tells whether any byte of the reply had arrived.
     asio::awaitable<RoundTrip> roundTrip(const http::request<http::string_body>& request, CallState& st) {
+        st.requestSent = true;
         auto [writeError, written] = co_await http::async_write(stream, request, kTuple);
         if (writeError)
             co_return RoundTrip{writeError, false};
@@ -210,6 +213,7 @@ struct RpcHttpClient::Impl {
                                    std::chrono::steady_clock::time_point deadline) {
         http::request<http::string_body> request{http::verb::post, target, 11};
         request.set(http::field::content_type, "application/json");
+        request.set("X-Request-Id", st->response.requestId.toStdString());
         request.keep_alive(true);
         request.body() = std::move(body);
         request.prepare_payload();
@@ -296,6 +300,7 @@ RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std
     } busyReset{d->busy};
 
     auto st = std::make_shared<CallState>();
+    st->response.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     asio::co_spawn(d->io, d->exchange(st, target, body, deadline), [st](std::exception_ptr e) {
         st->exception = e;
@@ -352,5 +357,8 @@ RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std
     }
     if (!st->error)
         return std::move(st->response);
-    throw ERemoteError(failureText(*st, d->servers.size() > 1, deadlineMs));
+    const QString text = failureText(*st, d->servers.size() > 1, deadlineMs);
+    if (!st->requestSent)
+        throw ERemoteError(text);
+    throw ERemoteError(text + QStringLiteral(" (pedido %1)").arg(st->response.requestId), 0, st->response.requestId);
 }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include <QString>
+
 #include "platform/widgets/ServerAddress.h"
 
 // One keep-alive HTTP/1.1 connection to the application server. The socket work
@@ -12,6 +14,10 @@
 // the user's message; a call the user cancels throws ECallAbandoned, closes
 // its connection (the next call opens a new one to the same server) and is
 // never sent again.
+//
+// Each call carries a fresh request id (a UUID, header X-Request-Id), the same
+// when it is sent once more to the next server; the server logs it with the
+// call and echoes it, and a failure after the request went out names it.
 //
 // With several servers, one is in use at a time. A connection that cannot be
 // made moves to the next server (in order, wrapping) until each has been tried
@@ -39,6 +45,7 @@ public:
         unsigned status = 0;
         std::string reason;
         std::string body;
+        QString requestId;  // what the call was sent with
     };
     // POSTs a JSON body to target and gives the response.
     Response post(const std::string& target, const std::string& body, int deadlineMs);
