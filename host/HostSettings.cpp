@@ -17,6 +17,7 @@ const char* const kDefaultHost = "127.0.0.1";
 struct Overrides {
     std::optional<ServerList> servers;
     std::optional<int> callTimeoutMs;
+    std::optional<int> connectTimeoutMs;
     std::optional<QString> database;
     std::optional<QString> settingsFile;
 };
@@ -49,6 +50,14 @@ int parseTimeout(const QString& source, const QString& text) {
     const int ms = text.trimmed().toInt(&ok);
     if (!ok || ms <= 0)
         reject(source, QStringLiteral("o prazo de chamada deve ser um número positivo de milissegundos"), text);
+    return ms;
+}
+
+int parseConnectTimeout(const QString& source, const QString& text) {
+    bool ok = false;
+    const int ms = text.trimmed().toInt(&ok);
+    if (!ok || ms <= 0)
+        reject(source, QStringLiteral("o prazo de conexão deve ser um número positivo de milissegundos"), text);
     return ms;
 }
 
@@ -132,6 +141,9 @@ void applyFile(HostSettings& s, const QString& path) {
     }
     if (file.contains(QStringLiteral("server/callTimeoutMs")))
         s.callTimeoutMs = parseTimeout(source, file.value(QStringLiteral("server/callTimeoutMs")).toString());
+    if (file.contains(QStringLiteral("server/connectTimeoutMs")))
+        s.connectTimeoutMs =
+            parseConnectTimeout(source, file.value(QStringLiteral("server/connectTimeoutMs")).toString());
     if (file.contains(QStringLiteral("database/location"))) {
         s.database = locationWithoutPassword(source, QStringLiteral("database/location"),
                                              file.value(QStringLiteral("database/location")).toString());
@@ -144,6 +156,9 @@ void applyEnvironment(HostSettings& s) {
     if (qEnvironmentVariableIsSet("HOSTAPP_CALL_TIMEOUT_MS"))
         s.callTimeoutMs =
             parseTimeout(QStringLiteral("HOSTAPP_CALL_TIMEOUT_MS"), qEnvironmentVariable("HOSTAPP_CALL_TIMEOUT_MS"));
+    if (qEnvironmentVariableIsSet("HOSTAPP_CONNECT_TIMEOUT_MS"))
+        s.connectTimeoutMs = parseConnectTimeout(QStringLiteral("HOSTAPP_CONNECT_TIMEOUT_MS"),
+                                                 qEnvironmentVariable("HOSTAPP_CONNECT_TIMEOUT_MS"));
     if (qEnvironmentVariableIsSet("HOSTAPP_DATABASE"))
         s.database = nonEmpty(QStringLiteral("HOSTAPP_DATABASE"), QStringLiteral("o banco de dados"),
                               qEnvironmentVariable("HOSTAPP_DATABASE"));
@@ -155,6 +170,8 @@ void applyCommandLine(HostSettings& s) {
         s.servers = *o.servers;
     if (o.callTimeoutMs)
         s.callTimeoutMs = *o.callTimeoutMs;
+    if (o.connectTimeoutMs)
+        s.connectTimeoutMs = *o.connectTimeoutMs;
     if (o.database)
         s.database = *o.database;
 }
@@ -197,7 +214,8 @@ QStringList HostSettings::setCommandLine(const QStringList& arguments) {
             value = arg.mid(eq + 1);
         }
         static const QStringList known = {QStringLiteral("--server"), QStringLiteral("--call-timeout-ms"),
-                                          QStringLiteral("--database"), QStringLiteral("--settings")};
+                                          QStringLiteral("--connect-timeout-ms"), QStringLiteral("--database"),
+                                          QStringLiteral("--settings")};
         if (!known.contains(name)) {
             rest << arg;
             continue;
@@ -211,6 +229,8 @@ QStringList HostSettings::setCommandLine(const QStringList& arguments) {
             parsed.servers = parseServers(source, *value);
         } else if (name == QLatin1String("--call-timeout-ms")) {
             parsed.callTimeoutMs = parseTimeout(source, *value);
+        } else if (name == QLatin1String("--connect-timeout-ms")) {
+            parsed.connectTimeoutMs = parseConnectTimeout(source, *value);
         } else if (name == QLatin1String("--database")) {
             parsed.database = locationWithoutPassword(source, QStringLiteral("--database"), *value);
         } else {

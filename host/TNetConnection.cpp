@@ -45,6 +45,7 @@ void TNetConnection::open() {
             BeforeConnect(this);
         const HostSettings settings = HostSettings::load();
         servers = settings.serversFrom({Host, Port});
+        m_remote->setConnectTimeout(settings.connectTimeoutMs);
         m_remote->open(servers, ServerName, settings.callTimeoutMs);
     } catch (const ERemoteError& e) {
         // Already one sentence that names each server tried and why it failed.

@@ -79,6 +79,8 @@ void RemoteObject::open(const ServerList& servers, const QString& serverName, in
     m_open = true;
 }
 
+void RemoteObject::setConnectTimeout(int ms) { m_client->setConnectTimeout(ms); }
+
 void RemoteObject::close() {
     m_open = false;
     m_client->disconnect();
@@ -116,26 +118,32 @@ RemoteObject::Reply RemoteObject::call(const QString& method, const QList<Dispat
     }
     reportServerChange(before);
     const QString where = endpoint();
+    const QString& requestId = response.requestId;
     Reply reply;
     try {
         reply.rpc = wire::parseReply(response.body);
     } catch (const wire::ProtocolError& e) {
         if (response.status != 200)
-            throw ERemoteError(QStringLiteral("O servidor de aplicação (%1) respondeu HTTP %2 %3 a %4.")
+            throw ERemoteError(QStringLiteral("O servidor de aplicação (%1) respondeu HTTP %2 %3 a %4 (pedido %5).")
                                    .arg(where)
                                    .arg(response.status)
-                                   .arg(QString::fromStdString(response.reason), method));
-        throw ERemoteError(
-            QStringLiteral("%1 (servidor de aplicação %2, %3)").arg(QString::fromUtf8(e.what()), where, method));
+                                   .arg(QString::fromStdString(response.reason), method, requestId),
+                               0, requestId);
+        throw ERemoteError(QStringLiteral("%1 (servidor de aplicação %2, %3, pedido %4)")
+                               .arg(QString::fromUtf8(e.what()), where, method, requestId),
+                           0, requestId);
     }
     if (reply.rpc.error)
-        throw ERemoteError(QStringLiteral("%1 (servidor de aplicação %2)").arg(reply.rpc.error->message, where),
-                           reply.rpc.error->code);
+        throw ERemoteError(
+            QStringLiteral("%1 (servidor de aplicação %2, pedido %3)").arg(reply.rpc.error->message, where, requestId),
+            reply.rpc.error->code, requestId);
     if (reply.rpc.id != id)
-        throw ERemoteError(QStringLiteral("Resposta inválida do servidor: id %1 para a chamada %2 de %3 (%4)")
-                               .arg(reply.rpc.id)
-                               .arg(id)
-                               .arg(method, where));
+        throw ERemoteError(
+            QStringLiteral("Resposta inválida do servidor: id %1 para a chamada %2 de %3 (%4, pedido %5)")
+                .arg(reply.rpc.id)
+                .arg(id)
+                .arg(method, where, requestId),
+            0, requestId);
     return reply;
 }
 

@@ -34,6 +34,8 @@ public:
     }
     void close();
     bool isOpen() const { return m_open; }
+    // How long each server may take to accept a connection (RpcHttpClient).
+    void setConnectTimeout(int ms);
 
     // Calls a method by name. By-reference arguments get their values after the
     // call. An object or list result is the reply envelope, read in one pass

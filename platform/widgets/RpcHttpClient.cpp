@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QStringList>
 #include <QTimer>
+#include <QUuid>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -20,6 +21,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -39,6 +41,7 @@ constexpr std::uint64_t kMaxResponseBytes = 256ull * 1024 * 1024;
 // syscall and a timer update.
 constexpr std::size_t kReadBufferBytes = 64 * 1024;
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+constexpr int kDefaultConnectTimeoutMs = 2000;
 
 enum class Phase { Connecting, Exchanging };
 
@@ -57,6 +60,7 @@ struct CallState {
     boost::system::error_code error;
     std::exception_ptr exception;
     std::vector<FailedAttempt> failures;
+    bool requestSent = false;  // a server may have seen the call (and logged its id)
     RpcHttpClient::Response response;
     QEventLoop* loop = nullptr;
 };
@@ -84,6 +88,13 @@ QString causeOf(const boost::system::error_code& ec) {
 QString secondsText(int ms) {
     QString text = QString::number(ms / 1000.0, 'g', 6);
     return text.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// Why a connection could not be made; a connect timeout says how long was given.
+QString connectCauseOf(const boost::system::error_code& ec, std::chrono::milliseconds connectTimeout) {
+    if (ec == asio::error::timed_out)
+        return QStringLiteral("não aceitou a conexão em %1 s").arg(secondsText(int(connectTimeout.count())));
+    return causeOf(ec);
 }
 
 // "a:1 (conexão recusada), b:2 (o servidor encerrou a conexão)"
@@ -125,6 +136,7 @@ struct RpcHttpClient::Impl {
     beast::flat_buffer buffer;
     ServerList servers;
     qsizetype current = 0;
+    std::chrono::milliseconds connectTimeout{kDefaultConnectTimeoutMs};
     bool busy = false;
     std::thread thread{[this] { io.run(); }};
 
@@ -147,10 +159,15 @@ struct RpcHttpClient::Impl {
             co_await resolver.async_resolve(server().host.toStdString(), std::to_string(server().port), kTuple);
         if (resolveError)
             co_return resolveError;
-        stream.expires_at(deadline);
+        // A machine that is down answers nothing: give up on it at the connect
+        // timeout and leave the rest of the deadline to the next server.
+        const auto connectDeadline = std::min(deadline, std::chrono::steady_clock::now() + connectTimeout);
+        stream.expires_at(connectDeadline);
         auto [connectError, endpoint] = co_await stream.async_connect(endpoints, kTuple);
         if (connectError) {
             closeSocket();
+            if (connectError == beast::error::timeout && connectDeadline < deadline)
+                co_return asio::error::timed_out;
             co_return connectError;
         }
         // A request is one write; never hold its last segment back for an ACK.
@@ -167,6 +184,7 @@ struct RpcHttpClient::Impl {
     // Writes the request and reads its reply. The first read is on its own, so
     // that a failure tells whether any byte of the reply had arrived.
     asio::awaitable<RoundTrip> roundTrip(const http::request<http::string_body>& request, CallState& st) {
+        st.requestSent = true;
         auto [writeError, written] = co_await http::async_write(stream, request, kTuple);
         if (writeError)
             co_return RoundTrip{writeError, false};
@@ -195,6 +213,7 @@ struct RpcHttpClient::Impl {
                                    std::chrono::steady_clock::time_point deadline) {
         http::request<http::string_body> request{http::verb::post, target, 11};
         request.set(http::field::content_type, "application/json");
+        request.set("X-Request-Id", st->response.requestId.toStdString());
         request.keep_alive(true);
         request.body() = std::move(body);
         request.prepare_payload();
@@ -208,7 +227,7 @@ struct RpcHttpClient::Impl {
                 st->phase = Phase::Connecting;
                 const boost::system::error_code connectError = co_await connect(deadline);
                 if (connectError) {
-                    st->failures.push_back({server().text(), causeOf(connectError)});
+                    st->failures.push_back({server().text(), connectCauseOf(connectError, connectTimeout)});
                     if (st->cancelled || st->abandoned || ++failedConnections >= servers.size()) {
                         st->error = connectError;
                         co_return;
@@ -253,6 +272,8 @@ void RpcHttpClient::setServers(const ServerList& servers) {
 
 ServerAddress RpcHttpClient::server() const { return d->servers.value(d->current); }
 
+void RpcHttpClient::setConnectTimeout(int ms) { d->connectTimeout = std::chrono::milliseconds(ms); }
+
 void RpcHttpClient::disconnect() {
     std::promise<void> closed;
     asio::post(d->io, [this, &closed] {
@@ -279,6 +300,7 @@ RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std
     } busyReset{d->busy};
 
     auto st = std::make_shared<CallState>();
+    st->response.requestId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     asio::co_spawn(d->io, d->exchange(st, target, body, deadline), [st](std::exception_ptr e) {
         st->exception = e;
@@ -335,5 +357,8 @@ RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std
     }
     if (!st->error)
         return std::move(st->response);
-    throw ERemoteError(failureText(*st, d->servers.size() > 1, deadlineMs));
+    const QString text = failureText(*st, d->servers.size() > 1, deadlineMs);
+    if (!st->requestSent)
+        throw ERemoteError(text);
+    throw ERemoteError(text + QStringLiteral(" (pedido %1)").arg(st->response.requestId), 0, st->response.requestId);
 }

@@ -12,8 +12,8 @@ void PrintTo(const ServerAddress& server, std::ostream* out) { *out << server.te
 
 namespace {
 
-const char* const kVariables[] = {"HOSTAPP_SERVER", "HOSTAPP_CALL_TIMEOUT_MS", "HOSTAPP_DATABASE", "HOSTAPP_SETTINGS",
-                                  "HOSTAPP_CONFIG_DIR"};
+const char* const kVariables[] = {"HOSTAPP_SERVER",   "HOSTAPP_CALL_TIMEOUT_MS", "HOSTAPP_CONNECT_TIMEOUT_MS",
+                                  "HOSTAPP_DATABASE", "HOSTAPP_SETTINGS",        "HOSTAPP_CONFIG_DIR"};
 
 // Each test starts with no settings file, no environment and no command line.
 class HostSettingsTest : public ::testing::Test {
@@ -55,6 +55,7 @@ TEST_F(HostSettingsTest, DefaultsRunTheDemoOnOneMachine) {
     const HostSettings s = HostSettings::load();
     EXPECT_EQ(s.servers, ServerList({{"127.0.0.1", 8211}}));
     EXPECT_EQ(s.callTimeoutMs, 15000);
+    EXPECT_EQ(s.connectTimeoutMs, 2000);
     EXPECT_EQ(s.database, QStringLiteral("sqlite:data/demo.sqlite"));
     EXPECT_EQ(HostSettings::settingsFilePath(), m_dir.filePath(QStringLiteral("hostapp.ini")));
 }
@@ -83,6 +84,20 @@ TEST_F(HostSettingsTest, FileThenEnvironmentThenCommandLine) {
     EXPECT_EQ(s.database, QStringLiteral("postgresql://u@h/db"));
 }
 
+TEST_F(HostSettingsTest, TheConnectTimeoutComesFromEverySource) {
+    {
+        QSettings file(HostSettings::settingsFilePath(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("server/connectTimeoutMs"), 700);
+    }
+    EXPECT_EQ(HostSettings::load().connectTimeoutMs, 700);
+    qputenv("HOSTAPP_CONNECT_TIMEOUT_MS", "800");
+    EXPECT_EQ(HostSettings::load().connectTimeoutMs, 800);
+    HostSettings::setCommandLine({QStringLiteral("--connect-timeout-ms=900")});
+    EXPECT_EQ(HostSettings::load().connectTimeoutMs, 900);
+    EXPECT_THROW(HostSettings::setCommandLine({QStringLiteral("--connect-timeout-ms"), QStringLiteral("x")}),
+                 std::invalid_argument);
+}
+
 TEST_F(HostSettingsTest, WebAddressReadsTheSettingsAtEachCall) {
     EXPECT_EQ(WebURL(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(WebPort(), 8211);
@@ -99,9 +114,9 @@ TEST_F(HostSettingsTest, MalformedValuesAreErrorsNamingTheSource) {
         const char* variable;
         const char* value;
     } cases[] = {
-        {"HOSTAPP_SERVER", "semporta"}, {"HOSTAPP_SERVER", "host:0"},     {"HOSTAPP_SERVER", "host:70000"},
-        {"HOSTAPP_SERVER", ":8211"},    {"HOSTAPP_CALL_TIMEOUT_MS", "0"}, {"HOSTAPP_CALL_TIMEOUT_MS", "rápido"},
-        {"HOSTAPP_DATABASE", "  "},
+        {"HOSTAPP_SERVER", "semporta"}, {"HOSTAPP_SERVER", "host:0"},         {"HOSTAPP_SERVER", "host:70000"},
+        {"HOSTAPP_SERVER", ":8211"},    {"HOSTAPP_CALL_TIMEOUT_MS", "0"},     {"HOSTAPP_CALL_TIMEOUT_MS", "rápido"},
+        {"HOSTAPP_DATABASE", "  "},     {"HOSTAPP_CONNECT_TIMEOUT_MS", "-5"},
     };
     for (const Case& c : cases) {
         qputenv(c.variable, c.value);

@@ -26,13 +26,18 @@ void HttpPeer::serve(QTcpSocket* socket) {
             return;
         const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
         qsizetype length = 0;
-        for (const QByteArray& line : lines)
+        QByteArray requestId;
+        for (const QByteArray& line : lines) {
             if (line.toLower().startsWith("content-length:"))
                 length = line.mid(15).trimmed().toLongLong();
+            if (line.toLower().startsWith("x-request-id:"))
+                requestId = line.mid(13).trimmed();
+        }
         if (buffer.size() < headerEnd + 4 + length)
             return;
         Request request;
         request.path = lines.value(0).split(' ').value(1);
+        request.requestId = requestId;
         request.body = json::parse(std::string_view(buffer.constData() + headerEnd + 4, length));
         buffer.remove(0, headerEnd + 4 + length);
         m_requests.append(request);

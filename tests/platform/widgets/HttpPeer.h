@@ -23,6 +23,7 @@ class HttpPeer : public QObject {
 public:
     struct Request {
         QByteArray path;
+        QByteArray requestId;  // its X-Request-Id header
         boost::json::value body;
     };
     struct Reply {

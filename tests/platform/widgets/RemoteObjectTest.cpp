@@ -87,6 +87,7 @@ struct BadReplyCase {
     std::function<HttpPeer::Reply(const HttpPeer::Request&)> reply;
     QString expectedText;
     int expectedCode;
+    bool namesRequestId = true;
 };
 
 TEST_F(RemoteObjectTest, failedCallsRaiseClearErrorsAndLeaveTheCallersVariables) {
@@ -110,7 +111,7 @@ TEST_F(RemoteObjectTest, failedCallsRaiseClearErrorsAndLeaveTheCallersVariables)
          [](const HttpPeer::Request& r) {
              return HttpPeer::result(r, true, json::object{{"0", "N"}, {"1", "2024-01-01"}});
          },
-         "o argumento 2 de GetAtividades voltou como texto", 0},
+         "o argumento 2 de GetAtividades voltou como texto", 0, false},
     };
     openRemote();
     for (const BadReplyCase& c : cases) {
@@ -128,6 +129,9 @@ TEST_F(RemoteObjectTest, failedCallsRaiseClearErrorsAndLeaveTheCallersVariables)
         EXPECT_TRUE(message.contains(c.expectedText)) << c.name << ": " << qPrintable(message);
         EXPECT_TRUE(message.contains(endpoint())) << c.name << ": " << qPrintable(message);
         EXPECT_EQ(code, c.expectedCode) << c.name;
+        if (c.namesRequestId)
+            EXPECT_TRUE(message.contains("pedido " + peer.requests().last().requestId))
+                << c.name << ": " << qPrintable(message);
         EXPECT_EQ(situation, "T") << c.name << ": a failed call must not change the caller's variables";
         EXPECT_EQ(start, TDateTime(38051.5)) << c.name;
     }
@@ -153,7 +157,9 @@ TEST_F(RemoteObjectTest, aStalledServerEndsAtTheDeadlineWhileTimersKeepRunning) 
     const QString message = remoteErrorOf([&] { remote.invoke("Demorado"); });
     ticker.stop();
 
-    EXPECT_EQ(message, QString("O servidor de aplicação não respondeu em 0,3 s (%1)").arg(endpoint()));
+    EXPECT_EQ(message, QString("O servidor de aplicação não respondeu em 0,3 s (%1) (pedido %2)")
+                           .arg(endpoint(), QString::fromLatin1(peer.requests().last().requestId)))
+        << "the request id lets the operator find the call in the server's log";
     EXPECT_GE(ticks, 3) << "the waiting thread must keep running its timers";
     EXPECT_TRUE(nestedCallError.contains("já está em andamento")) << qPrintable(nestedCallError);
     EXPECT_EQ(remote.invoke("Rapido").toString(), "pronto") << "the next call opens a new connection";
