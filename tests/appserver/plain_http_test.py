@@ -57,7 +57,7 @@ class PlainHttpTest(unittest.TestCase):
         self.assertEqual(packet["fields"], [{"name": "CDFILIAL", "type": "string", "size": 4},
                                             {"name": "NMFILIAL", "type": "string", "size": 30}])
         self.assertEqual([row[0] for row in packet["rows"]], ["0001", "0002", "0003", "0004"])
-        self.assertEqual(reply["result"]["refs"], {"0": '["SUL"]', "1": "T"})
+        self.assertEqual(reply["result"]["refs"], {}, "arguments the method left unchanged are not echoed")
 
     def test_get_atividades_as_documented(self):
         today = automation_today()
@@ -74,7 +74,7 @@ class PlainHttpTest(unittest.TestCase):
         self.assertTrue(packet["rows"], "today's activities must show with the default filter")
         for row in packet["rows"]:
             self.assertEqual(int(row[0]), today)
-        self.assertEqual(reply["result"]["refs"]["1"], {"$date": today})
+        self.assertEqual(reply["result"]["refs"], {})
 
     def test_get_processo_and_get_grupo_filial_as_documented(self):
         processes = self.packet(self.call('{"jsonrpc":"2.0","id":3,"method":"GetProcesso","params":[]}'))
