@@ -52,10 +52,10 @@ void HttpServer::start() { accept(); }
 bool HttpServer::admit() { return ++m_connections <= m_limits.maxConnections || evictOldestIdle(); }
 
 bool HttpServer::evictOldestIdle() {
-    std::shared_ptr<HttpSession> oldest = m_idle.takeOldest();
-    if (!oldest)
+    IdleConnections::Taken oldest = m_idle.takeOldest();
+    if (!oldest.session)
         return false;
-    oldest->evict();
+    oldest.session->evict(oldest.generation);
     return true;
 }
 

@@ -82,6 +82,7 @@ public:
     // connection can make room for it.
     bool admit();
     void leave() { --m_connections; }
+    int openConnections() const { return m_connections; }
     // Closes the least recently used idle connection; false when none waits.
     bool evictOldestIdle();
     IdleConnections& idleConnections() { return m_idle; }

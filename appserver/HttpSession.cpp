@@ -13,6 +13,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <cassert>
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -35,7 +37,7 @@ HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
     m_stream.socket().set_option(asio::ip::tcp::no_delay(true), ec);
     m_peerEndpoint = m_stream.socket().remote_endpoint(ec);
     m_peer = ec ? std::string("?") : m_peerEndpoint.address().to_string() + ":" + std::to_string(m_peerEndpoint.port());
-    m_overLimit = !m_server.admit();
+    m_admitted = m_server.admit();
 }
 
 HttpSession::~HttpSession() {
@@ -43,9 +45,35 @@ HttpSession::~HttpSession() {
     m_server.leave();
 }
 
+// Every listed move; anything else is a fault in this file.
+void HttpSession::moveTo(State next) {
+    using S = State;
+    [[maybe_unused]] const bool listed = [&] {
+        switch (m_state) {
+            case S::Starting: return next == S::Idle || next == S::Refusing || next == S::Closed;
+            case S::Idle: return next == S::ReadingHeader || next == S::Closed;
+            case S::ReadingHeader: return next == S::ReadingBody || next == S::Refusing || next == S::Closed;
+            case S::ReadingBody: return next == S::AwaitingReply || next == S::Refusing || next == S::Closed;
+            case S::AwaitingReply: return next == S::Writing || next == S::Refusing || next == S::Closed;
+            case S::Writing: return next == S::Idle || next == S::ReadingHeader || next == S::Closed;
+            case S::Refusing: return next == S::Lingering || next == S::Closed;
+            case S::Lingering: return next == S::Closed;
+            case S::Closed: return false;
+        }
+        return false;
+    }();
+    assert(listed && "HttpSession: a move not listed in HttpSession.h");
+    m_state = next;
+}
+
+bool HttpSession::inFlight() const {
+    return m_state == State::ReadingBody || m_state == State::AwaitingReply || m_state == State::Writing ||
+           m_state == State::Refusing;
+}
+
 void HttpSession::start() {
     asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
-        if (self->m_overLimit)
+        if (!self->m_admitted)
             self->refuse(http::status::service_unavailable,
                          "Servidor ocupado: conexões demais abertas, tente novamente");
         else
@@ -58,22 +86,27 @@ void HttpSession::drain() {
         // A request whose header is complete is in flight: it gets its answer
         // (within the request timeout), then the connection closes. Anything
         // less, such as a header trickling in, does not hold the exit up.
-        if (!self->m_busy)
+        if (!self->inFlight())
             self->close();
     });
 }
 
-void HttpSession::evict() {
-    asio::post(m_stream.get_executor(), [self = shared_from_this()] {
-        if (self->m_closed)
+void HttpSession::evict(unsigned generation) {
+    asio::post(m_stream.get_executor(), [self = shared_from_this(), generation] {
+        if (self->m_state == State::Closed)
             return;
+        // Taken off the list, the connection may have gone on meanwhile: its
+        // request read, or even answered and the connection idle again (a new
+        // listing, among the most recently used), or bytes of a request
+        // waiting to be read. Then it is served, and the next idle connection
+        // makes room instead.
         beast::error_code ec;
-        if (!self->m_awaitingRequest || self->m_stream.socket().available(ec) > 0) {
-            // A request began meanwhile: it is served, and the next idle connection makes room instead.
+        const bool stillIdle = self->m_state == State::Idle && self->m_idleEntry.generation() == generation &&
+                               self->m_stream.socket().available(ec) == 0;
+        if (stillIdle)
+            self->close();
+        else
             self->m_server.evictOldestIdle();
-            return;
-        }
-        self->close();
     });
 }
 
@@ -86,6 +119,7 @@ void HttpSession::readHeader() {
         awaitRequest();
         return;
     }
+    moveTo(State::ReadingHeader);
     m_parser.emplace();
     m_parser->body_limit(m_server.limits().maxBody);
     m_parser->header_limit(kHeaderLimit);
@@ -99,12 +133,11 @@ void HttpSession::readHeader() {
 void HttpSession::awaitRequest() {
     m_parser.reset();
     m_buffer.shrink_to_fit();
-    m_awaitingRequest = true;
+    moveTo(State::Idle);
     m_server.idleConnections().add(m_idleEntry, weak_from_this());
     m_stream.expires_after(m_server.limits().idleTimeout);
     m_stream.async_read_some(m_buffer.prepare(kFirstRead),
                              [self = shared_from_this()](beast::error_code ec, size_t bytes) {
-                                 self->m_awaitingRequest = false;
                                  self->m_server.idleConnections().remove(self->m_idleEntry);
                                  self->m_buffer.commit(bytes);
                                  if (ec)
@@ -129,11 +162,11 @@ void HttpSession::onHeader(beast::error_code ec) {
         endAfterReadError(ec);
         return;
     }
-    m_busy = true;
     if (const std::optional<RequestRefusal> refusal = refusalOf(m_parser->get(), m_server.limits().hostNames)) {
         refuse(refusal->status, refusal->message);
         return;
     }
+    moveTo(State::ReadingBody);
     m_stream.expires_after(m_server.limits().requestTimeout);
     // Clients such as curl wait for "100 Continue" before sending a larger body.
     if (beast::iequals(m_parser->get()[http::field::expect], "100-continue")) {
@@ -174,9 +207,8 @@ void HttpSession::onBody(beast::error_code ec) {
     // Either answer comes back to the strand, ends the hang-up watch and is written.
     const auto onStrand = [self](auto answer) {
         asio::post(self->m_stream.get_executor(), [self, answer = std::move(answer)]() mutable {
-            self->m_awaitingReply = false;
-            if (self->m_closed)
-                return;
+            if (self->m_state != State::AwaitingReply)
+                return;  // closed meanwhile
             beast::error_code ignored;
             self->m_stream.socket().cancel(ignored);  // the hang-up watch
             answer();
@@ -195,6 +227,7 @@ void HttpSession::onBody(beast::error_code ec) {
             onStrand([self, status, message = std::move(message)] { self->refuse(status, message); });
         },
         cancellation);
+    moveTo(State::AwaitingReply);
     watchForHangUp(cancellation);
     m_server.handler()(std::move(request), std::move(reply));
 }
@@ -202,7 +235,6 @@ void HttpSession::onBody(beast::error_code ec) {
 // While its call waits or runs the connection is not read; a client that
 // closes it meanwhile has given up on the answer, and the work for it stops.
 void HttpSession::watchForHangUp(std::shared_ptr<CallCancellation> cancellation) {
-    m_awaitingReply = true;
     m_stream.socket().async_wait(asio::ip::tcp::socket::wait_read,
                                  [self = shared_from_this(), cancellation](beast::error_code ec) mutable {
                                      self->onReadableWhileAwaiting(ec, std::move(cancellation));
@@ -210,7 +242,7 @@ void HttpSession::watchForHangUp(std::shared_ptr<CallCancellation> cancellation)
 }
 
 void HttpSession::onReadableWhileAwaiting(beast::error_code ec, std::shared_ptr<CallCancellation> cancellation) {
-    if (ec == asio::error::operation_aborted || !m_awaitingReply)
+    if (ec == asio::error::operation_aborted || m_state != State::AwaitingReply)
         return;
     if (!ec && !peerHasClosed()) {
         // Readiness can be stale; a pipelined next request waits in the socket for its turn.
@@ -246,8 +278,7 @@ bool HttpSession::peerHasClosed() {
 
 void HttpSession::refuse(http::status status, const std::string& message) {
     calllog::refusal(int(status), m_peer, QString::fromStdString(message));
-    m_busy = true;
-    m_lingerAfterWrite = true;
+    moveTo(State::Refusing);
     HttpResponse response;
     response.status = status;
     response.body = m_server.refusal()(status, message);
@@ -255,6 +286,8 @@ void HttpSession::refuse(http::status status, const std::string& message) {
 }
 
 void HttpSession::write(HttpResponse response, bool keepAlive) {
+    if (m_state != State::Refusing)
+        moveTo(State::Writing);
     keepAlive = keepAlive && !response.closeConnection && !m_server.draining();
     m_response = std::make_shared<http::response<http::string_body>>(response.status, 11);
     for (const auto& field : response.headers)
@@ -275,9 +308,11 @@ void HttpSession::write(HttpResponse response, bool keepAlive) {
 }
 
 void HttpSession::onWrite(beast::error_code ec, bool keepAlive) {
-    m_busy = false;
     m_response.reset();
-    if (!ec && m_lingerAfterWrite) {
+    if (m_state == State::Closed)
+        return;
+    if (!ec && m_state == State::Refusing) {
+        moveTo(State::Lingering);
         m_stream.expires_after(std::chrono::seconds(2));
         linger();
         return;
@@ -292,10 +327,10 @@ void HttpSession::onWrite(beast::error_code ec, bool keepAlive) {
 // Closing with unread input would reset the connection and could destroy the
 // refusal before the client reads it: stop sending, read what is left, then close.
 void HttpSession::linger() {
-    if (!m_closed) {
-        beast::error_code ignored;
-        m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    }
+    if (m_state == State::Closed)
+        return;
+    beast::error_code ignored;
+    m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     // Read into the buffer's spare room and never committed: discarded.
     m_stream.async_read_some(m_buffer.prepare(kLingerRead), [self = shared_from_this()](beast::error_code ec, size_t) {
         if (ec)
@@ -306,9 +341,9 @@ void HttpSession::linger() {
 }
 
 void HttpSession::close() {
-    if (m_closed)
+    if (m_state == State::Closed)
         return;
-    m_closed = true;
+    moveTo(State::Closed);
     beast::error_code ignored;
     m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     m_stream.close();

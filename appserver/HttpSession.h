@@ -22,18 +22,55 @@ class HttpServer;
 // holds. Everything runs on the connection's strand.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
+    // What the connection is doing. Every move it makes:
+    //   Starting      -> Idle           accepted within the limits
+    //                 -> Refusing       over the connection limit
+    //   Idle          -> ReadingHeader  the first bytes of a request came
+    //                 -> Closed         idle timeout, hang-up, evicted, drained
+    //   ReadingHeader -> ReadingBody    the header is complete and accepted
+    //                 -> Refusing       the header is refused or malformed
+    //                 -> Closed         timeout, hang-up, evicted, drained
+    //   ReadingBody   -> AwaitingReply  the body is complete: the handler has it
+    //                 -> Refusing       the body is over the limit or malformed
+    //                 -> Closed         timeout, hang-up, drained
+    //   AwaitingReply -> Writing        the handler answered
+    //                 -> Refusing       the handler refused
+    //                 -> Closed         the client hung up, or the answer is to drop
+    //   Writing       -> Idle           written, keep-alive, nothing more read yet
+    //                 -> ReadingHeader  written, keep-alive, the next request already read in part
+    //                 -> Closed         written without keep-alive, write failed, drained
+    //   Refusing      -> Lingering      the refusal is written
+    //                 -> Closed         the write failed
+    //   Lingering     -> Closed         the client has finished sending, or 2 s passed, or drained
+    // Closed is final. From ReadingBody to the end of Writing a request is in
+    // flight: a drain lets it finish; evict() takes only Idle and ReadingHeader.
+    enum class State {
+        Starting,
+        Idle,
+        ReadingHeader,
+        ReadingBody,
+        AwaitingReply,
+        Writing,
+        Refusing,
+        Lingering,
+        Closed
+    };
+
     HttpSession(boost::asio::ip::tcp::socket socket, HttpServer& server);
     ~HttpSession();
 
     void start();
     // From the server's shutdown: closes the connection now unless a request
-    // is in flight (its header complete), else after that request's reply.
+    // is in flight, else after that request's reply.
     void drain();
-    // From the server at its connection limit: closes the connection if it is
-    // still idle, else lets the next idle one make room.
-    void evict();
+    // From the server at its connection limit, with the generation of the
+    // listing it took off the idle list: closes the connection if it is still
+    // in that listing, else lets the next idle one make room.
+    void evict(unsigned generation);
 
 private:
+    void moveTo(State next);
+    bool inFlight() const;
     void readHeader();
     void awaitRequest();
     void onHeader(boost::beast::error_code ec);
@@ -52,16 +89,12 @@ private:
 
     boost::beast::tcp_stream m_stream;
     HttpServer& m_server;
+    State m_state = State::Starting;
+    bool m_admitted = false;  // counted in by the server when accepted
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
     std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_response;
     boost::asio::ip::tcp::endpoint m_peerEndpoint;
     std::string m_peer;
-    bool m_busy = false;
-    bool m_closed = false;
-    bool m_overLimit = false;
-    bool m_lingerAfterWrite = false;  // the client may still be sending what we refused
-    bool m_awaitingReply = false;     // a call for this connection is queued or running
-    bool m_awaitingRequest = false;   // reading the first bytes of the next request
     IdleConnections::Entry m_idleEntry;
 };

@@ -4,7 +4,7 @@ void IdleConnections::add(Entry& entry, std::weak_ptr<HttpSession> session) {
     std::lock_guard lock(m_mutex);
     if (entry.m_listed)
         m_items.erase(entry.m_position);
-    entry.m_position = m_items.insert(m_items.end(), Item{std::move(session), &entry});
+    entry.m_position = m_items.insert(m_items.end(), Item{std::move(session), &entry, ++entry.m_generation});
     entry.m_listed = true;
 }
 
@@ -16,7 +16,7 @@ void IdleConnections::remove(Entry& entry) {
     entry.m_listed = false;
 }
 
-std::shared_ptr<HttpSession> IdleConnections::takeOldest() {
+IdleConnections::Taken IdleConnections::takeOldest() {
     std::lock_guard lock(m_mutex);
     while (!m_items.empty()) {
         Item oldest = std::move(m_items.front());
@@ -25,7 +25,7 @@ std::shared_ptr<HttpSession> IdleConnections::takeOldest() {
         // entry is still there to mark.
         oldest.entry->m_listed = false;
         if (std::shared_ptr<HttpSession> session = oldest.session.lock())
-            return session;
+            return {std::move(session), oldest.generation};
     }
-    return nullptr;
+    return {};
 }

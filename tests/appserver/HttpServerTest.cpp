@@ -1,14 +1,21 @@
 // The HTTP front on its own, with a handler of the test's: what reaches the
 // handler and what its reply can carry.
 #include "appserver/HttpServer.h"
+#include "appserver/CallCancellation.h"
 #include "tests/appserver/TestHttpClient.h"
 
 #include <boost/asio/io_context.hpp>
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
+
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
@@ -100,6 +107,158 @@ TEST(HttpServerTest, AGetReachesTheHandlerAndItsRefusalClosesAsTheServersOwnDo) 
     EXPECT_EQ(refused->body(), "{\"refused\":\"use POST\"}");
     EXPECT_FALSE(refused->keep_alive());
     EXPECT_TRUE(client.waitClosed());
+}
+
+// Keeps every reply for the test to give, in the order the requests came.
+class HeldReplies {
+public:
+    HttpServer::Handler handler() {
+        return [this](HttpRequest request, HttpServer::Reply reply) {
+            std::lock_guard lock(m_mutex);
+            m_targets.push_back(request.target);
+            m_replies.push_back(std::move(reply));
+        };
+    }
+    size_t count() {
+        std::lock_guard lock(m_mutex);
+        return m_replies.size();
+    }
+    // Answers request i with its target as the body.
+    void answer(size_t i) {
+        std::lock_guard lock(m_mutex);
+        EXPECT_FALSE(m_replies[i].cancellation()->cancelled()) << m_targets[i];
+        m_replies[i](http::status::ok, m_targets[i]);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_targets;
+    std::vector<HttpServer::Reply> m_replies;
+};
+
+std::string get(const std::string& target, const std::string& extra = "") {
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Requests sent back to back are served one at a time, in order: the next is
+// not read while the one before waits for its answer, nor taken for a hang-up.
+TEST(HttpServerTest, PipelinedRequestsAreAnsweredInOrderOneAtATime) {
+    HeldReplies held;
+    LocalServer server(held.handler());
+    TestHttpClient client(server.port());
+    client.sendRaw(get("/a") + get("/b") + get("/c", "Connection: close\r\n") + get("/never"));
+    ASSERT_TRUE(eventually([&] { return held.count() == 1; }));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(held.count(), i + 1) << "one request in flight per connection";
+        held.answer(i);
+        const std::optional<TestHttpClient::Response> response = client.readResponse();
+        ASSERT_TRUE(response) << i;
+        EXPECT_EQ(response->body(), std::string("/") + char('a' + i));
+        if (i < 2)
+            ASSERT_TRUE(eventually([&] { return held.count() == i + 2; }));
+    }
+    EXPECT_TRUE(client.waitClosed()) << "nothing after Connection: close is served";
+    EXPECT_EQ(held.count(), 3u);
+}
+
+// At the connection limit a newcomer takes the place of the least recently
+// used idle connection; a connection with a call in flight is never taken.
+TEST(HttpServerTest, ANewcomerAtTheLimitClosesTheLeastRecentlyUsedIdleConnection) {
+    HeldReplies held;
+    HttpLimits limits;
+    limits.maxConnections = 2;
+    LocalServer server(held.handler(), limits);
+    size_t answered = 0;
+    const auto roundTrip = [&](TestHttpClient& client, const std::string& target) {
+        client.sendRaw(get(target));
+        EXPECT_TRUE(eventually([&] { return held.count() == answered + 1; }));
+        held.answer(answered++);
+        const std::optional<TestHttpClient::Response> response = client.readResponse();
+        return response && response->body() == target;
+    };
+    TestHttpClient a(server.port());
+    TestHttpClient b(server.port());
+    ASSERT_TRUE(roundTrip(a, "/a1"));
+    ASSERT_TRUE(roundTrip(b, "/b1"));
+    ASSERT_TRUE(roundTrip(a, "/a2"));  // b is now the least recently used
+    TestHttpClient c(server.port());
+    ASSERT_TRUE(roundTrip(c, "/c1"));
+    EXPECT_TRUE(b.waitClosed());
+    ASSERT_TRUE(roundTrip(a, "/a3")) << "a was used more recently than b";
+
+    // Both in flight: nothing can make room, and the newcomer is told so.
+    a.sendRaw(get("/a4"));
+    c.sendRaw(get("/c2"));
+    ASSERT_TRUE(eventually([&] { return held.count() == answered + 2; }));
+    TestHttpClient d(server.port());
+    const std::optional<TestHttpClient::Response> refused = d.readResponse();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->result(), http::status::service_unavailable);
+    held.answer(answered);
+    held.answer(answered + 1);
+    EXPECT_TRUE(a.readResponse());
+    EXPECT_TRUE(c.readResponse());
+}
+
+// A blocking client socket for a server whose event loop the test steps itself.
+struct SteppedClient {
+    explicit SteppedClient(asio::io_context& ioc, unsigned short port) : socket(ioc) {
+        socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    }
+    void send(const std::string& bytes) { asio::write(socket, asio::buffer(bytes)); }
+    std::string readReply() {
+        std::string head;
+        asio::read_until(socket, asio::dynamic_buffer(head), "\r\n\r\n");
+        return head;
+    }
+    asio::ip::tcp::socket socket;
+};
+
+// The connection taken off the idle list to make room may have received a
+// request before its eviction runs: it is served, not closed under the client.
+TEST(HttpServerTest, AConnectionWhoseRequestCameBeforeItsEvictionIsServed) {
+    asio::io_context ioc;
+    HttpLimits limits;
+    limits.maxConnections = 1;
+    HttpServer server(
+        ioc, {asio::ip::make_address("127.0.0.1"), 0}, limits,
+        [](HttpRequest request, HttpServer::Reply reply) { reply(http::status::ok, request.target); },
+        [](http::status, const std::string& message) { return message; });
+    server.start();
+    asio::io_context clientIoc;
+    SteppedClient a(clientIoc, server.localEndpoint().port());
+    // Runs the server's handlers until the client has bytes to read, then until nothing is left to run.
+    const auto serveUntilAnswered = [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (a.socket.available() == 0 && std::chrono::steady_clock::now() < end) {
+            ioc.restart();
+            ioc.run_one_for(std::chrono::milliseconds(10));
+        }
+        ioc.restart();
+        while (ioc.poll() > 0)
+            ioc.restart();
+        return a.socket.available() > 0 ? a.readReply() : std::string("(no answer)");
+    };
+    a.send(get("/um"));
+    ASSERT_NE(serveUntilAnswered().find("200 OK"), std::string::npos);  // and a is idle again, listed
+
+    a.send(get("/dois"));  // in the socket, not yet read
+    ASSERT_TRUE(server.evictOldestIdle());
+    const std::string second = serveUntilAnswered();
+    EXPECT_NE(second.find("200 OK"), std::string::npos) << second;
+    server.shutdown();
+    ioc.restart();
+    ioc.poll();
 }
 
 }  // namespace

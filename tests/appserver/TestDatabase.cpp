@@ -157,8 +157,11 @@ void TestDatabase::createFixture() {
 
 TableLock::TableLock(TestDatabase& database, const QString& table) : m_db(database.open()), m_table(table) {
     QSqlQuery lock(m_db);
-    if (!lock.exec(QStringLiteral("BEGIN")) ||
-        !lock.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)))
+    const bool locked = database.backend() == Backend::SQLite
+                            ? lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))
+                            : lock.exec(QStringLiteral("BEGIN")) &&
+                                  lock.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
+    if (!locked)
         throw std::runtime_error("cannot lock " + table.toStdString() + ": " + lock.lastError().text().toStdString());
     m_held = true;
 }

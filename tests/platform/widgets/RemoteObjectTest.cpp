@@ -107,6 +107,11 @@ TEST_F(RemoteObjectTest, failedCallsRaiseClearErrorsAndLeaveTheCallersVariables)
              return HttpPeer::Reply{200, "<html>"};
          },
          "Resposta inválida do servidor", 0},
+        {"an answer to another call",
+         [](const HttpPeer::Request&) {
+             return HttpPeer::Reply{200, R"({"jsonrpc":"2.0","id":999,"result":{"return":true,"refs":{"0":"N"}}})"};
+         },
+         "id 999 para a chamada", 0},
         {"ref of another kind",
          [](const HttpPeer::Request& r) {
              return HttpPeer::result(r, true, json::object{{"0", "N"}, {"1", "2024-01-01"}});
