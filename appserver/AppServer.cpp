@@ -80,11 +80,14 @@ struct AppServer::Parts {
             reply.refuse(http::status::method_not_allowed, kUsePost);
             return;
         }
-        call(std::move(request.target), std::move(request.body), std::move(request.peerName), std::move(reply));
+        const wire::ContentCoding accepted = wire::preferredCoding(request.fields[http::field::accept_encoding]);
+        call(std::move(request.target), std::move(request.body), std::move(request.peerName), accepted,
+             std::move(reply));
     }
 
     // A JSON-RPC request (or batch) for a worker.
-    void call(std::string target, std::string body, std::string peer, HttpServer::Reply reply) {
+    void call(std::string target, std::string body, std::string peer, wire::ContentCoding accepted,
+              HttpServer::Reply reply) {
         // The work guard keeps the I/O threads running until the reply is posted back.
         auto work = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(ioc.get_executor());
         const auto started = std::chrono::steady_clock::now();
@@ -93,7 +96,7 @@ struct AppServer::Parts {
         };
         WorkerPool::Job job;
         job.cancellation = reply.cancellation();
-        job.run = [this, target, body = std::move(body), peer, reply, work, elapsedMs](WorkerDatabase& db) {
+        job.run = [this, target, body = std::move(body), peer, accepted, reply, work, elapsedMs](WorkerDatabase& db) {
             JsonRpcDispatcher::Result result;
             try {
                 result = dispatcher.dispatch(serverNameOf(target), body, db, reply.cancellation().get());
@@ -106,7 +109,7 @@ struct AppServer::Parts {
             for (const CallRecord& call : result.calls)
                 calllog::call(peer, call.method, ms, call.outcome);
             if (result.body)
-                reply(http::status::ok, std::move(*result.body));
+                reply(jsonReply(std::move(*result.body), accepted, settings.compression));
             else
                 reply(http::status::no_content, {});
         };

@@ -9,6 +9,7 @@
 
 #include "appserver/HttpLimits.h"
 #include "appserver/JsonRpcDispatcher.h"
+#include "appserver/ReplyCompression.h"
 #include "db/DatabaseConfig.h"
 
 struct AppServerSettings {
@@ -16,6 +17,7 @@ struct AppServerSettings {
     DatabaseConfig database;
     HttpLimits limits;
     DispatchLimits dispatch;
+    ReplyCompression compression;
     int ioThreads = 2;
     int workers = 4;
     size_t queueLimit = 256;

@@ -68,6 +68,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         {"max-batch-reply", "Tamanho máximo das respostas de um lote, em bytes.", "BYTES",
          QString::number(DispatchLimits{}.maxBatchReplyBytes)},
         {"max-batch", "Chamadas de um lote, no máximo.", "N", QString::number(DispatchLimits{}.maxBatchCalls)},
+        {"compress-min-bytes",
+         "Respostas a partir deste tamanho vão comprimidas (zstd ou gzip) ao cliente que as aceita.", "BYTES",
+         QString::number(ReplyCompression{}.minBytes)},
+        {"no-compression", "Nunca comprime as respostas."},
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
@@ -104,5 +108,7 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.dispatch.maxReplyBytes = size_t(number(parser, "max-reply", 1024, 1LL << 32));
     s.dispatch.maxBatchReplyBytes = size_t(number(parser, "max-batch-reply", 1024, 1LL << 34));
     s.dispatch.maxBatchCalls = size_t(number(parser, "max-batch", 1, 10000));
+    s.compression.minBytes = size_t(number(parser, "compress-min-bytes", 0, 1LL << 34));
+    s.compression.enabled = !parser.isSet("no-compression");
     return options;
 }

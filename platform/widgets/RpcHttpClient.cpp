@@ -1,5 +1,7 @@
 #include "platform/widgets/RpcHttpClient.h"
 
+#include "platform/core/wire/ContentEncoding.h"
+
 #include "platform/widgets/ERemoteError.h"
 #include "platform/widgets/RemoteCallWait.h"
 
@@ -36,6 +38,8 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr std::uint64_t kMaxResponseBytes = 256ull * 1024 * 1024;
+// A branch office behind a thin link waits for bytes: replies of rows come compressed.
+constexpr const char* kAcceptedCodings = "zstd, gzip";
 // Beast reads at most the buffer's free capacity (and 64 KiB) per read: a
 // small buffer would take a packet in hundreds of 512-byte reads, each a
 // syscall and a timer update.
@@ -61,6 +65,7 @@ struct CallState {
     std::exception_ptr exception;
     std::vector<FailedAttempt> failures;
     bool requestSent = false;  // a server may have seen the call (and logged its id)
+    QString undecodable;       // why a compressed body could not be decoded
     RpcHttpClient::Response response;
     QEventLoop* loop = nullptr;
 };
@@ -185,6 +190,7 @@ struct RpcHttpClient::Impl {
     // that a failure tells whether any byte of the reply had arrived.
     asio::awaitable<RoundTrip> roundTrip(const http::request<http::string_body>& request, CallState& st) {
         st.requestSent = true;
+        st.undecodable.clear();
         auto [writeError, written] = co_await http::async_write(stream, request, kTuple);
         if (writeError)
             co_return RoundTrip{writeError, false};
@@ -203,7 +209,10 @@ struct RpcHttpClient::Impl {
         http::response<http::string_body>& response = parser.get();
         st.response.status = response.result_int();
         st.response.reason = std::string(response.reason());
-        st.response.body = std::move(response.body());
+        std::optional<std::string> body = wire::decompressBody(
+            response[http::field::content_encoding], std::move(response.body()), kMaxResponseBytes, &st.undecodable);
+        if (body)
+            st.response.body = std::move(*body);
         if (!response.keep_alive())
             closeSocket();
         co_return RoundTrip{{}, true};
@@ -213,6 +222,7 @@ struct RpcHttpClient::Impl {
                                    std::chrono::steady_clock::time_point deadline) {
         http::request<http::string_body> request{http::verb::post, target, 11};
         request.set(http::field::content_type, "application/json");
+        request.set(http::field::accept_encoding, kAcceptedCodings);
         request.set("X-Request-Id", st->response.requestId.toStdString());
         request.keep_alive(true);
         request.body() = std::move(body);
@@ -355,6 +365,10 @@ RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std
                                    .arg(where, QString::fromUtf8(e.what())));
         }
     }
+    if (!st->error && !st->undecodable.isEmpty())
+        throw ERemoteError(QStringLiteral("Resposta inválida do servidor de aplicação (%1): %2 (pedido %3)")
+                               .arg(where, st->undecodable, st->response.requestId),
+                           0, st->response.requestId);
     if (!st->error)
         return std::move(st->response);
     const QString text = failureText(*st, d->servers.size() > 1, deadlineMs);

@@ -60,6 +60,10 @@ std::optional<std::string> inflateZstd(const std::string& body, size_t maxBytes,
         return std::nullopt;
     }
     std::string out;
+    // Our server writes the decoded size into the frame: one allocation then.
+    const unsigned long long declared = ZSTD_getFrameContentSize(body.data(), body.size());
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR && declared <= maxBytes)
+        out.reserve(size_t(declared) + 1);
     ZSTD_inBuffer in{body.data(), body.size(), 0};
     for (;;) {
         const size_t used = out.size();
@@ -67,7 +71,7 @@ std::optional<std::string> inflateZstd(const std::string& body, size_t maxBytes,
             *error = overLimit(maxBytes);
             return std::nullopt;
         }
-        out.resize(std::min(used + kInflateStep, maxBytes + 1));
+        out.resize(std::min(std::max(used + kInflateStep, out.capacity()), maxBytes + 1));
         ZSTD_outBuffer chunk{out.data() + used, out.size() - used, 0};
         const size_t consumedBefore = in.pos;
         const size_t pending = ZSTD_decompressStream(stream.get(), &chunk, &in);

@@ -26,8 +26,10 @@ void HttpPeer::serve(QTcpSocket* socket) {
             return;
         const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
         qsizetype length = 0;
-        QByteArray requestId;
+        QByteArray requestId, acceptEncoding;
         for (const QByteArray& line : lines) {
+            if (line.toLower().startsWith("accept-encoding:"))
+                acceptEncoding = line.mid(16).trimmed();
             if (line.toLower().startsWith("content-length:"))
                 length = line.mid(15).trimmed().toLongLong();
             if (line.toLower().startsWith("x-request-id:"))
@@ -38,6 +40,7 @@ void HttpPeer::serve(QTcpSocket* socket) {
         Request request;
         request.path = lines.value(0).split(' ').value(1);
         request.requestId = requestId;
+        request.acceptEncoding = acceptEncoding;
         request.body = json::parse(std::string_view(buffer.constData() + headerEnd + 4, length));
         buffer.remove(0, headerEnd + 4 + length);
         m_requests.append(request);
@@ -46,9 +49,10 @@ void HttpPeer::serve(QTcpSocket* socket) {
         if (!reply)
             continue;
         QByteArray response =
-            "HTTP/1.1 " + QByteArray::number(reply->status) + " Scripted\r\n" +
-            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(qsizetype(reply->body.size())) +
-            "\r\n\r\n" + QByteArray::fromStdString(reply->body);
+            "HTTP/1.1 " + QByteArray::number(reply->status) + " Scripted\r\n" + "Content-Type: application/json\r\n" +
+            (reply->contentEncoding.isEmpty() ? QByteArray() : "Content-Encoding: " + reply->contentEncoding + "\r\n") +
+            "Content-Length: " + QByteArray::number(qsizetype(reply->body.size())) + "\r\n\r\n" +
+            QByteArray::fromStdString(reply->body);
         if (reply->cutAfter)
             response.truncate(*reply->cutAfter);
         socket->write(response);

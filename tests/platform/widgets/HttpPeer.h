@@ -23,12 +23,14 @@ class HttpPeer : public QObject {
 public:
     struct Request {
         QByteArray path;
-        QByteArray requestId;  // its X-Request-Id header
+        QByteArray requestId;       // its X-Request-Id header
+        QByteArray acceptEncoding;  // its Accept-Encoding header
         boost::json::value body;
     };
     struct Reply {
         int status = 200;
         std::string body;
+        QByteArray contentEncoding;  // sent as Content-Encoding when set; body already in that coding
         // When set, only this many bytes of the response go out before the
         // connection closes (0: it closes without answering).
         std::optional<qsizetype> cutAfter;

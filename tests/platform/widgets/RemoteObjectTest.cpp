@@ -2,6 +2,7 @@
 #include "RemoteErrorOf.h"
 
 #include "platform/core/OleVariant.h"
+#include "platform/core/wire/ContentEncoding.h"
 #include "platform/core/wire/ReplyEnvelope.h"
 #include "platform/widgets/RemoteDispatch.h"
 
@@ -82,6 +83,23 @@ TEST_F(RemoteObjectTest, positionalTypedArgumentsGoOutAndByReferenceValuesComeBa
     EXPECT_EQ(envelope->ok, true);
 }
 
+TEST_F(RemoteObjectTest, compressedRepliesReadAsPlainOnes) {
+    for (const wire::ContentCoding coding : {wire::ContentCoding::Zstd, wire::ContentCoding::Gzip}) {
+        SCOPED_TRACE(std::string(wire::codingName(coding)));
+        onCall = [coding](const HttpPeer::Request& request) {
+            HttpPeer::Reply reply = HttpPeer::result(request, "feito", json::object{{"0", "S"}});
+            reply.body = wire::compressBody(coding, reply.body, 1);
+            reply.contentEncoding = QByteArray::fromStdString(std::string(wire::codingName(coding)));
+            return reply;
+        };
+        openRemote();
+        QString situation = "T";
+        EXPECT_EQ(remote.invoke("GetAtividades", {&situation}).toString(), "feito");
+        EXPECT_EQ(situation, "S");
+        EXPECT_EQ(peer.requests().last().acceptEncoding, "zstd, gzip") << "the client says what it reads";
+    }
+}
+
 struct BadReplyCase {
     const char* name;
     std::function<HttpPeer::Reply(const HttpPeer::Request&)> reply;
@@ -117,6 +135,16 @@ TEST_F(RemoteObjectTest, failedCallsRaiseClearErrorsAndLeaveTheCallersVariables)
              return HttpPeer::result(r, true, json::object{{"0", "N"}, {"1", "2024-01-01"}});
          },
          "o argumento 2 de GetAtividades voltou como texto", 0, false},
+        {"damaged compressed body",
+         [](const HttpPeer::Request&) {
+             return HttpPeer::Reply{200, "not zstd at all", "zstd"};
+         },
+         "resposta comprimida (zstd) danificada", 0},
+        {"unknown coding",
+         [](const HttpPeer::Request& r) {
+             return HttpPeer::Reply{200, HttpPeer::result(r, true).body, "br"};
+         },
+         "codificação desconhecida (Content-Encoding: br)", 0},
     };
     openRemote();
     for (const BadReplyCase& c : cases) {
