@@ -34,6 +34,20 @@ boost::asio::ip::tcp::endpoint endpointOf(const QString& text) {
     return {address, static_cast<unsigned short>(port)};
 }
 
+// Secure unless --insecure says otherwise: sign-in needs the estate's key, and
+// an address other hosts reach needs TLS.
+void refuseInsecureDefaults(const AppServerSettings& s) {
+    if (!s.signIn.required)
+        return;
+    if (s.signIn.tokenKeyFile.isEmpty())
+        throw OptionsError("recusado: a entrada exige --token-key ARQUIVO (crie um com \"appserver token-key "
+                           "ARQUIVO\" e copie-o para todos os servidores), ou --insecure para servir sem entrada");
+    if (!s.endpoint.address().is_loopback())
+        throw OptionsError("recusado: --listen " + s.endpoint.address().to_string() +
+                           " fora do loopback exige TLS (--tls-cert e --tls-key), ou --insecure para servir HTTP "
+                           "sem TLS");
+}
+
 }  // namespace
 
 ServerOptions ServerOptions::parse(const QStringList& arguments) {
@@ -68,6 +82,14 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         {"max-batch-reply", "Tamanho máximo das respostas de um lote, em bytes.", "BYTES",
          QString::number(DispatchLimits{}.maxBatchReplyBytes)},
         {"max-batch", "Chamadas de um lote, no máximo.", "N", QString::number(DispatchLimits{}.maxBatchCalls)},
+        {"insecure",
+         "Sem entrada nem controle de acesso, e HTTP sem TLS fora do loopback: só para desenvolvimento e testes "
+         "que não tratam de acesso. O registro avisa a cada início."},
+        {"token-key",
+         "Arquivo da chave que assina as sessões, o mesmo em todos os servidores (crie com "
+         "\"appserver token-key ARQUIVO\").",
+         "FILE"},
+        {"token-lifetime", "Segundos de validade de uma sessão.", "SECONDS", "900"},
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
@@ -104,5 +126,9 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.dispatch.maxReplyBytes = size_t(number(parser, "max-reply", 1024, 1LL << 32));
     s.dispatch.maxBatchReplyBytes = size_t(number(parser, "max-batch-reply", 1024, 1LL << 34));
     s.dispatch.maxBatchCalls = size_t(number(parser, "max-batch", 1, 10000));
+    s.signIn.required = !parser.isSet("insecure");
+    s.signIn.tokenKeyFile = parser.value("token-key");
+    s.signIn.tokenLifetime = std::chrono::seconds(number(parser, "token-lifetime", 1, 86400));
+    refuseInsecureDefaults(s);
     return options;
 }
