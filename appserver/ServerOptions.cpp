@@ -1,5 +1,7 @@
 #include "appserver/ServerOptions.h"
 
+#include "appserver/auth/LdapDirectory.h"
+
 #include <QCommandLineParser>
 
 #include <boost/asio/ip/address.hpp>
@@ -32,6 +34,31 @@ boost::asio::ip::tcp::endpoint endpointOf(const QString& text) {
                                .arg(text)
                                .toStdString());
     return {address, static_cast<unsigned short>(port)};
+}
+
+std::shared_ptr<const LdapSettings> directoryOf(const QCommandLineParser& parser) {
+    if (!parser.isSet("ldap-url"))
+        return nullptr;
+    auto directory = std::make_shared<LdapSettings>();
+    directory->url = parser.value("ldap-url");
+    directory->caFile = parser.value("ldap-ca-file");
+    directory->userDnTemplate = parser.value("ldap-user-dn");
+    directory->groupBase = parser.value("ldap-group-base");
+    if (!directory->url.startsWith(QLatin1String("ldaps://")) && !directory->url.startsWith(QLatin1String("ldap://")))
+        throw OptionsError("--ldap-url deve começar por ldaps:// ou ldap:// (este com StartTLS obrigatório)");
+    if (!directory->userDnTemplate.contains(QLatin1String("{name}")))
+        throw OptionsError("--ldap-user-dn deve conter {name}, por exemplo uid={name},ou=pessoas,dc=empresa,dc=local");
+    if (directory->groupBase.isEmpty())
+        throw OptionsError("--ldap-url exige --ldap-group-base DN");
+    try {
+        for (const QString& grant : parser.values("ldap-grant"))
+            directory->groupGrants.push_back(LdapSettings::parseGrant(grant));
+    } catch (const std::invalid_argument& e) {
+        throw OptionsError(e.what());
+    }
+    if (directory->groupGrants.empty())
+        throw OptionsError("--ldap-url exige ao menos um --ldap-grant GRUPO=...: sem ele ninguém do diretório entra");
+    return directory;
 }
 
 // Secure unless --insecure says otherwise: sign-in needs the estate's key, and
@@ -90,6 +117,18 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "\"appserver token-key ARQUIVO\").",
          "FILE"},
         {"token-lifetime", "Segundos de validade de uma sessão.", "SECONDS", "900"},
+        {"ldap-url",
+         "Diretório da empresa para quem o banco não conhece: ldaps://HOST[:PORTA] ou ldap://HOST[:PORTA] "
+         "(com StartTLS obrigatório).",
+         "URL"},
+        {"ldap-ca-file", "CA do certificado do diretório (sem ela, as do sistema).", "FILE"},
+        {"ldap-user-dn", "DN do usuário, {name} no lugar do nome, ex.: uid={name},ou=pessoas,dc=empresa,dc=local.",
+         "TEMPLATE"},
+        {"ldap-group-base", "Onde estão os grupos (groupOfNames) que listam o usuário em member.", "DN"},
+        {"ldap-grant",
+         "O que os membros de um grupo do diretório leem: GRUPO=all, GRUPO=group:CÓDIGO ou GRUPO=branch:CÓDIGO; "
+         "pode repetir.",
+         "GRANT"},
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
@@ -129,6 +168,7 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.signIn.required = !parser.isSet("insecure");
     s.signIn.tokenKeyFile = parser.value("token-key");
     s.signIn.tokenLifetime = std::chrono::seconds(number(parser, "token-lifetime", 1, 86400));
+    s.signIn.directory = directoryOf(parser);
     refuseInsecureDefaults(s);
     return options;
 }

@@ -3,6 +3,7 @@
 #include "appserver/CallLog.h"
 #include "appserver/RpcFault.h"
 #include "appserver/WorkerDatabase.h"
+#include "appserver/auth/LdapDirectory.h"
 #include "appserver/auth/PasswordHash.h"
 #include "appserver/auth/UserLookup.h"
 #include "platform/core/wire/JsonRpc.h"
@@ -47,9 +48,13 @@ SignIn::SignIn(const SignInSettings& settings, TokenSigner::Clock tokenClock, Si
     if (!settings.tokenKeyFile.isEmpty() || m_required)
         m_signer = std::make_unique<TokenSigner>(TokenKey::load(settings.tokenKeyFile), settings.tokenLifetime,
                                                  std::move(tokenClock));
+    if (settings.directory)
+        m_directory = std::make_unique<LdapDirectory>(*settings.directory);
     if (m_required)
         passwordhash::prepareDummy();
 }
+
+SignIn::~SignIn() = default;
 
 SignIn::Authentication SignIn::authenticate(std::string_view authorization) const {
     constexpr std::string_view scheme = "Bearer ";
@@ -109,6 +114,8 @@ json::value SignIn::login(const QString& name, const QString& password, const Ca
                        QStringLiteral("Muitas tentativas de entrada; tente novamente em %1 s.").arg(wait),
                        QStringLiteral("entrada de %1 adiada %2 s: tentativas demais").arg(name.left(64)).arg(wait));
     const std::optional<StoredUser> user = lookUpUser(db, name);
+    if (!user && m_directory)
+        return directorySignIn(name, password, caller);
     if (!user) {
         passwordhash::verifyAgainstDummy(password);
         m_throttle.failed(name, caller.source);
@@ -122,6 +129,28 @@ json::value SignIn::login(const QString& name, const QString& password, const Ca
     m_throttle.succeeded(name);
     calllog::info(QStringLiteral("%1 entrou, a partir de %2").arg(name, QString::fromStdString(caller.peer)));
     return tokenReply(name, std::nullopt);
+}
+
+// Names the database does not know are the directory's. The dummy check
+// keeps them as slow as the database's names, so timing tells neither apart.
+json::value SignIn::directorySignIn(const QString& name, const QString& password, const Caller& caller) {
+    passwordhash::verifyAgainstDummy(password);
+    QString why;
+    std::optional<AccessGrants> grants;
+    try {
+        grants = m_directory->signIn(name, password, &why);
+    } catch (const DirectoryUnavailable& e) {
+        calllog::info(QString::fromStdString(e.what()));
+        throw RpcFault(ServerBusy, QStringLiteral("Diretório da empresa indisponível: tente novamente."));
+    }
+    if (!grants) {
+        m_throttle.failed(name, caller.source);
+        throw refused(name, why);
+    }
+    m_throttle.succeeded(name);
+    calllog::info(QStringLiteral("%1 entrou pelo diretório (%2), a partir de %3")
+                      .arg(name, grants->describe(), QString::fromStdString(caller.peer)));
+    return tokenReply(name, grants);
 }
 
 json::value SignIn::renew(const Caller& caller) const {

@@ -14,13 +14,16 @@
 #include "appserver/auth/SignInThrottle.h"
 #include "appserver/auth/TokenSigner.h"
 
+class LdapDirectory;
 class WorkerDatabase;
+struct LdapSettings;
 
 struct SignInSettings {
     bool required = true;  // false with --insecure
     QString tokenKeyFile;  // required when sign-in is
     std::chrono::seconds tokenLifetime{15 * 60};
     SignInThrottle::Limits throttle;
+    std::shared_ptr<const LdapSettings> directory;  // null: users of the database only
 };
 
 // Sign-in on one server: checks the bearer token of every request, answers
@@ -30,6 +33,7 @@ public:
     // Throws TokenKeyError when sign-in is required and the key cannot be read.
     explicit SignIn(const SignInSettings& settings, TokenSigner::Clock tokenClock = {},
                     SignInThrottle::Clock throttleClock = {});
+    ~SignIn();
 
     bool required() const { return m_required; }
 
@@ -58,8 +62,10 @@ public:
 
 private:
     boost::json::value tokenReply(const QString& user, const std::optional<AccessGrants>& grants) const;
+    boost::json::value directorySignIn(const QString& name, const QString& password, const Caller& caller);
 
     bool m_required;
     std::unique_ptr<TokenSigner> m_signer;
     SignInThrottle m_throttle;
+    std::unique_ptr<LdapDirectory> m_directory;
 };
