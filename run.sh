@@ -25,7 +25,8 @@ scripts/install-deps.sh
 scripts/build.sh --target hostapp --target appserver --target KPU51200 "$build"
 mkdir -p data
 
-server_args=(--listen "$server" --database "$database")
+# No sign-in yet in the demo: the server says so in its log.
+server_args=(--insecure --listen "$server" --database "$database")
 if [[ "$database" == sqlite:* ]] && [ ! -s "${database#sqlite:}" ]; then
   server_args+=(--init-demo)
 fi

@@ -6,7 +6,10 @@
 #include "appserver/OpenFileLimit.h"
 #include "appserver/RemoteDataModuleRegistry.h"
 #include "appserver/RequestPolicy.h"
+#include "appserver/WorkerDatabase.h"
 #include "appserver/WorkerPool.h"
+#include "appserver/auth/Caller.h"
+#include "appserver/auth/SignInMethods.h"
 #include "appserver/rdmGerenciaProcessoUnidade.h"
 #include "platform/core/wire/JsonRpc.h"
 
@@ -68,6 +71,8 @@ struct AppServer::Parts {
         : settings(std::move(s)), dispatcher(registry, settings.dispatch),
           pool(settings.database, settings.workers, settings.queueLimit) {
         fitConnectionsToOpenFiles(settings);
+        signIn = std::make_unique<SignIn>(settings.signIn);
+        registry.add(std::make_unique<SignInMethods>(*signIn));
         registry.add(std::make_unique<rdmGerenciaProcessoUnidade>());
         server = std::make_unique<HttpServer>(
             ioc, settings.endpoint, settings.limits,
@@ -80,14 +85,51 @@ struct AppServer::Parts {
             reply.refuse(http::status::method_not_allowed, kUsePost);
             return;
         }
+        std::optional<TokenIdentity> identity;
+        if (signIn->required()) {
+            const auto authorization = request.fields.find(http::field::authorization);
+            SignIn::Authentication authentication = signIn->authenticate(
+                authorization == request.fields.end() ? std::string_view() : std::string_view(authorization->value()));
+            // Without a valid token only the calls that sign in get as far as a worker.
+            if (!authentication.identity && !SignIn::needsNoToken(request.body)) {
+                unauthorized(request.peerName, authentication.problem, reply);
+                return;
+            }
+            identity = std::move(authentication.identity);
+        }
         const wire::ContentCoding accepted = wire::preferredCoding(request.fields[http::field::accept_encoding]);
-        call(std::move(request.target), std::move(request.body), std::move(request.peerName), accepted,
-             std::move(reply));
+        call(std::move(request.target), std::move(request.body), std::move(request.peerName),
+             request.peer.address().to_string(), std::move(identity), accepted, std::move(reply));
+    }
+
+    static void unauthorized(const std::string& peer, const QString& problem, const HttpServer::Reply& reply) {
+        calllog::refusal(int(http::status::unauthorized), peer, problem);
+        HttpResponse response;
+        response.status = http::status::unauthorized;
+        response.headers.set(http::field::www_authenticate, "Bearer");
+        response.body = wire::buildErrorResponse(nullptr, wire::RpcErrorCode::SignInRequired, problem);
+        reply(std::move(response));
+    }
+
+    // Who the request runs for; nullopt (and the 401 sent) when its token's
+    // user may no longer sign in.
+    std::optional<Caller> callerOf(const std::optional<TokenIdentity>& identity, const std::string& peer,
+                                   const std::string& source, WorkerDatabase& db,
+                                   const HttpServer::Reply& reply) const {
+        if (!signIn->required())
+            return Caller::unrestricted(peer, source);
+        if (!identity)
+            return Caller::anonymous(peer, source);
+        QString problem;
+        std::optional<Caller> caller = signIn->callerFor(*identity, Caller::anonymous(peer, source), db, &problem);
+        if (!caller)
+            unauthorized(peer, problem, reply);
+        return caller;
     }
 
     // A JSON-RPC request (or batch) for a worker.
-    void call(std::string target, std::string body, std::string peer, wire::ContentCoding accepted,
-              HttpServer::Reply reply) {
+    void call(std::string target, std::string body, std::string peer, std::string source,
+              std::optional<TokenIdentity> identity, wire::ContentCoding accepted, HttpServer::Reply reply) {
         // The work guard keeps the I/O threads running until the reply is posted back.
         auto work = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(ioc.get_executor());
         const auto started = std::chrono::steady_clock::now();
@@ -96,10 +138,21 @@ struct AppServer::Parts {
         };
         WorkerPool::Job job;
         job.cancellation = reply.cancellation();
-        job.run = [this, target, body = std::move(body), peer, accepted, reply, work, elapsedMs](WorkerDatabase& db) {
+        job.run = [this, target, body = std::move(body), peer, source = std::move(source),
+                   identity = std::move(identity), accepted, reply, work, elapsedMs](WorkerDatabase& db) {
             JsonRpcDispatcher::Result result;
+            QString user = identity ? identity->user : QString();
             try {
+                const std::optional<Caller> caller = callerOf(identity, peer, source, db, reply);
+                if (!caller)
+                    return;
+                const CallerScope scope(db, *caller);
                 result = dispatcher.dispatch(serverNameOf(target), body, db, reply.cancellation().get());
+            } catch (const DatabaseCallError& e) {
+                // Reading the caller's grants failed: nothing of the request ran.
+                result.calls.push_back({serverNameOf(target), std::string("usuário não verificado: ") + e.what()});
+                result.body =
+                    wire::buildErrorResponse(nullptr, wire::RpcErrorCode::ServerBusy, QString::fromStdString(e.what()));
             } catch (const std::exception& e) {
                 result.calls.push_back({serverNameOf(target), std::string("erro interno: ") + e.what()});
                 result.body = wire::buildErrorResponse(nullptr, wire::RpcErrorCode::InternalError,
@@ -107,14 +160,15 @@ struct AppServer::Parts {
             }
             const double ms = elapsedMs();
             for (const CallRecord& call : result.calls)
-                calllog::call(peer, call.method, ms, call.outcome);
+                calllog::call(peer, user, call.method, ms, call.outcome);
             if (result.body)
                 reply(jsonReply(std::move(*result.body), accepted, settings.compression));
             else
                 reply(http::status::no_content, {});
         };
-        job.drop = [target, peer, reply, work, elapsedMs] {
-            calllog::call(peer, serverNameOf(target), elapsedMs(), "abandonada na fila: o cliente fechou a conexão");
+        job.drop = [target, peer, user = identity ? identity->user : QString(), reply, work, elapsedMs] {
+            calllog::call(peer, user, serverNameOf(target), elapsedMs(),
+                          "abandonada na fila: o cliente fechou a conexão");
             reply(HttpServer::kDropConnection, {});
         };
         if (!pool.tryPost(std::move(job))) {
@@ -128,6 +182,7 @@ struct AppServer::Parts {
     AppServerSettings settings;
     RemoteDataModuleRegistry registry;
     JsonRpcDispatcher dispatcher;
+    std::unique_ptr<SignIn> signIn;
     WorkerPool pool;
     asio::io_context ioc;
     std::unique_ptr<HttpServer> server;
@@ -162,6 +217,9 @@ void AppServer::run() {
                       .arg(QString::fromStdString(endpoint.address().to_string()))
                       .arg(endpoint.port())
                       .arg(p.settings.database.redacted()));
+    if (!p.signIn->required())
+        calllog::info(QStringLiteral("AVISO: iniciado com --insecure: sem entrada nem controle de acesso por filial, "
+                                     "e HTTP sem TLS; qualquer um que alcance a porta lê todas as filiais"));
     if (!p.settings.portFile.isEmpty())
         writePortFile(p.settings.portFile, endpoint.port());
 

@@ -10,6 +10,7 @@
 #include "appserver/HttpLimits.h"
 #include "appserver/JsonRpcDispatcher.h"
 #include "appserver/ReplyCompression.h"
+#include "appserver/auth/SignIn.h"
 #include "db/DatabaseConfig.h"
 
 struct AppServerSettings {
@@ -22,6 +23,7 @@ struct AppServerSettings {
     int workers = 4;
     size_t queueLimit = 256;
     QString portFile;  // when set, the listening port is written there once accepting
+    SignInSettings signIn;
 };
 
 // The application server: the HTTP front, the JSON-RPC dispatcher over the

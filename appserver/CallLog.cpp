@@ -70,13 +70,14 @@ constexpr qsizetype kMaxMethodChars = 200;
 
 void info(const QString& message) { line(message); }
 
-void call(const std::string& peer, const std::string& method, double milliseconds, const std::string& outcome) {
+void call(const std::string& peer, const QString& user, const std::string& method, double milliseconds,
+          const std::string& outcome) {
     // A method name comes from the request: a long one must not crowd out the outcome.
     QString name = QString::fromStdString(method);
     if (name.size() > kMaxMethodChars)
         name = QStringLiteral("%1… (%2 caracteres)").arg(name.left(kMaxMethodChars)).arg(name.size());
-    line(QStringLiteral("%1 %2 %3 ms %4")
-             .arg(QString::fromStdString(peer), name)
+    line(QStringLiteral("%1 %2 %3 %4 ms %5")
+             .arg(QString::fromStdString(peer), user.isEmpty() ? QStringLiteral("-") : user, name)
              .arg(milliseconds, 0, 'f', 2)
              .arg(QString::fromStdString(outcome)));
 }

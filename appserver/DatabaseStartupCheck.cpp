@@ -84,8 +84,9 @@ void checkDatabaseAtStartup(const DatabaseConfig& config) {
     if (!tables)
         return;
     QStringList missing;
+    // The access tables are made at start when an older build's database lacks them.
     for (const QString& table : schema::tableNames()) {
-        if (!tables->contains(table, Qt::CaseInsensitive))
+        if (!tables->contains(table, Qt::CaseInsensitive) && !schema::accessTableNames().contains(table))
             missing << table;
     }
     if (!missing.isEmpty())

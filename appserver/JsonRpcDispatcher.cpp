@@ -183,6 +183,10 @@ private:
     }
 
     const RemoteMethod& findMethod(std::string_view methodName) const {
+        if (methodName.starts_with("rpc.") && methodName != RemoteDataModule::kPingMethod)
+            if (const RemoteDataModule* system = m_registry.find(RemoteDataModule::kSystemModule))
+                if (const RemoteMethod* method = system->findMethod(methodName))
+                    return *method;
         const RemoteDataModule* module = m_registry.find(m_serverName);
         if (!module)
             throw RpcFault(
@@ -211,6 +215,9 @@ private:
     // A packet's text becomes the response in its own buffer (a large reply is
     // not copied again).
     static std::string success(const json::value& id, MethodResult& returned, const DecodedArgs& args) {
+        if (returned.bare)
+            return "{\"jsonrpc\":\"2.0\",\"id\":" + json::serialize(id) +
+                   ",\"result\":" + json::serialize(returned.value) + "}";
         json::object refs;
         for (size_t i = 0; i < args.values.size(); ++i)
             if (args.byRef[i] && args.values[i] != args.sent[i])

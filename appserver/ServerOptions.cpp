@@ -1,5 +1,7 @@
 #include "appserver/ServerOptions.h"
 
+#include "appserver/auth/LdapDirectory.h"
+
 #include <QCommandLineParser>
 
 #include <boost/asio/ip/address.hpp>
@@ -32,6 +34,45 @@ boost::asio::ip::tcp::endpoint endpointOf(const QString& text) {
                                .arg(text)
                                .toStdString());
     return {address, static_cast<unsigned short>(port)};
+}
+
+std::shared_ptr<const LdapSettings> directoryOf(const QCommandLineParser& parser) {
+    if (!parser.isSet("ldap-url"))
+        return nullptr;
+    auto directory = std::make_shared<LdapSettings>();
+    directory->url = parser.value("ldap-url");
+    directory->caFile = parser.value("ldap-ca-file");
+    directory->userDnTemplate = parser.value("ldap-user-dn");
+    directory->groupBase = parser.value("ldap-group-base");
+    if (!directory->url.startsWith(QLatin1String("ldaps://")) && !directory->url.startsWith(QLatin1String("ldap://")))
+        throw OptionsError("--ldap-url deve começar por ldaps:// ou ldap:// (este com StartTLS obrigatório)");
+    if (!directory->userDnTemplate.contains(QLatin1String("{name}")))
+        throw OptionsError("--ldap-user-dn deve conter {name}, por exemplo uid={name},ou=pessoas,dc=empresa,dc=local");
+    if (directory->groupBase.isEmpty())
+        throw OptionsError("--ldap-url exige --ldap-group-base DN");
+    try {
+        for (const QString& grant : parser.values("ldap-grant"))
+            directory->groupGrants.push_back(LdapSettings::parseGrant(grant));
+    } catch (const std::invalid_argument& e) {
+        throw OptionsError(e.what());
+    }
+    if (directory->groupGrants.empty())
+        throw OptionsError("--ldap-url exige ao menos um --ldap-grant GRUPO=...: sem ele ninguém do diretório entra");
+    return directory;
+}
+
+// Secure unless --insecure says otherwise: sign-in needs the estate's key, and
+// an address other hosts reach needs TLS.
+void refuseInsecureDefaults(const AppServerSettings& s) {
+    if (!s.signIn.required)
+        return;
+    if (s.signIn.tokenKeyFile.isEmpty())
+        throw OptionsError("recusado: a entrada exige --token-key ARQUIVO (crie um com \"appserver token-key "
+                           "ARQUIVO\" e copie-o para todos os servidores), ou --insecure para servir sem entrada");
+    if (!s.endpoint.address().is_loopback())
+        throw OptionsError("recusado: --listen " + s.endpoint.address().to_string() +
+                           " fora do loopback exige TLS (--tls-cert e --tls-key), ou --insecure para servir HTTP "
+                           "sem TLS");
 }
 
 }  // namespace
@@ -72,6 +113,26 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "Respostas a partir deste tamanho vão comprimidas (zstd ou gzip) ao cliente que as aceita.", "BYTES",
          QString::number(ReplyCompression{}.minBytes)},
         {"no-compression", "Nunca comprime as respostas."},
+        {"insecure",
+         "Sem entrada nem controle de acesso, e HTTP sem TLS fora do loopback: só para desenvolvimento e testes "
+         "que não tratam de acesso. O registro avisa a cada início."},
+        {"token-key",
+         "Arquivo da chave que assina as sessões, o mesmo em todos os servidores (crie com "
+         "\"appserver token-key ARQUIVO\").",
+         "FILE"},
+        {"token-lifetime", "Segundos de validade de uma sessão.", "SECONDS", "900"},
+        {"ldap-url",
+         "Diretório da empresa para quem o banco não conhece: ldaps://HOST[:PORTA] ou ldap://HOST[:PORTA] "
+         "(com StartTLS obrigatório).",
+         "URL"},
+        {"ldap-ca-file", "CA do certificado do diretório (sem ela, as do sistema).", "FILE"},
+        {"ldap-user-dn", "DN do usuário, {name} no lugar do nome, ex.: uid={name},ou=pessoas,dc=empresa,dc=local.",
+         "TEMPLATE"},
+        {"ldap-group-base", "Onde estão os grupos (groupOfNames) que listam o usuário em member.", "DN"},
+        {"ldap-grant",
+         "O que os membros de um grupo do diretório leem: GRUPO=all, GRUPO=group:CÓDIGO ou GRUPO=branch:CÓDIGO; "
+         "pode repetir.",
+         "GRANT"},
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
@@ -110,5 +171,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.dispatch.maxBatchCalls = size_t(number(parser, "max-batch", 1, 10000));
     s.compression.minBytes = size_t(number(parser, "compress-min-bytes", 0, 1LL << 34));
     s.compression.enabled = !parser.isSet("no-compression");
+    s.signIn.required = !parser.isSet("insecure");
+    s.signIn.tokenKeyFile = parser.value("token-key");
+    s.signIn.tokenLifetime = std::chrono::seconds(number(parser, "token-lifetime", 1, 86400));
+    s.signIn.directory = directoryOf(parser);
+    refuseInsecureDefaults(s);
     return options;
 }

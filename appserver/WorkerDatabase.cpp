@@ -3,6 +3,7 @@
 #include "appserver/CallLog.h"
 #include "appserver/PostgresConnection.h"
 #include "appserver/SqliteConnection.h"
+#include "appserver/auth/Caller.h"
 
 using Kind = DatabaseFailure::Kind;
 
@@ -78,4 +79,9 @@ void WorkerDatabase::interrupt() {
     std::lock_guard lock(m_connectionMutex);
     if (m_connection)
         m_connection->interrupt();
+}
+
+const Caller& WorkerDatabase::caller() const {
+    static const Caller unrestricted = Caller::unrestricted();
+    return m_caller ? *m_caller : unrestricted;
 }

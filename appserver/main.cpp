@@ -3,6 +3,7 @@
 #include "appserver/DatabaseSetup.h"
 #include "appserver/DatabaseStartupCheck.h"
 #include "appserver/ServerOptions.h"
+#include "appserver/auth/UserCommand.h"
 #include "db/Schema.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("appserver"));
+    if (usercommand::isCommand(QCoreApplication::arguments()))
+        return usercommand::run(QCoreApplication::arguments());
     ServerOptions options;
     try {
         options = ServerOptions::parse(QCoreApplication::arguments());

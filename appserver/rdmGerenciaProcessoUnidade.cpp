@@ -5,6 +5,8 @@
 #include "appserver/PacketQuery.h"
 #include "appserver/SqlList.h"
 #include "appserver/WorkerDatabase.h"
+#include "appserver/auth/BranchAccess.h"
+#include "appserver/auth/Caller.h"
 #include "platform/core/wire/PacketWriter.h"
 #include "platform/core/wire/ReplyEnvelope.h"
 
@@ -99,6 +101,8 @@ MethodResult rdmGerenciaProcessoUnidade::GetFiliais(std::vector<QVariant>& args,
             sql += QStringLiteral(" AND ") + sqllist::textCondition(QStringLiteral("F.CDFILIAL"), db.dialect());
             values.append(sqllist::textsAsJson(*branches));
         }
+        sql += db.caller().access.branchCondition(QStringLiteral("F.CDFILIAL"), QStringLiteral("F.CDGRUPFILI"),
+                                                  db.dialect(), values);
         sql += QStringLiteral(" ORDER BY F.CDFILIAL");
         writeQueryRows(db, sql, values, kBranchFields, packet);
     });
@@ -107,6 +111,12 @@ MethodResult rdmGerenciaProcessoUnidade::GetFiliais(std::vector<QVariant>& args,
 MethodResult rdmGerenciaProcessoUnidade::GetAtividades(std::vector<QVariant>& args, WorkerDatabase& db,
                                                        size_t replyLimit) {
     const ActivityFilter filter = ActivityFilter::fromArguments(args);
+    try {
+        if (!mayReadBranch(db, filter.branch))
+            return json::value(wire::errorEnvelope(branchDeniedText(filter.branch)));
+    } catch (const DatabaseCallError& e) {
+        return json::value(wire::errorEnvelope(QString::fromStdString(e.what())));
+    }
     return replyWith(replyLimit, [&](PacketWriter& packet) {
         const BoundSql bound = activitySql(filter, db.dialect());
         writeQueryRows(db, bound.sql, bound.values, activityFields(), packet);
@@ -122,7 +132,11 @@ MethodResult rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, Wor
 
 MethodResult rdmGerenciaProcessoUnidade::GetGrupoFilial(std::vector<QVariant>&, WorkerDatabase& db, size_t replyLimit) {
     return replyWith(replyLimit, [&](PacketWriter& packet) {
-        writeQueryRows(db, kGroupFields.select() + QStringLiteral(" FROM GRUPOFILIAL ORDER BY CDGRUPFILI"), {},
-                       kGroupFields, packet);
+        QVariantList values;
+        const QString sql =
+            kGroupFields.select() + QStringLiteral(" FROM GRUPOFILIAL WHERE 1 = 1") +
+            db.caller().access.groupCondition(QStringLiteral("GRUPOFILIAL.CDGRUPFILI"), db.dialect(), values) +
+            QStringLiteral(" ORDER BY CDGRUPFILI");
+        writeQueryRows(db, sql, values, kGroupFields, packet);
     });
 }

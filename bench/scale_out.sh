@@ -94,7 +94,7 @@ sql "$pg_primary" "CREATE DATABASE gerencia" >/dev/null
 database="postgresql://postgres@127.0.0.1:$pg_primary/gerencia"
 
 say "dados de demonstração (escala $scale) no primário"
-"$build/bin/appserver" --listen 127.0.0.1:0 --port-file "$dir/init.port" --database "$database" \
+"$build/bin/appserver" --insecure --listen 127.0.0.1:0 --port-file "$dir/init.port" --database "$database" \
   --init-demo --demo-scale "$scale" 2>"$dir/init.log" &
 init_pid=$!
 for _ in $(seq 1 3000); do [ -s "$dir/init.port" ] && break; kill -0 "$init_pid" 2>/dev/null || break; sleep 0.1; done
@@ -119,7 +119,7 @@ app_ports=("$(free_port)" "$(free_port)" "$(free_port)")
 start_appserver() {  # start_appserver INDEX: same port at every start
   local i=$1
   rm -f "$dir/app$i.port"
-  taskset -c "${cpu_app[$i]}" "$build/bin/appserver" --listen "127.0.0.1:${app_ports[$i]}" \
+  taskset -c "${cpu_app[$i]}" "$build/bin/appserver" --insecure --listen "127.0.0.1:${app_ports[$i]}" \
     --port-file "$dir/app$i.port" --database "$reads" --workers "$workers" 2>>"$dir/app$i.log" &
   app_pid[$i]=$!
   pids+=("${app_pid[$i]}")

@@ -465,7 +465,7 @@ TEST_F(AppServerFaultTest, InitDemoRefusesADatabaseThatHoldsData) {
     const QByteArray before = fileHash(server->sqlitePath());
     QProcess again;
     again.start(AppServerProcess::binaryPath(),
-                {"--init-demo", "--database", server->databaseUrl(), "--listen", "127.0.0.1:0"});
+                {"--insecure", "--init-demo", "--database", server->databaseUrl(), "--listen", "127.0.0.1:0"});
     ASSERT_TRUE(again.waitForFinished(30000));
     EXPECT_NE(again.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(again.readAllStandardError()).contains(QStringLiteral("recusado")));
@@ -516,7 +516,7 @@ TEST(AppServerOptionsTest, APortInUseIsOneClearLine) {
     QTemporaryDir dir;
     QProcess second;
     second.start(AppServerProcess::binaryPath(),
-                 {"--listen", QStringLiteral("127.0.0.1:%1").arg(first.port()), "--database",
+                 {"--insecure", "--listen", QStringLiteral("127.0.0.1:%1").arg(first.port()), "--database",
                   QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("x.sqlite"))});
     ASSERT_TRUE(second.waitForFinished(30000));
     const QString error = QString::fromUtf8(second.readAllStandardError());
@@ -636,7 +636,7 @@ TEST_P(AppServerDatabaseTest, ADatabaseWithoutTheSchemaIsRefusedAtStart) {
         const QString url = c.prepare(database);
         const QByteArray before = fileHash(database.config().sqlitePath());
         QProcess server;
-        server.start(AppServerProcess::binaryPath(), {"--listen", "127.0.0.1:0", "--database", url});
+        server.start(AppServerProcess::binaryPath(), {"--insecure", "--listen", "127.0.0.1:0", "--database", url});
         ASSERT_TRUE(server.waitForFinished(30000)) << "the server must stop, not serve";
         const QString log = QString::fromUtf8(server.readAllStandardError());
         EXPECT_EQ(server.exitCode(), 3) << log.toStdString();

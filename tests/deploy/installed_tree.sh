@@ -35,7 +35,7 @@ fi
 
 # The installed programs, with nothing of the build tree on their paths.
 unset LD_LIBRARY_PATH HOSTAPP_MODULE_PATH HOSTAPP_SERVER HOSTAPP_SETTINGS
-"$prefix/bin/appserver" --listen 127.0.0.1:0 --port-file "$work_dir/port" \
+"$prefix/bin/appserver" --insecure --listen 127.0.0.1:0 --port-file "$work_dir/port" \
     --database "sqlite:$work_dir/demo.sqlite" --init-demo 2>"$work_dir/appserver.log" &
 server_pid=$!
 for _ in $(seq 1 300); do [ -s "$work_dir/port" ] && break; sleep 0.05; done

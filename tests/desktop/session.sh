@@ -17,7 +17,7 @@ visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
 # start_appserver [APPSERVER OPTIONS...]: the demo database in $work_dir.
 start_appserver() {
-    "$bin_dir/appserver" --listen 127.0.0.1:0 --port-file "$work_dir/port" \
+    "$bin_dir/appserver" --insecure --listen 127.0.0.1:0 --port-file "$work_dir/port" \
         --database "sqlite:$work_dir/demo.sqlite" --init-demo "$@" >"$work_dir/appserver.log" 2>&1 &
     pids+=($!)
     wait_for "the application server did not report its port" test -s "$work_dir/port"

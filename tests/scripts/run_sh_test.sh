@@ -31,7 +31,7 @@ export HOSTAPP_SERVER="127.0.0.1:$port" HOSTAPP_DATABASE="sqlite:$work/demo.sqli
 [ -s "$work/first.png" ] || fail "the host did not open"
 ! listening || fail "the server outlived the host"
 
-"$build_dir/bin/appserver" --listen "127.0.0.1:$port" --database "sqlite:$work/demo.sqlite" 2>"$work/other.err" &
+"$build_dir/bin/appserver" --insecure --listen "127.0.0.1:$port" --database "sqlite:$work/demo.sqlite" 2>"$work/other.err" &
 other_pid=$!
 for _ in $(seq 1 100); do listening && break; sleep 0.1; done
 listening || fail "the other server did not start"

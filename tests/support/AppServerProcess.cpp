@@ -53,6 +53,8 @@ void AppServerProcess::launch(bool initDemo, quint16 port) {
     QStringList args{QStringLiteral("--listen"),    QStringLiteral("127.0.0.1:%1").arg(port),
                      QStringLiteral("--database"),  m_databaseUrl,
                      QStringLiteral("--port-file"), portFile};
+    if (m_options.insecure)
+        args << QStringLiteral("--insecure");
     if (initDemo)
         args << QStringLiteral("--init-demo") << QStringLiteral("--demo-scale") << QString::number(m_options.demoScale);
     args << m_options.extraArgs;

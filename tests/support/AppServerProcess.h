@@ -18,6 +18,9 @@ public:
         bool initDemo = true;
         int demoScale = 1;
         QStringList extraArgs;  // e.g. {"--max-body", "4096"}
+        // --insecure, for tests that are not about access; a test of sign-in
+        // clears it and gives --token-key in extraArgs.
+        bool insecure = true;
         int startTimeoutMs = 120000;
     };
 
