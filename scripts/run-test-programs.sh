@@ -13,22 +13,11 @@ shift $(($# > 0 ? 1 : 0))
 programs=(platform_core_tests platform_widgets_tests host_tests appserver_tests module_screen_tests hostapp_tests
           filtro_atividades_tests)
 
-PG_TEST_STATE=$(mktemp "${TMPDIR:-/tmp}/appserver-test-postgres.XXXXXX")
-export PG_TEST_STATE
-rm -f "$PG_TEST_STATE"
-logs=$(mktemp -d "${TMPDIR:-/tmp}/test-programs.XXXXXX")
-pg_url=""
-cleanup() {
-  [ -n "$pg_url" ] && tests/support/postgres.sh stop >/dev/null 2>&1
-  rm -f "$PG_TEST_STATE"
-}
-trap cleanup EXIT
-if pg_url=$(tests/support/postgres.sh start); then
-  export APPSERVER_TEST_PG_URL="$pg_url"
-else
-  echo "Não foi possível iniciar o PostgreSQL; os testes dele serão pulados." >&2
-  pg_url=""
+# Once more, beside a throw-away PostgreSQL server of its own.
+if [ -z "${APPSERVER_TEST_PG_URL+set}" ]; then
+  exec tests/support/with_postgres.sh "$PWD/scripts/run-test-programs.sh" "$build" "$@"
 fi
+logs=$(mktemp -d "${TMPDIR:-/tmp}/test-programs.XXXXXX")
 export QT_QPA_PLATFORM=offscreen TZ=America/Sao_Paulo LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 status=0
