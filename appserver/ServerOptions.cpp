@@ -133,6 +133,8 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "O que os membros de um grupo do diretório leem: GRUPO=all, GRUPO=group:CÓDIGO ou GRUPO=branch:CÓDIGO; "
          "pode repetir.",
          "GRANT"},
+        {"trusted-proxy",
+         "Endereço de um proxy (haproxy) cujo X-Forwarded-For dá o endereço do cliente no log; pode repetir.", "ADDR"},
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
@@ -176,5 +178,15 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.signIn.tokenLifetime = std::chrono::seconds(number(parser, "token-lifetime", 1, 86400));
     s.signIn.directory = directoryOf(parser);
     refuseInsecureDefaults(s);
+    for (const QString& text : parser.values("trusted-proxy")) {
+        boost::system::error_code ec;
+        const auto address = boost::asio::ip::make_address(text.toStdString(), ec);
+        if (ec)
+            throw OptionsError(
+                QStringLiteral("--trusted-proxy deve ser um endereço IP, por exemplo 127.0.0.1 (veio \"%1\")")
+                    .arg(text)
+                    .toStdString());
+        s.trustedProxies.push_back(address);
+    }
     return options;
 }
