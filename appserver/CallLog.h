@@ -31,7 +31,4 @@ void call(const std::string& peer, const QString& user, const std::string& metho
 // which counts the refusals left out since the previous one.
 void refusal(int status, const std::string& peer, const QString& reason);
 
-// Whether lines carry priority prefixes: true when stderr is the journal.
-bool writesPriorities();
-
 }  // namespace calllog
