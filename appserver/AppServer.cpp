@@ -157,8 +157,7 @@ struct AppServer::Parts {
     // Who the request runs for; nullopt (and the 401 sent) when its token's
     // user may no longer sign in.
     std::optional<Caller> callerOf(const std::optional<TokenIdentity>& identity, const std::string& peer,
-                                   const std::string& source, WorkerDatabase& db,
-                                   const HttpServer::Reply& reply) const {
+                                   const std::string& source, WorkerDatabase& db, const HttpServer::Reply& reply) {
         if (!signIn->required())
             return Caller::unrestricted(peer, source);
         if (!identity)

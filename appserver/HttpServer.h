@@ -93,7 +93,6 @@ public:
     // Who is told of refusals and bytes written (the metrics); set before start().
     void setObserver(HttpObserver* observer) { m_observer = observer; }
     HttpObserver* observer() const { return m_observer; }
-    int openConnections() const { return m_connections; }
 
 private:
     void accept();

@@ -109,13 +109,18 @@ TEST(CallLogTest, LinesCarryTheirPriorityWhenStderrIsTheJournal) {
     environment.insert("JOURNAL_STREAM", QStringLiteral("%1:%2").arg(file.st_dev).arg(file.st_ino));
     process.setProcessEnvironment(environment);
     process.setStandardErrorFile(logPath, QIODevice::Append);
-    process.start(AppServerProcess::binaryPath(), {"--listen", "127.0.0.1:0", "--port-file", portPath, "--database",
-                                                   "sqlite:" + dir.filePath("demo.sqlite"), "--init-demo"});
+    process.start(AppServerProcess::binaryPath(),
+                  {"--insecure", "--listen", "127.0.0.1:0", "--port-file", portPath, "--database",
+                   "sqlite:" + dir.filePath("demo.sqlite"), "--init-demo"});
     QDeadlineTimer deadline(60000);
-    while (!QFile::exists(portPath) && !deadline.hasExpired())
+    while (!QFile::exists(portPath) && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
         QThread::msleep(20);
     QFile portFile(portPath);
-    ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
+    if (!portFile.open(QIODevice::ReadOnly)) {
+        QFile log(logPath);
+        log.open(QIODevice::ReadOnly);
+        FAIL() << "the server did not start: " << log.readAll().toStdString();
+    }
     const unsigned short port = portFile.readAll().trimmed().toUShort();
     {
         TestHttpClient client(port);
