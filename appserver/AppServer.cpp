@@ -284,8 +284,8 @@ void AppServer::run() {
                                   .arg(p.settings.database.redacted());
     calllog::info(listening);
     if (!p.signIn->required())
-        calllog::info(QStringLiteral("AVISO: iniciado com --insecure: sem entrada nem controle de acesso por filial, "
-                                     "e HTTP sem TLS; qualquer um que alcance a porta lê todas as filiais"));
+        calllog::warning(QStringLiteral("AVISO: iniciado com --insecure: sem entrada nem controle de acesso por "
+                                        "filial, e HTTP sem TLS; qualquer um que alcance a porta lê todas as filiais"));
     if (!p.settings.portFile.isEmpty())
         writePortFile(p.settings.portFile, endpoint.port());
     // Ready for systemd once it listens and the database has answered; a
