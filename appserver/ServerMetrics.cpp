@@ -77,21 +77,17 @@ std::string ServerMetrics::exposition(const Gauges& g) const {
     out.family("appserver_written_bytes_total", "counter", "Bytes de respostas HTTP escritos nas conexões.");
     out.sample("appserver_written_bytes_total", double(m_bytesWritten.load()));
 
-    out.family("appserver_queue_depth", "gauge", "Chamadas na fila, à espera de um worker.");
-    out.sample("appserver_queue_depth", g.queued);
-    out.family("appserver_queue_limit", "gauge", "Chamadas na fila, no máximo (--queue).");
-    out.sample("appserver_queue_limit", g.queueLimit);
-    out.family("appserver_workers_busy", "gauge", "Workers executando uma chamada agora.");
-    out.sample("appserver_workers_busy", g.busyWorkers);
-    out.family("appserver_workers", "gauge", "Workers (--workers).");
-    out.sample("appserver_workers", g.workers);
-    out.family("appserver_connections_open", "gauge", "Conexões HTTP abertas.");
-    out.sample("appserver_connections_open", g.openConnections);
-    out.family("appserver_connections_idle", "gauge", "Conexões HTTP abertas à espera da próxima requisição.");
-    out.sample("appserver_connections_idle", g.idleConnections);
-    out.family("appserver_database_sessions", "gauge", "Sessões de banco de dados abertas pelos workers.");
-    out.sample("appserver_database_sessions", g.databaseSessions);
-    out.family("appserver_ready", "gauge", "1 quando o servidor pode atender (GET /health/ready), senão 0.");
-    out.sample("appserver_ready", g.ready ? 1 : 0);
+    const auto gauge = [&out](const char* name, const char* help, double value) {
+        out.family(name, "gauge", help);
+        out.sample(name, value);
+    };
+    gauge("appserver_queue_depth", "Chamadas na fila, à espera de um worker.", g.queued);
+    gauge("appserver_queue_limit", "Chamadas na fila, no máximo (--queue).", g.queueLimit);
+    gauge("appserver_workers_busy", "Workers executando uma chamada agora.", g.busyWorkers);
+    gauge("appserver_workers", "Workers (--workers).", g.workers);
+    gauge("appserver_connections_open", "Conexões HTTP abertas.", g.openConnections);
+    gauge("appserver_connections_idle", "Conexões HTTP abertas à espera da próxima requisição.", g.idleConnections);
+    gauge("appserver_database_sessions", "Sessões de banco de dados abertas pelos workers.", g.databaseSessions);
+    gauge("appserver_ready", "1 quando o servidor pode atender (GET /health/ready), senão 0.", g.ready ? 1 : 0);
     return out.text();
 }

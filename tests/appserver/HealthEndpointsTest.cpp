@@ -1,14 +1,13 @@
 // The health paths of a real appserver: liveness answered on the network
 // thread while every worker and queue place is taken, readiness following
 // whether its database answers and whether its queue has room.
+#include "tests/appserver/PollingWait.h"
 #include "tests/appserver/RpcTestHelpers.h"
 #include "tests/appserver/TestDatabase.h"
 #include "tests/appserver/TestHttpClient.h"
 #include "tests/support/AppServerProcess.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -26,17 +25,6 @@ TestHttpClient::Response get(unsigned short port, const std::string& path) {
     if (!response)
         throw std::runtime_error("no answer to GET " + path);
     return *response;
-}
-
-template <class Check>
-bool eventually(Check check, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (check())
-            return true;
-        QThread::msleep(20);
-    }
-    return check();
 }
 
 // appserver with one worker and a queue of two over a PostgreSQL database of
@@ -66,14 +54,17 @@ TEST_F(HealthEndpointsTest, ASaturatedPoolStillAnswersLivenessAtOnceAndIsNotRead
     ASSERT_TRUE(eventually([&] { return status("/health/ready") == 200; })) << server->log().toStdString();
     const std::string call = request("GetGrupoFilial");
     TableLock lock(*database, QStringLiteral("GRUPOFILIAL"));
-    // One call runs (held by the lock), two wait in the queue.
+    // One call runs (held by the lock), then two wait in the queue.
     std::vector<std::unique_ptr<TestHttpClient>> held;
     for (int i = 0; i < 3; ++i) {
         held.push_back(std::make_unique<TestHttpClient>(server->port()));
         held.back()->sendRaw(postHeader(call.size()) + call);
+        if (i == 0)
+            ASSERT_TRUE(lock.waitForWaiter());
     }
-    ASSERT_TRUE(lock.waitForWaiter());
-    ASSERT_TRUE(eventually([&] { return status("/health/ready") == 503; })) << "a full queue must read as not ready";
+    ASSERT_TRUE(eventually([&] { return status("/health/ready") == 503; }))
+        << "a full queue must read as not ready\n"
+        << get(server->port(), "/metrics").body() << server->log().toStdString();
     const TestHttpClient::Response ready = get(server->port(), "/health/ready");
     EXPECT_EQ(ready.body(), "não pronto: fila de chamadas cheia\n");
 
