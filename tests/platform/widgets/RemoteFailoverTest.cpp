@@ -1,7 +1,7 @@
 // A remote object over several servers: which server a call goes to when
 // another fails, and which calls are never sent twice.
 
-#include "HttpPeer.h"
+#include "tests/support/HttpPeer.h"
 #include "RemoteErrorOf.h"
 
 #include "platform/widgets/RemoteObject.h"

@@ -1,4 +1,4 @@
-#include "HttpPeer.h"
+#include "tests/support/HttpPeer.h"
 #include "RemoteErrorOf.h"
 
 #include "platform/core/OleVariant.h"

@@ -2,7 +2,7 @@
 // the name or address checked against the certificate, a refusal said in one
 // sentence naming the server, and never a step back to plain HTTP.
 
-#include "HttpPeer.h"
+#include "tests/support/HttpPeer.h"
 #include "RemoteErrorOf.h"
 
 #include "platform/widgets/RemoteObject.h"
