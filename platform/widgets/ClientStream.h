@@ -39,13 +39,17 @@ public:
     // cannot be read; takes effect at the next connection.
     void setCaFile(const QString& caFile);
 
-    // Connects to one of the endpoints and, for a TLS server, shakes hands.
+    // Connects to one of the endpoints; a TLS server's connection then needs
+    // its handshake before the first request.
     boost::asio::awaitable<boost::system::error_code>
     connect(const ServerAddress& server, const boost::asio::ip::tcp::resolver::results_type& endpoints,
             std::chrono::steady_clock::time_point deadline);
-    // After a failed connect: why the server's certificate was refused, when it was.
+    // The TLS handshake and its name or address check; nothing for a plain server.
+    boost::asio::awaitable<boost::system::error_code> handshake(const ServerAddress& server,
+                                                                std::chrono::steady_clock::time_point deadline);
+    // After a failed handshake: why the server's certificate was refused, when it was.
     const std::optional<QString>& certificateProblem() const { return m_certificateProblem; }
-    // After a failed connect: whether the TLS handshake itself failed (not the
+    // After a failed handshake: whether TLS itself failed (not the
     // socket), and why when it was not the certificate.
     bool handshakeFailed() const { return m_handshakeFailed; }
     const QString& handshakeProblem() const { return m_handshakeProblem; }

@@ -2,88 +2,24 @@
 // call that asks the operator to sign in again and then carries on.
 
 #include "RemoteErrorOf.h"
-#include "tests/support/HttpPeer.h"
+#include "tests/support/SigningPeer.h"
 
 #include "platform/widgets/RemoteObject.h"
 #include "platform/widgets/SignInSession.h"
 
-#include <boost/json.hpp>
-
 #include <gtest/gtest.h>
-
-namespace json = boost::json;
 
 namespace {
 
 const QString kObject = "KPU51200.rdmGerenciaProcessoUnidade";
 constexpr int kDeadlineMs = 5000;
 
-std::string methodOf(const HttpPeer::Request& request) {
-    return std::string(request.body.as_object().at("method").as_string());
-}
-
-HttpPeer::Reply plainResult(const HttpPeer::Request& request, json::object result) {
-    return {200, json::serialize(json::object{
-                     {"jsonrpc", "2.0"}, {"id", request.body.as_object().at("id")}, {"result", std::move(result)}})};
-}
-
-// A server that signs "ana" in with "segredo", gives tokens of 900 s named
-// token-1, token-2, ... and refuses a call whose token it has not issued or
-// has expired (expire()).
-class SigningPeer {
-public:
-    SigningPeer() {
-        peer.setScript([this](const HttpPeer::Request& request) -> std::optional<HttpPeer::Reply> {
-            const std::string method = methodOf(request);
-            if (method == "rpc.ping")
-                return HttpPeer::result(request, true);
-            if (method == "rpc.login") {
-                const json::array& params = request.body.as_object().at("params").as_array();
-                if (params.at(0) != "ana" || params.at(1) != "segredo")
-                    return HttpPeer::error(request, -32003, "Usuário ou senha inválidos.");
-                return grant(request);
-            }
-            if (!accepts(request.authorization))
-                return HttpPeer::unauthorized(request, m_issued == 0 ? "Autenticação necessária."
-                                                                     : "Sessão expirada: entre novamente.");
-            if (method == "rpc.renew")
-                return grant(request);
-            if (method == "rpc.whoami")
-                return plainResult(request, {{"user", "ana"}, {"signInRequired", true}, {"expiresIn", 900}});
-            return HttpPeer::result(request, "feito");
-        });
-    }
-    void expire() { m_valid.clear(); }
-    QList<QByteArray> authorizationsOf(const std::string& method) const {
-        QList<QByteArray> seen;
-        for (const HttpPeer::Request& request : peer.requests())
-            if (methodOf(request) == method)
-                seen << request.authorization;
-        return seen;
-    }
-
-    HttpPeer peer;
-
-private:
-    bool accepts(const QByteArray& authorization) const {
-        return !m_valid.empty() && authorization.toStdString() == m_valid;
-    }
-    HttpPeer::Reply grant(const HttpPeer::Request& request) {
-        const std::string token = "token-" + std::to_string(++m_issued);
-        m_valid = "Bearer " + token;
-        return plainResult(request, {{"token", token}, {"user", "ana"}, {"expiresIn", 900}});
-    }
-
-    std::string m_valid;
-    int m_issued = 0;
-};
-
 class RemoteSignInTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SignInSession::instance().clear();
         SignInSession::instance().setClock([this] { return now; });
-        remote.open({{"127.0.0.1", server.peer.port()}}, kObject, kDeadlineMs);
+        remote.open({{"127.0.0.1", server.port()}}, kObject, kDeadlineMs);
     }
     void TearDown() override {
         SignInSession::instance().clear();
@@ -144,8 +80,7 @@ TEST_F(RemoteSignInTest, aRefusedCallAsksAgainAndCarriesOnAfterTheSignIn) {
 
 TEST_F(RemoteSignInTest, aRefusedCallFailsWithTheServersReasonWhenNobodySignsIn) {
     const QString unasked = remoteErrorOf([&] { remote.invoke("GetProcesso"); });
-    EXPECT_EQ(unasked,
-              QString("Autenticação necessária. (servidor de aplicação 127.0.0.1:%1)").arg(server.peer.port()));
+    EXPECT_EQ(unasked, QString("Autenticação necessária. (servidor de aplicação 127.0.0.1:%1)").arg(server.port()));
 
     int asked = 0;
     SignInSession::instance().setPrompt([&](const QString&, const SignInSession::Login&) {
