@@ -15,15 +15,15 @@ void SignInSession::start(const Grant& grant) {
 void SignInSession::clear() {
     m_token.clear();
     m_user.clear();
-    m_lifetime = std::chrono::seconds(0);
+    m_lifetime = std::chrono::milliseconds(0);
 }
 
 std::string SignInSession::authorization() const { return m_token.empty() ? std::string() : "Bearer " + m_token; }
 
 bool SignInSession::renewalDue() const {
-    if (m_token.empty() || m_lifetime <= std::chrono::seconds(0))
+    if (m_token.empty() || m_lifetime <= std::chrono::milliseconds(0))
         return false;
-    return m_clock() - m_issued > m_lifetime - m_lifetime / 3;
+    return m_clock() - m_issued > m_lifetime * 2 / 3;
 }
 
 bool SignInSession::prompt(const QString& reason, const Login& login) {

@@ -54,7 +54,7 @@ private:
     std::string m_token;
     QString m_user;
     std::chrono::steady_clock::time_point m_issued;
-    std::chrono::seconds m_lifetime{0};
+    std::chrono::milliseconds m_lifetime{0};
     Prompt m_prompt;
     Clock m_clock = &std::chrono::steady_clock::now;
     bool m_prompting = false;

@@ -8,8 +8,11 @@
 #include "host/SignInDialog.h"
 #include "host/TNetConnection.h"
 #include "host/WebAddress.h"
+#include "platform/widgets/RemoteObject.h"
 #include "platform/widgets/SignInSession.h"
+#include "tests/support/AppServerProcess.h"
 #include "tests/support/ErrorCapture.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/SigningPeer.h"
 
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -159,6 +163,70 @@ TEST_F(SignInTest, anExpiredTokenIsAskedForAgainAndTheModulesCallCarriesOn) {
     EXPECT_EQ(server.authorizationsOf("GetProcesso"),
               (QList<QByteArray>{"", "Bearer token-1", "Bearer token-1", "Bearer token-2"}));
     EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
+}
+
+// Runs "appserver ARGS..." with input on its standard input; its output when it failed.
+QString appserverCommand(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess command;
+    command.start(AppServerProcess::binaryPath(), arguments);
+    command.write(input);
+    command.closeWriteChannel();
+    if (!command.waitForFinished(30000) || command.exitCode() != 0)
+        return QString::fromLocal8Bit(command.readAllStandardError() + command.readAllStandardOutput());
+    return {};
+}
+
+// A real appserver with sign-in and a two-second token: the host renews its
+// token when due, and once the server lets it expire a module's call asks for
+// the password again and carries on.
+TEST_F(SignInTest, aRealServersTokenIsRenewedAndAfterItsExpiryTheCallCarriesOn) {
+    const QString key = config.filePath("token.key");
+    ASSERT_EQ(appserverCommand({"token-key", key}), QString());
+    AppServerProcess server(AppServerProcess::Options{.extraArgs = {"--token-key", key, "--token-lifetime", "2"}});
+    server.start();
+    const QString password = "senha-de-teste-1";
+    ASSERT_EQ(appserverCommand({"user", "add", "ana", "--database", server.databaseUrl()}, password.toUtf8() + "\n"),
+              QString());
+    ASSERT_EQ(appserverCommand({"user", "grant", "ana", "--all", "--database", server.databaseUrl()}), QString());
+    qputenv("HOSTAPP_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
+    // The host's clock stands still unless moved: it renews only when told to.
+    auto now = std::chrono::steady_clock::now();
+    SignInSession::instance().setClock([&now] { return now; });
+
+    {
+        const auto watch = whenModal<SignInDialog>([&](SignInDialog* dialog) { enter(dialog, "ana", password); });
+        ASSERT_TRUE(HostSignIn::atStart(&frame));
+    }
+    HostSignIn::installPrompt(&frame);
+    TNetConnection net{QStringLiteral("netGerenciaProcessoUnidade"), nullptr};
+    net.ServerName = QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade");
+    net.BeforeConnect = [&net](QObject*) {
+        net.Host = WebURL();
+        net.Port = WebPort();
+    };
+    ErrorCapture errors;
+    EXPECT_TRUE(net.AppServer().invoke("GetGrupoFilial").isValid());
+
+    now += std::chrono::seconds(2);
+    EXPECT_TRUE(net.AppServer().invoke("GetGrupoFilial").isValid()) << "the renewed token must be accepted";
+    EXPECT_TRUE(server.log().contains("rpc.renew")) << qPrintable(server.log());
+
+    // The server's own clock runs: wait until it no longer takes the token.
+    RemoteObject probe;
+    probe.openSystem({{"127.0.0.1", server.port()}}, 5000);
+    ASSERT_EVENTUALLY(probe.whoAmI().user.isEmpty());
+    int asked = 0;
+    const auto watch = whenModal<SignInDialog>([&](SignInDialog* dialog) {
+        ++asked;
+        EXPECT_EQ(dialog->lblMotivo->text(), "Sessão expirada: entre novamente.");
+        dialog->edtSenha->setText(password);
+        dialog->btnEntrar->click();
+    });
+    EXPECT_TRUE(net.AppServer().invoke("GetGrupoFilial").isValid()) << "the refused call must carry on";
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
+    EXPECT_FALSE(server.log().contains(password)) << "a password reached the server's log";
+    EXPECT_FALSE(everythingKept().contains(password));
 }
 
 }  // namespace
