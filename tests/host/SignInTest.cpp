@@ -43,6 +43,12 @@ protected:
         SignInSession::instance().clear();
         g_logged.clear();
         m_previousHandler = qInstallMessageHandler(keepMessage);
+        // As the module sets its connection up.
+        net.ServerName = QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade");
+        net.BeforeConnect = [this](QObject*) {
+            net.Host = WebURL();
+            net.Port = WebPort();
+        };
     }
     void TearDown() override {
         qInstallMessageHandler(m_previousHandler);
@@ -73,6 +79,7 @@ protected:
 
     QTemporaryDir config;
     QWidget frame;
+    TNetConnection net{QStringLiteral("netGerenciaProcessoUnidade"), nullptr};
     QtMessageHandler m_previousHandler = nullptr;
 };
 
@@ -136,12 +143,6 @@ TEST_F(SignInTest, anExpiredTokenIsAskedForAgainAndTheModulesCallCarriesOn) {
     SigningPeer server;
     useServer(server);
     HostSignIn::installPrompt(&frame);
-    TNetConnection net{QStringLiteral("netGerenciaProcessoUnidade"), nullptr};
-    net.ServerName = QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade");
-    net.BeforeConnect = [&net](QObject*) {
-        net.Host = WebURL();
-        net.Port = WebPort();
-    };
     ErrorCapture errors;
     {
         const auto watch = whenModal<SignInDialog>(
@@ -198,12 +199,6 @@ TEST_F(SignInTest, aRealServersTokenIsRenewedAndAfterItsExpiryTheCallCarriesOn) 
         ASSERT_TRUE(HostSignIn::atStart(&frame));
     }
     HostSignIn::installPrompt(&frame);
-    TNetConnection net{QStringLiteral("netGerenciaProcessoUnidade"), nullptr};
-    net.ServerName = QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade");
-    net.BeforeConnect = [&net](QObject*) {
-        net.Host = WebURL();
-        net.Port = WebPort();
-    };
     ErrorCapture errors;
     EXPECT_TRUE(net.AppServer().invoke("GetGrupoFilial").isValid());
 
