@@ -240,9 +240,9 @@ QStringList HostSettings::setCommandLine(const QStringList& arguments) {
             name = arg.left(eq);
             value = arg.mid(eq + 1);
         }
-        static const QStringList known = {QStringLiteral("--server"), QStringLiteral("--call-timeout-ms"),
-                                          QStringLiteral("--connect-timeout-ms"), QStringLiteral("--database"),
-                                          QStringLiteral("--settings"),           QStringLiteral("--ca-file")};
+        static const QStringList known = {
+            QStringLiteral("--server"),   QStringLiteral("--call-timeout-ms"), QStringLiteral("--connect-timeout-ms"),
+            QStringLiteral("--database"), QStringLiteral("--settings"),        QStringLiteral("--ca-file")};
         if (!known.contains(name)) {
             rest << arg;
             continue;

@@ -14,7 +14,7 @@ scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 "$scripts/throwaway-ca.sh" "$work_dir/tls" server
 "$bin_dir/appserver" token-key "$work_dir/token.key" >/dev/null
 # The user needs the demo database, which the server makes at its start.
-start_appserver --tls-cert "$work_dir/tls/server.crt" --tls-key "$work_dir/tls/server.key" \
+start_appserver --sign-in --tls-cert "$work_dir/tls/server.crt" --tls-key "$work_dir/tls/server.key" \
     --token-key "$work_dir/token.key"
 printf '%s\n' 'senha-de-teste-1' | "$bin_dir/appserver" user add ana --database "sqlite:$work_dir/demo.sqlite" >/dev/null
 "$bin_dir/appserver" user grant ana --all --database "sqlite:$work_dir/demo.sqlite" >/dev/null

@@ -18,7 +18,7 @@ TEST(HttpsConnectionTest, anHttpsEntryConnectsWithTheRightAuthorityAndNamesTheSe
     ASSERT_TRUE(authority.isValid()) << qPrintable(authority.error());
     ASSERT_TRUE(other.isValid()) << qPrintable(other.error());
     AppServerProcess server(AppServerProcess::Options{
-        .extraArgs = {"--insecure", "--tls-cert", authority.certificateFile(), "--tls-key", authority.keyFile()}});
+        .extraArgs = {"--tls-cert", authority.certificateFile(), "--tls-key", authority.keyFile()}});
     server.start();
     const QString entry = QString("https://127.0.0.1:%1").arg(server.port());
     qputenv("HOSTAPP_SERVER", entry.toUtf8());

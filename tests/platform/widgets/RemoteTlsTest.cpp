@@ -2,8 +2,8 @@
 // the name or address checked against the certificate, a refusal said in one
 // sentence naming the server, and never a step back to plain HTTP.
 
-#include "tests/support/HttpPeer.h"
 #include "RemoteErrorOf.h"
+#include "tests/support/HttpPeer.h"
 
 #include "platform/widgets/RemoteObject.h"
 #include "tests/support/TestCertificates.h"

@@ -2,8 +2,8 @@
 // server's refusals shown in the dialog, the name remembered and the password
 // never kept, and a token refused later asked for again while the call waits.
 
-#include "host/HostSettings.h"
 #include "host/HostSignIn.h"
+#include "host/HostSettings.h"
 #include "host/LastSignInName.h"
 #include "host/SignInDialog.h"
 #include "host/TNetConnection.h"
@@ -33,7 +33,7 @@ QStringList g_logged;
 
 void keepMessage(QtMsgType, const QMessageLogContext&, const QString& message) { g_logged << message; }
 
-class SignInTest : public ::testing::Test {
+class HostSignInTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(config.isValid());
@@ -83,7 +83,7 @@ protected:
     QtMessageHandler m_previousHandler = nullptr;
 };
 
-TEST_F(SignInTest, atStartTheServersRefusalsShowInTheDialogAndOnlyTheNameIsKept) {
+TEST_F(HostSignInTest, atStartTheServersRefusalsShowInTheDialogAndOnlyTheNameIsKept) {
     SigningPeer server;
     useServer(server);
     QStringList shown;
@@ -109,7 +109,7 @@ TEST_F(SignInTest, atStartTheServersRefusalsShowInTheDialogAndOnlyTheNameIsKept)
     EXPECT_FALSE(kept.contains("token-1")) << qPrintable(kept);
 }
 
-TEST_F(SignInTest, theNextStartOffersTheLastNameAndCancellingOpensNothing) {
+TEST_F(HostSignInTest, theNextStartOffersTheLastNameAndCancellingOpensNothing) {
     SigningPeer server;
     useServer(server);
     LastSignInName::save("ana");
@@ -130,7 +130,7 @@ TEST_F(SignInTest, theNextStartOffersTheLastNameAndCancellingOpensNothing) {
     EXPECT_FALSE(SignInSession::instance().signedIn());
 }
 
-TEST_F(SignInTest, anInsecureServerOpensWithoutAsking) {
+TEST_F(HostSignInTest, anInsecureServerOpensWithoutAsking) {
     SigningPeer server(true);
     useServer(server);
     ModalWatch watch(
@@ -139,7 +139,7 @@ TEST_F(SignInTest, anInsecureServerOpensWithoutAsking) {
     EXPECT_FALSE(watch.answered()) << "a server that requires no sign-in must not ask for one";
 }
 
-TEST_F(SignInTest, anExpiredTokenIsAskedForAgainAndTheModulesCallCarriesOn) {
+TEST_F(HostSignInTest, anExpiredTokenIsAskedForAgainAndTheModulesCallCarriesOn) {
     SigningPeer server;
     useServer(server);
     HostSignIn::installPrompt(&frame);
@@ -180,10 +180,11 @@ QString appserverCommand(const QStringList& arguments, const QByteArray& input =
 // A real appserver with sign-in and a two-second token: the host renews its
 // token when due, and once the server lets it expire a module's call asks for
 // the password again and carries on.
-TEST_F(SignInTest, aRealServersTokenIsRenewedAndAfterItsExpiryTheCallCarriesOn) {
+TEST_F(HostSignInTest, aRealServersTokenIsRenewedAndAfterItsExpiryTheCallCarriesOn) {
     const QString key = config.filePath("token.key");
     ASSERT_EQ(appserverCommand({"token-key", key}), QString());
-    AppServerProcess server(AppServerProcess::Options{.extraArgs = {"--token-key", key, "--token-lifetime", "2"}});
+    AppServerProcess server(
+        AppServerProcess::Options{.extraArgs = {"--token-key", key, "--token-lifetime", "2"}, .insecure = false});
     server.start();
     const QString password = "senha-de-teste-1";
     ASSERT_EQ(appserverCommand({"user", "add", "ana", "--database", server.databaseUrl()}, password.toUtf8() + "\n"),
