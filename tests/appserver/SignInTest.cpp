@@ -69,12 +69,12 @@ protected:
         return appserverCommand(QStringList{"user"} + args + QStringList{"--database", database->url()}, input);
     }
 
-    std::unique_ptr<AppServerProcess> startServer(const QString& key = {}) {
+    std::unique_ptr<AppServerProcess> startServer(const QString& key = {}, const QStringList& extraArgs = {}) {
         AppServerProcess::Options options;
         options.database = database->url();
         options.initDemo = false;
         options.insecure = false;
-        options.extraArgs = {"--token-key", key.isEmpty() ? keyFile : key};
+        options.extraArgs = QStringList{"--token-key", key.isEmpty() ? keyFile : key} + extraArgs;
         auto process = std::make_unique<AppServerProcess>(options);
         process->start();
         return process;
@@ -203,6 +203,21 @@ TEST_P(SignInTest, RepeatedFailuresAreThrottledPerName) {
     EXPECT_EQ(message.rfind("Muitas tentativas de entrada; tente novamente em ", 0), 0u) << message;
     EXPECT_EQ(message.substr(message.size() - 3), " s.") << message;
     EXPECT_TRUE(login(server->port(), "todas", kPassword).at("result").is_object()) << "other names go on";
+}
+
+// Behind haproxy every socket comes from the proxy: the source is the client it names.
+TEST_P(SignInTest, ASourceTryingManyNamesWaitsButItsNeighboursGoOn) {
+    const auto proxied = startServer({}, {"--trusted-proxy", "127.0.0.1"});
+    const auto loginFrom = [&proxied](const char* source, const std::string& name, const char* password) {
+        return TestHttpClient(proxied->port())
+            .call("/rpc", request("rpc.login", {name, password}), std::string("X-Forwarded-For: ") + source + "\r\n");
+    };
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(loginFrom("10.0.0.1", "nome" + std::to_string(i), "errada").at("error").at("code"), -32003) << i;
+    const json::value throttled = loginFrom("10.0.0.1", "todas", kPassword);
+    EXPECT_EQ(throttled.at("error").at("code"), -32004) << "a right password from that source waits too";
+    EXPECT_TRUE(loginFrom("10.0.0.2", "todas", kPassword).at("result").is_object()) << "another source goes on";
+    EXPECT_TRUE(proxied->log().contains(QStringLiteral("entrada de todas adiada"))) << proxied->log().toStdString();
 }
 
 TEST_P(SignInTest, TokensRenewAndWorkOnEveryServerWithTheSameKey) {

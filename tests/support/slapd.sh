@@ -10,6 +10,8 @@
 # a service account cn=leitor (password "senha-leitor-1") that reads them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# slapd, slapadd and slappasswd live in /usr/sbin, outside an ordinary user's PATH on Debian.
+PATH=$PATH:/usr/sbin:/sbin
 command=${1:?usage: slapd.sh start|stop DIR}
 dir=${2:?usage: slapd.sh start|stop DIR}
 
