@@ -213,11 +213,24 @@ TEST_F(DirectorySignInTest, AServiceAccountFindsTheUsersEntry) {
 TEST_F(DirectorySignInTest, ADirectoryWhoseCertificateFailsIsNeverAsked) {
     QTemporaryDir otherCa;
     ASSERT_EQ(QProcess::execute(QStringLiteral(THROWAWAY_CA_SCRIPT), {otherCa.path()}), 0);
-    const auto server = startServer(directory->ldaps, otherCa.filePath(QStringLiteral("ca.crt")));
-    const json::value reply = login(*server, "ana", "senha-ana-1");
-    EXPECT_EQ(reply.at("error").at("message"), "Diretório da empresa indisponível: tente novamente.")
-        << json::serialize(reply);
-    EXPECT_TRUE(server->log().contains(QStringLiteral("diretório ") + directory->ldaps)) << server->log().toStdString();
+    QString otherName = directory->ldaps;
+    otherName.replace(QLatin1String("127.0.0.1"), QLatin1String("127.0.0.2"));
+    const struct {
+        QString url;
+        QString caFile;
+        const char* fault;
+    } cases[] = {
+        {directory->ldaps, otherCa.filePath(QStringLiteral("ca.crt")), "signed by another CA"},
+        {otherName, directory->caFile(), "issued for another name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const auto server = startServer(c.url, c.caFile);
+        const json::value reply = login(*server, "ana", "senha-ana-1");
+        EXPECT_EQ(reply.at("error").at("message"), "Diretório da empresa indisponível: tente novamente.")
+            << json::serialize(reply);
+        EXPECT_TRUE(server->log().contains(QStringLiteral("diretório ") + c.url)) << server->log().toStdString();
+    }
 }
 
 }  // namespace
