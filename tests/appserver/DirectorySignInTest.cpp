@@ -109,7 +109,8 @@ protected:
     static QStringList templateBind() { return {"--ldap-user-dn", "uid={name},ou=pessoas,dc=empresa,dc=test"}; }
 
     std::unique_ptr<AppServerProcess> startServer(const QString& url, const QString& caFile,
-                                                  const QStringList& userLookup = templateBind()) {
+                                                  const QStringList& userLookup = templateBind(),
+                                                  const QStringList& extraArgs = {}) {
         keys.emplace_back(std::make_unique<QTemporaryDir>());
         const QString key = keys.back()->filePath(QStringLiteral("token.key"));
         QProcess keyCommand;
@@ -127,7 +128,7 @@ protected:
                                         "--ldap-group-base", "ou=grupos,dc=empresa,dc=test",
                                         "--ldap-grant",      "gerentes=all",
                                         "--ldap-grant",      "filial0001=branch:0001"} +
-                            userLookup;
+                            userLookup + extraArgs;
         auto server = std::make_unique<AppServerProcess>(options);
         server->start();
         return server;
@@ -189,6 +190,16 @@ TEST_F(DirectorySignInTest, DirectoryGroupsBecomeBranchGrants) {
         for (const json::value& signedIn : {ana, bruno})
             EXPECT_FALSE(log.contains(QString::fromUtf8(signedIn.at("result").at("token").as_string().c_str())));
     }
+}
+
+TEST_F(DirectorySignInTest, RenewalsDoNotOutliveTheDirectorySession) {
+    const auto server = startServer(directory->ldaps, directory->caFile(), templateBind(), {"--ldap-session", "60"});
+    const json::value ana = login(*server, "ana", "senha-ana-1");
+    EXPECT_EQ(ana.at("result").at("expiresIn"), 60) << json::serialize(ana);
+    const json::value renewed = TestHttpClient(server->port()).call("/rpc", request("rpc.renew"), bearerOf(ana));
+    const std::int64_t left = renewed.at("result").at("expiresIn").as_int64();
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, 60) << "the groups are read again only at the next sign-in";
 }
 
 TEST_F(DirectorySignInTest, AServiceAccountFindsTheUsersEntry) {
