@@ -1,5 +1,7 @@
 #include "appserver/AppServer.h"
 
+#include "appserver/CallCancellation.h"
+#include "appserver/CallGate.h"
 #include "appserver/CallLog.h"
 #include "appserver/HttpServer.h"
 #include "appserver/JsonRpcDispatcher.h"
@@ -25,6 +27,10 @@ namespace asio = boost::asio;
 namespace http = boost::beast::http;
 
 namespace {
+
+// A client's calls waiting for their turn beyond those in flight; each holds
+// at most a body of --max-body.
+constexpr size_t kWaitingCallsPerClient = 64;
 
 std::string serverNameOf(const std::string& target) {
     std::string name = target.substr(0, target.find('?'));
@@ -66,6 +72,7 @@ void fitConnectionsToOpenFiles(AppServerSettings& settings) {
 struct AppServer::Parts {
     explicit Parts(AppServerSettings s)
         : settings(std::move(s)), dispatcher(registry, settings.dispatch),
+          gate(settings.callsPerClient, kWaitingCallsPerClient),
           pool(settings.database, settings.workers, settings.queueLimit) {
         fitConnectionsToOpenFiles(settings);
         registry.add(std::make_unique<rdmGerenciaProcessoUnidade>());
@@ -80,11 +87,37 @@ struct AppServer::Parts {
             reply.refuse(http::status::method_not_allowed, kUsePost);
             return;
         }
-        call(std::move(request.target), std::move(request.body), std::move(request.peerName), std::move(reply));
+        const std::string client = request.client.to_string();
+        CallGate::Call call;
+        call.cancellation = reply.cancellation();
+        call.start = [this, target = request.target, body = std::move(request.body), peer = request.peerName,
+                      reply](CallGate::Slot slot) { startCall(target, body, peer, reply, std::move(slot)); };
+        call.drop = [peer = request.peerName, target = request.target, reply,
+                     arrived = std::chrono::steady_clock::now()] {
+            const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - arrived;
+            calllog::call(peer, serverNameOf(target), waited.count(),
+                          "abandonada na espera: o cliente fechou a conexão");
+            reply(HttpServer::kDropConnection, {});
+        };
+        const bool entered = gate.enter(client, std::move(call));
+        if (!entered) {
+            calllog::refusal(int(http::status::service_unavailable), request.peerName,
+                             QStringLiteral("chamadas demais de %1 em andamento (%2) e em espera (%3)")
+                                 .arg(QString::fromStdString(client))
+                                 .arg(settings.callsPerClient)
+                                 .arg(kWaitingCallsPerClient));
+            HttpResponse busy;
+            busy.status = http::status::service_unavailable;
+            busy.body = refusalBody(busy.status, "Servidor ocupado: chamadas demais deste cliente, tente novamente");
+            busy.headers.set(http::field::retry_after, "1");
+            reply(std::move(busy));
+        }
     }
 
-    // A JSON-RPC request (or batch) for a worker.
-    void call(std::string target, std::string body, std::string peer, HttpServer::Reply reply) {
+    // A JSON-RPC request (or batch) for a worker; slot is the client's place
+    // in the gate, held until the reply is written.
+    void startCall(std::string target, std::string body, std::string peer, HttpServer::Reply reply,
+                   CallGate::Slot slot) {
         // The work guard keeps the I/O threads running until the reply is posted back.
         auto work = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(ioc.get_executor());
         const auto started = std::chrono::steady_clock::now();
@@ -93,7 +126,7 @@ struct AppServer::Parts {
         };
         WorkerPool::Job job;
         job.cancellation = reply.cancellation();
-        job.run = [this, target, body = std::move(body), peer, reply, work, elapsedMs](WorkerDatabase& db) {
+        job.run = [this, target, body = std::move(body), peer, reply, work, elapsedMs, slot](WorkerDatabase& db) {
             JsonRpcDispatcher::Result result;
             try {
                 result = dispatcher.dispatch(serverNameOf(target), body, db, reply.cancellation().get());
@@ -105,15 +138,20 @@ struct AppServer::Parts {
             const double ms = elapsedMs();
             for (const CallRecord& call : result.calls)
                 calllog::call(peer, call.method, ms, call.outcome);
-            if (result.body)
-                reply(http::status::ok, std::move(*result.body));
-            else
-                reply(http::status::no_content, {});
+            HttpResponse response;
+            response.status = result.body ? http::status::ok : http::status::no_content;
+            response.body = std::move(result.body).value_or(std::string());
+            response.keepUntilWritten = slot;
+            reply(std::move(response));
         };
         job.drop = [target, peer, reply, work, elapsedMs] {
             calllog::call(peer, serverNameOf(target), elapsedMs(), "abandonada na fila: o cliente fechou a conexão");
             reply(HttpServer::kDropConnection, {});
         };
+        if (job.cancellation->cancelled()) {  // the client left while the call waited its turn
+            job.drop();
+            return;
+        }
         if (!pool.tryPost(std::move(job))) {
             calllog::refusal(int(http::status::service_unavailable), peer,
                              QStringLiteral("fila de chamadas cheia (%1)").arg(settings.queueLimit));
@@ -125,6 +163,8 @@ struct AppServer::Parts {
     AppServerSettings settings;
     RemoteDataModuleRegistry registry;
     JsonRpcDispatcher dispatcher;
+    // Before the pool and the connections, which hold its slots.
+    CallGate gate;
     WorkerPool pool;
     asio::io_context ioc;
     std::unique_ptr<HttpServer> server;

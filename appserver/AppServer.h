@@ -19,6 +19,10 @@ struct AppServerSettings {
     int ioThreads = 2;
     int workers = 4;
     size_t queueLimit = 256;
+    // Calls of one client (source address) from their start to their reply's
+    // write; more wait their turn. As many as the default workers: a client
+    // alone may use them all, and a second one waits at most for one call.
+    size_t callsPerClient = 4;
     QString portFile;  // when set, the listening port is written there once accepting
 };
 

@@ -5,6 +5,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <algorithm>
+
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
@@ -49,7 +51,33 @@ tcp::endpoint HttpServer::localEndpoint() const { return m_acceptor.local_endpoi
 
 void HttpServer::start() { accept(); }
 
-bool HttpServer::admit() { return ++m_connections <= m_limits.maxConnections || evictOldestIdle(); }
+bool HttpServer::isTrustedProxy(const asio::ip::address& address) const {
+    return std::find(m_limits.trustedProxies.begin(), m_limits.trustedProxies.end(), address) !=
+           m_limits.trustedProxies.end();
+}
+
+std::string HttpServer::admit(const asio::ip::address& source) {
+    int fromSource = 0;
+    {
+        std::lock_guard lock(m_sourcesMutex);
+        fromSource = ++m_perSource[source];
+    }
+    const bool overGlobal = ++m_connections > m_limits.maxConnections;
+    if (fromSource > m_limits.maxConnectionsPerSource && !isTrustedProxy(source))
+        return "Servidor ocupado: conexões demais abertas deste endereço (" +
+               std::to_string(m_limits.maxConnectionsPerSource) + "), tente novamente";
+    if (overGlobal && !evictOldestIdle())
+        return "Servidor ocupado: conexões demais abertas, tente novamente";
+    return {};
+}
+
+void HttpServer::leave(const asio::ip::address& source) {
+    --m_connections;
+    std::lock_guard lock(m_sourcesMutex);
+    const auto found = m_perSource.find(source);
+    if (found != m_perSource.end() && --found->second == 0)
+        m_perSource.erase(found);
+}
 
 bool HttpServer::evictOldestIdle() {
     IdleConnections::Taken oldest = m_idle.takeOldest();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,11 +79,13 @@ public:
     const HttpLimits& limits() const { return m_limits; }
     const Handler& handler() const { return m_handler; }
     const Refusal& refusal() const { return m_refusal; }
-    // Counts a new connection in; false when it is over the limit and no idle
-    // connection can make room for it.
-    bool admit();
-    void leave() { --m_connections; }
+    // Counts a new connection from source in; every admit() is matched by a
+    // leave() when the connection ends. Empty when it is within the limits
+    // (an idle connection may be evicted to make room), else why it is refused.
+    std::string admit(const boost::asio::ip::address& source);
+    void leave(const boost::asio::ip::address& source);
     int openConnections() const { return m_connections; }
+    bool isTrustedProxy(const boost::asio::ip::address& address) const;
     // Closes the least recently used idle connection; false when none waits.
     bool evictOldestIdle();
     IdleConnections& idleConnections() { return m_idle; }
@@ -98,6 +101,8 @@ private:
     Handler m_handler;
     Refusal m_refusal;
     std::atomic<int> m_connections{0};
+    std::mutex m_sourcesMutex;
+    std::map<boost::asio::ip::address, int> m_perSource;
     std::atomic<bool> m_draining{false};
     IdleConnections m_idle;
     std::mutex m_sessionsMutex;

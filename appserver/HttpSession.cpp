@@ -8,6 +8,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/buffer_traits.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
@@ -30,6 +31,26 @@ constexpr size_t kLingerRead = 4096;
 
 }  // namespace
 
+// The peer, or for a load balancer we trust the client it forwards for: the
+// last X-Forwarded-For address, the one it added itself.
+boost::asio::ip::address HttpSession::clientOf(const boost::asio::ip::address& peer, const http::fields& fields) const {
+    if (!m_server.isTrustedProxy(peer))
+        return peer;
+    const auto forwarded = fields.find("X-Forwarded-For");
+    if (forwarded == fields.end())
+        return peer;
+    beast::string_view last = forwarded->value();
+    if (const size_t comma = last.rfind(','); comma != beast::string_view::npos)
+        last = last.substr(comma + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t'))
+        last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t'))
+        last.remove_suffix(1);
+    boost::system::error_code ec;
+    const boost::asio::ip::address client = boost::asio::ip::make_address(std::string(last), ec);
+    return ec ? peer : client;
+}
+
 HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
     : m_stream(std::move(socket)), m_server(server) {
     boost::system::error_code ec;
@@ -37,12 +58,12 @@ HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
     m_stream.socket().set_option(asio::ip::tcp::no_delay(true), ec);
     m_peerEndpoint = m_stream.socket().remote_endpoint(ec);
     m_peer = ec ? std::string("?") : m_peerEndpoint.address().to_string() + ":" + std::to_string(m_peerEndpoint.port());
-    m_admitted = m_server.admit();
+    m_notAdmitted = m_server.admit(m_peerEndpoint.address());
 }
 
 HttpSession::~HttpSession() {
     m_server.idleConnections().remove(m_idleEntry);
-    m_server.leave();
+    m_server.leave(m_peerEndpoint.address());
 }
 
 // Every listed move; anything else is a fault in this file.
@@ -73,9 +94,8 @@ bool HttpSession::inFlight() const {
 
 void HttpSession::start() {
     asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
-        if (!self->m_admitted)
-            self->refuse(http::status::service_unavailable,
-                         "Servidor ocupado: conexões demais abertas, tente novamente");
+        if (!self->m_notAdmitted.empty())
+            self->refuse(http::status::service_unavailable, self->m_notAdmitted);
         else
             self->readHeader();
     });
@@ -100,9 +120,12 @@ void HttpSession::evict(unsigned generation) {
         // listing, among the most recently used), or bytes of a request
         // waiting to be read. Then it is served, and the next idle connection
         // makes room instead.
+        // A header that was coming in when taken may still be: its connection goes.
         beast::error_code ec;
-        const bool stillIdle = self->m_state == State::Idle && self->m_idleEntry.generation() == generation &&
-                               self->m_stream.socket().available(ec) == 0;
+        const bool sameListing = self->m_idleEntry.generation() == generation;
+        const bool stillIdle =
+            sameListing && ((self->m_state == State::Idle && self->m_stream.socket().available(ec) == 0) ||
+                            self->m_state == State::ReadingHeader);
         if (stillIdle)
             self->close();
         else
@@ -120,12 +143,22 @@ void HttpSession::readHeader() {
         return;
     }
     moveTo(State::ReadingHeader);
+    // A header still to come over the network may never come: until it does,
+    // the connection may go to make room. One already read whole may not.
+    if (!headerIsBuffered())
+        m_server.idleConnections().add(m_idleEntry, weak_from_this(), IdleConnections::Kind::Unproven);
     m_parser.emplace();
     m_parser->body_limit(m_server.limits().maxBody);
     m_parser->header_limit(kHeaderLimit);
-    m_stream.expires_after(m_server.limits().idleTimeout);
+    m_stream.expires_after(m_server.limits().headerTimeout);
     http::async_read_header(m_stream, m_buffer, *m_parser,
                             [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+}
+
+bool HttpSession::headerIsBuffered() const {
+    const auto data = beast::buffers_front(m_buffer.data());
+    return std::string_view(static_cast<const char*>(data.data()), data.size()).find("\r\n\r\n") !=
+           std::string_view::npos;
 }
 
 // Idle until the next request's first bytes: the connection may be closed to
@@ -134,8 +167,13 @@ void HttpSession::awaitRequest() {
     m_parser.reset();
     m_buffer.shrink_to_fit();
     moveTo(State::Idle);
-    m_server.idleConnections().add(m_idleEntry, weak_from_this());
-    m_stream.expires_after(m_server.limits().idleTimeout);
+    // A connection that has not sent a whole request yet is given only the
+    // header deadline, and goes first when room is needed.
+    const bool keptAlive = m_requests > 0;
+    m_server.idleConnections().add(m_idleEntry, weak_from_this(),
+                                   keptAlive ? IdleConnections::Kind::KeptAlive : IdleConnections::Kind::Unproven);
+    const HttpLimits& limits = m_server.limits();
+    m_stream.expires_after(keptAlive ? limits.idleTimeout : std::min(limits.headerTimeout, limits.idleTimeout));
     m_stream.async_read_some(m_buffer.prepare(kFirstRead),
                              [self = shared_from_this()](beast::error_code ec, size_t bytes) {
                                  self->m_server.idleConnections().remove(self->m_idleEntry);
@@ -147,17 +185,17 @@ void HttpSession::awaitRequest() {
                              });
 }
 
-// A body over the limit is answered before the connection closes; any other
-// read error (timeout, peer gone) just closes it.
+// A request the parser cannot read is answered before the connection closes;
+// a read that ended with the client gone or the time out just closes it.
 void HttpSession::endAfterReadError(beast::error_code ec) {
-    if (ec == http::error::body_limit)
-        refuse(http::status::payload_too_large, "Requisição inválida: corpo maior que o limite de " +
-                                                    std::to_string(m_server.limits().maxBody) + " bytes");
+    if (const std::optional<RequestRefusal> refusal = refusalOfUnreadable(ec, m_server.limits().maxBody, kHeaderLimit))
+        refuse(refusal->status, refusal->message);
     else
         close();
 }
 
 void HttpSession::onHeader(beast::error_code ec) {
+    m_server.idleConnections().remove(m_idleEntry);
     if (ec) {
         endAfterReadError(ec);
         return;
@@ -195,6 +233,7 @@ void HttpSession::onBody(beast::error_code ec) {
     m_stream.expires_never();
     http::request<http::string_body> message = m_parser->release();
     const bool keepAlive = message.keep_alive();
+    ++m_requests;
     HttpRequest request;
     request.method = message.method();
     request.target = std::string(message.target());
@@ -202,6 +241,7 @@ void HttpSession::onBody(beast::error_code ec) {
     request.fields = std::move(static_cast<http::fields&>(message));
     request.peer = m_peerEndpoint;
     request.peerName = m_peer;
+    request.client = clientOf(m_peerEndpoint.address(), request.fields);
     auto self = shared_from_this();
     auto cancellation = std::make_shared<CallCancellation>();
     // Either answer comes back to the strand, ends the hang-up watch and is written.
@@ -289,6 +329,7 @@ void HttpSession::write(HttpResponse response, bool keepAlive) {
     if (m_state != State::Refusing)
         moveTo(State::Writing);
     keepAlive = keepAlive && !response.closeConnection && !m_server.draining();
+    m_keepUntilWritten = std::move(response.keepUntilWritten);
     m_response = std::make_shared<http::response<http::string_body>>(response.status, 11);
     for (const auto& field : response.headers)
         m_response->insert(field.name_string(), field.value());
@@ -309,6 +350,7 @@ void HttpSession::write(HttpResponse response, bool keepAlive) {
 
 void HttpSession::onWrite(beast::error_code ec, bool keepAlive) {
     m_response.reset();
+    m_keepUntilWritten.reset();
     if (m_state == State::Closed)
         return;
     if (!ec && m_state == State::Refusing) {

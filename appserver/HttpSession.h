@@ -25,14 +25,16 @@ public:
     // What the connection is doing. Every move it makes:
     //   Starting      -> Idle           accepted within the limits
     //                 -> Refusing       over the connection limit
+    //                 -> Closed         drained before it started
     //   Idle          -> ReadingHeader  the first bytes of a request came
-    //                 -> Closed         idle timeout, hang-up, evicted, drained
+    //                 -> Closed         idle timeout (header timeout before a first request),
+    //                                   hang-up, evicted, drained
     //   ReadingHeader -> ReadingBody    the header is complete and accepted
     //                 -> Refusing       the header is refused or malformed
-    //                 -> Closed         timeout, hang-up, evicted, drained
+    //                 -> Closed         header timeout, hang-up, evicted, drained
     //   ReadingBody   -> AwaitingReply  the body is complete: the handler has it
     //                 -> Refusing       the body is over the limit or malformed
-    //                 -> Closed         timeout, hang-up, drained
+    //                 -> Closed         request timeout, hang-up
     //   AwaitingReply -> Writing        the handler answered
     //                 -> Refusing       the handler refused
     //                 -> Closed         the client hung up, or the answer is to drop
@@ -43,7 +45,8 @@ public:
     //                 -> Closed         the write failed
     //   Lingering     -> Closed         the client has finished sending, or 2 s passed, or drained
     // Closed is final. From ReadingBody to the end of Writing a request is in
-    // flight: a drain lets it finish; evict() takes only Idle and ReadingHeader.
+    // flight: a drain lets it finish; evict() takes only Idle and ReadingHeader,
+    // the states in which the connection is on the server's idle list.
     enum class State {
         Starting,
         Idle,
@@ -71,7 +74,10 @@ public:
 private:
     void moveTo(State next);
     bool inFlight() const;
+    boost::asio::ip::address clientOf(const boost::asio::ip::address& peer,
+                                      const boost::beast::http::fields& fields) const;
     void readHeader();
+    bool headerIsBuffered() const;
     void awaitRequest();
     void onHeader(boost::beast::error_code ec);
     void endAfterReadError(boost::beast::error_code ec);
@@ -90,10 +96,12 @@ private:
     boost::beast::tcp_stream m_stream;
     HttpServer& m_server;
     State m_state = State::Starting;
-    bool m_admitted = false;  // counted in by the server when accepted
+    std::string m_notAdmitted;  // why the server refused the connection; empty when admitted
+    unsigned m_requests = 0;    // read whole on this connection
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
     std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_response;
+    std::shared_ptr<void> m_keepUntilWritten;  // the response's, while it is written
     boost::asio::ip::tcp::endpoint m_peerEndpoint;
     std::string m_peer;
     IdleConnections::Entry m_idleEntry;

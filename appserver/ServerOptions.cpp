@@ -56,7 +56,22 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         {"max-connections",
          "Conexões abertas ao mesmo tempo, no máximo; além disso, a ociosa há mais tempo é fechada para dar lugar.",
          "N", QString::number(HttpLimits{}.maxConnections)},
+        {"max-connections-per-source",
+         "Conexões abertas ao mesmo tempo de um mesmo endereço, no máximo (os de --trusted-proxy não contam).", "N",
+         QString::number(HttpLimits{}.maxConnectionsPerSource)},
+        {"max-calls-per-source",
+         "Chamadas de um mesmo cliente em andamento, no máximo (até a resposta ser enviada); as seguintes esperam a "
+         "vez.",
+         "N", QString::number(AppServerSettings{}.callsPerClient)},
+        {"trusted-proxy",
+         "Endereço de um balanceador à frente do servidor: suas conexões não contam por endereço, e o cliente de "
+         "suas requisições é o último endereço de X-Forwarded-For; pode repetir.",
+         "ADDR"},
         {"idle-timeout", "Segundos que uma conexão ociosa fica aberta.", "SECONDS", "120"},
+        {"header-timeout",
+         "Segundos para receber o cabeçalho de uma requisição (o de uma conexão nova, desde a conexão; os "
+         "seguintes, desde o primeiro byte).",
+         "SECONDS", QString::number(HttpLimits{}.headerTimeout.count() / 1000)},
         {"request-timeout", "Segundos para receber uma requisição inteira depois do cabeçalho.", "SECONDS", "30"},
         {"port-file", "Grava a porta de escuta neste arquivo quando pronto.", "PATH"},
         {"host-name",
@@ -96,7 +111,17 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.ioThreads = int(number(parser, "io-threads", 1, 64));
     s.limits.maxBody = size_t(number(parser, "max-body", 1024, 1LL << 30));
     s.limits.maxConnections = int(number(parser, "max-connections", 1, 1000000));
+    s.limits.maxConnectionsPerSource = int(number(parser, "max-connections-per-source", 1, 1000000));
+    s.callsPerClient = size_t(number(parser, "max-calls-per-source", 1, 10000));
+    for (const QString& proxy : parser.values("trusted-proxy")) {
+        boost::system::error_code ec;
+        s.limits.trustedProxies.push_back(boost::asio::ip::make_address(proxy.toStdString(), ec));
+        if (ec)
+            throw OptionsError(
+                QStringLiteral("--trusted-proxy deve ser um endereço IP (veio \"%1\")").arg(proxy).toStdString());
+    }
     s.limits.idleTimeout = std::chrono::milliseconds(number(parser, "idle-timeout", 1, 86400) * 1000);
+    s.limits.headerTimeout = std::chrono::milliseconds(number(parser, "header-timeout", 1, 3600) * 1000);
     s.limits.requestTimeout = std::chrono::milliseconds(number(parser, "request-timeout", 1, 86400) * 1000);
     s.portFile = parser.value("port-file");
     for (const QString& name : parser.values("host-name"))
