@@ -18,9 +18,11 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace asio = boost::asio;
@@ -80,6 +82,8 @@ struct AppServer::Parts {
             ioc, settings.endpoint, settings.limits,
             [this](HttpRequest request, HttpServer::Reply reply) { handle(std::move(request), std::move(reply)); },
             &refusalBody);
+        if (settings.tlsConfigured())
+            server->useTls(settings.tlsCertificate.toStdString(), settings.tlsKey.toStdString());
     }
 
     void handle(HttpRequest request, HttpServer::Reply reply) {
@@ -160,6 +164,20 @@ struct AppServer::Parts {
         }
     }
 
+    // SIGHUP: the certificate and key again, for the connections to come.
+    void reloadTls() {
+        if (!settings.tlsConfigured()) {
+            calllog::info(QStringLiteral("SIGHUP recebido: sem TLS, nada a recarregar"));
+            return;
+        }
+        const std::string failure = server->reloadTls();
+        if (failure.empty())
+            calllog::info(QStringLiteral("certificado TLS recarregado de %1").arg(settings.tlsCertificate));
+        else
+            calllog::info(QStringLiteral("certificado TLS não recarregado (segue o anterior): %1")
+                              .arg(QString::fromStdString(failure)));
+    }
+
     AppServerSettings settings;
     RemoteDataModuleRegistry registry;
     JsonRpcDispatcher dispatcher;
@@ -186,18 +204,33 @@ void writePortFile(const QString& path, unsigned short port) {
 
 void AppServer::run() {
     Parts& p = *m_parts;
-    asio::signal_set stopSignals(p.ioc, SIGTERM, SIGINT);
-    stopSignals.async_wait([&p](const boost::system::error_code& ec, int signal) {
+    // One strand for both sets: the stop handler cancels the reload wait,
+    // which would otherwise keep the event loop running.
+    const auto signalStrand = asio::make_strand(p.ioc);
+    asio::signal_set reloadSignal(signalStrand, SIGHUP);
+    asio::signal_set stopSignals(signalStrand, SIGTERM, SIGINT);
+    stopSignals.async_wait([&p, &reloadSignal](const boost::system::error_code& ec, int signal) {
         if (ec)
             return;
         calllog::info(QStringLiteral("sinal %1 recebido: encerrando após as chamadas em andamento").arg(signal));
         p.server->shutdown();
+        reloadSignal.cancel();
     });
+    std::function<void()> awaitReload = [&] {
+        reloadSignal.async_wait([&](const boost::system::error_code& ec, int) {
+            if (ec)
+                return;
+            p.reloadTls();
+            awaitReload();
+        });
+    };
+    awaitReload();
     p.server->start();
     const auto endpoint = p.server->localEndpoint();
-    calllog::info(QStringLiteral("escutando em %1:%2, banco %3")
+    calllog::info(QStringLiteral("escutando em %1:%2%3, banco %4")
                       .arg(QString::fromStdString(endpoint.address().to_string()))
                       .arg(endpoint.port())
+                      .arg(p.server->tlsEnabled() ? QStringLiteral(" (HTTPS)") : QString())
                       .arg(p.settings.database.redacted()));
     if (!p.settings.portFile.isEmpty())
         writePortFile(p.settings.portFile, endpoint.port());

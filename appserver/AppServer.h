@@ -24,6 +24,10 @@ struct AppServerSettings {
     // alone may use them all, and a second one waits at most for one call.
     size_t callsPerClient = 4;
     QString portFile;  // when set, the listening port is written there once accepting
+    // HTTPS: the certificate chain and private key (PEM), re-read on SIGHUP.
+    QString tlsCertificate;
+    QString tlsKey;
+    bool tlsConfigured() const { return !tlsCertificate.isEmpty(); }
 };
 
 // The application server: the HTTP front, the JSON-RPC dispatcher over the
@@ -34,6 +38,7 @@ public:
     ~AppServer();
 
     // Serves until SIGTERM or SIGINT, then drains in-flight calls and returns.
+    // SIGHUP re-reads the TLS certificate and key.
     void run();
 
 private:

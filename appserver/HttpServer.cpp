@@ -1,6 +1,7 @@
 #include "appserver/HttpServer.h"
 
 #include "appserver/HttpSession.h"
+#include "appserver/TlsContext.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
@@ -51,6 +52,39 @@ tcp::endpoint HttpServer::localEndpoint() const { return m_acceptor.local_endpoi
 
 void HttpServer::start() { accept(); }
 
+void HttpServer::useTls(std::string certificateFile, std::string keyFile) {
+    std::shared_ptr<asio::ssl::context> context = loadTlsContext(certificateFile, keyFile);
+    std::lock_guard lock(m_tlsMutex);
+    m_tls = std::move(context);
+    m_certificateFile = std::move(certificateFile);
+    m_keyFile = std::move(keyFile);
+}
+
+bool HttpServer::tlsEnabled() const {
+    std::lock_guard lock(m_tlsMutex);
+    return m_tls != nullptr;
+}
+
+std::string HttpServer::reloadTls() {
+    std::string certificateFile;
+    std::string keyFile;
+    {
+        std::lock_guard lock(m_tlsMutex);
+        if (!m_tls)
+            return "o servidor não usa TLS";
+        certificateFile = m_certificateFile;
+        keyFile = m_keyFile;
+    }
+    try {
+        std::shared_ptr<asio::ssl::context> context = loadTlsContext(certificateFile, keyFile);
+        std::lock_guard lock(m_tlsMutex);
+        m_tls = std::move(context);
+        return {};
+    } catch (const TlsError& e) {
+        return e.what();
+    }
+}
+
 bool HttpServer::isTrustedProxy(const asio::ip::address& address) const {
     return std::find(m_limits.trustedProxies.begin(), m_limits.trustedProxies.end(), address) !=
            m_limits.trustedProxies.end();
@@ -92,7 +126,12 @@ void HttpServer::accept() {
         if (ec == asio::error::operation_aborted || !m_acceptor.is_open())
             return;
         if (!ec) {
-            auto session = std::make_shared<HttpSession>(std::move(socket), *this);
+            std::shared_ptr<asio::ssl::context> tls;
+            {
+                std::lock_guard lock(m_tlsMutex);
+                tls = m_tls;
+            }
+            auto session = std::make_shared<HttpSession>(std::move(socket), *this, std::move(tls));
             {
                 std::lock_guard lock(m_sessionsMutex);
                 std::erase_if(m_sessions, [](const std::weak_ptr<HttpSession>& s) { return s.expired(); });

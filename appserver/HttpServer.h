@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http/status.hpp>
 
@@ -21,7 +22,7 @@
 class CallCancellation;
 class HttpSession;
 
-// The HTTP/1.1 front: accepts, limits and times out connections, hands each
+// The HTTP/1.1 front, plain or over TLS: accepts, limits and times out connections, hands each
 // request it accepts to the handler and writes what it answers. Knows nothing
 // of JSON-RPC.
 // At the connection limit a newcomer takes the place of the least recently used
@@ -71,6 +72,13 @@ public:
                Handler handler, Refusal refusal);
 
     boost::asio::ip::tcp::endpoint localEndpoint() const;
+    // Serves HTTPS (TLS 1.2 or later) with the certificate chain and key in
+    // these PEM files, before start(); throws TlsError saying what is wrong.
+    void useTls(std::string certificateFile, std::string keyFile);
+    bool tlsEnabled() const;
+    // Reads the files again for the connections to come; on a failure keeps
+    // the current certificate and returns why (empty when reloaded).
+    std::string reloadTls();
     void start();
     // Stops accepting and closes idle connections; busy ones close after their reply.
     void shutdown();
@@ -103,6 +111,10 @@ private:
     std::atomic<int> m_connections{0};
     std::mutex m_sourcesMutex;
     std::map<boost::asio::ip::address, int> m_perSource;
+    mutable std::mutex m_tlsMutex;
+    std::shared_ptr<boost::asio::ssl::context> m_tls;  // null: plain HTTP
+    std::string m_certificateFile;
+    std::string m_keyFile;
     std::atomic<bool> m_draining{false};
     IdleConnections m_idle;
     std::mutex m_sessionsMutex;

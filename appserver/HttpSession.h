@@ -1,15 +1,18 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "appserver/HttpResponse.h"
 #include "appserver/IdleConnections.h"
@@ -17,15 +20,15 @@
 class CallCancellation;
 class HttpServer;
 
-// One connection: reads a request with a fresh parser (body limit, deadline),
-// passes it on, writes the reply, and reads the next one while keep-alive
-// holds. Everything runs on the connection's strand.
+// One connection, plain or TLS: reads a request with a fresh parser (body
+// limit, deadline), passes it on, writes the reply, and reads the next one
+// while keep-alive holds. Everything runs on the connection's strand.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     // What the connection is doing. Every move it makes:
-    //   Starting      -> Idle           accepted within the limits
+    //   Starting      -> Idle           accepted within the limits (over TLS: once the handshake is done)
     //                 -> Refusing       over the connection limit
-    //                 -> Closed         drained before it started
+    //                 -> Closed         drained before it started; TLS: the handshake failed, or over a limit
     //   Idle          -> ReadingHeader  the first bytes of a request came
     //                 -> Closed         idle timeout (header timeout before a first request),
     //                                   hang-up, evicted, drained
@@ -45,8 +48,9 @@ public:
     //                 -> Closed         the write failed
     //   Lingering     -> Closed         the client has finished sending, or 2 s passed, or drained
     // Closed is final. From ReadingBody to the end of Writing a request is in
-    // flight: a drain lets it finish; evict() takes only Idle and ReadingHeader,
-    // the states in which the connection is on the server's idle list.
+    // flight: a drain lets it finish; evict() takes only Idle, ReadingHeader
+    // and Starting over TLS (the handshake), the states in which the
+    // connection is on the server's idle list.
     enum class State {
         Starting,
         Idle,
@@ -59,7 +63,9 @@ public:
         Closed
     };
 
-    HttpSession(boost::asio::ip::tcp::socket socket, HttpServer& server);
+    // tls null: plain HTTP.
+    HttpSession(boost::asio::ip::tcp::socket socket, HttpServer& server,
+                std::shared_ptr<boost::asio::ssl::context> tls = nullptr);
     ~HttpSession();
 
     void start();
@@ -72,6 +78,21 @@ public:
     void evict(unsigned generation);
 
 private:
+    using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+    using Stream = std::variant<boost::beast::tcp_stream, TlsStream>;
+    static Stream streamOver(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context* tls);
+    // The TCP layer, under TLS or not: timeouts, the socket, the executor.
+    boost::beast::tcp_stream& tcp() {
+        return std::visit(
+            [](auto& stream) -> boost::beast::tcp_stream& { return boost::beast::get_lowest_layer(stream); }, m_stream);
+    }
+    // Runs io(stream) with the stream requests and replies go through.
+    template <class Io>
+    void withStream(Io&& io) {
+        std::visit(io, m_stream);
+    }
+    void handshake();
+
     void moveTo(State next);
     bool inFlight() const;
     boost::asio::ip::address clientOf(const boost::asio::ip::address& peer,
@@ -93,7 +114,8 @@ private:
     void close();
     void linger();
 
-    boost::beast::tcp_stream m_stream;
+    std::shared_ptr<boost::asio::ssl::context> m_tls;  // kept while the connection uses it
+    Stream m_stream;
     HttpServer& m_server;
     State m_state = State::Starting;
     std::string m_notAdmitted;  // why the server refused the connection; empty when admitted

@@ -74,6 +74,11 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "SECONDS", QString::number(HttpLimits{}.headerTimeout.count() / 1000)},
         {"request-timeout", "Segundos para receber uma requisição inteira depois do cabeçalho.", "SECONDS", "30"},
         {"port-file", "Grava a porta de escuta neste arquivo quando pronto.", "PATH"},
+        {"tls-cert",
+         "Serve HTTPS (TLS 1.2 ou mais novo) com esta cadeia de certificados (PEM); relida com SIGHUP. Exige "
+         "--tls-key.",
+         "FILE"},
+        {"tls-key", "Chave privada (PEM) do certificado de --tls-cert; relida com SIGHUP.", "FILE"},
         {"host-name",
          "Aceita também requisições com este nome no cabeçalho Host (além de endereços IP e localhost); "
          "pode repetir.",
@@ -124,6 +129,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.limits.headerTimeout = std::chrono::milliseconds(number(parser, "header-timeout", 1, 3600) * 1000);
     s.limits.requestTimeout = std::chrono::milliseconds(number(parser, "request-timeout", 1, 86400) * 1000);
     s.portFile = parser.value("port-file");
+    s.tlsCertificate = parser.value("tls-cert");
+    s.tlsKey = parser.value("tls-key");
+    if (s.tlsCertificate.isEmpty() != s.tlsKey.isEmpty())
+        throw OptionsError("--tls-cert e --tls-key vêm juntos: o certificado e a sua chave privada");
     for (const QString& name : parser.values("host-name"))
         s.limits.hostNames.push_back(name.toStdString());
     s.dispatch.maxReplyBytes = size_t(number(parser, "max-reply", 1024, 1LL << 32));
