@@ -2,13 +2,17 @@
 
 #include <QString>
 
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "appserver/HttpLimits.h"
 #include "appserver/JsonRpcDispatcher.h"
+#include "appserver/ReplyCompression.h"
+#include "appserver/auth/SignIn.h"
 #include "db/DatabaseConfig.h"
 
 struct AppServerSettings {
@@ -16,6 +20,7 @@ struct AppServerSettings {
     DatabaseConfig database;
     HttpLimits limits;
     DispatchLimits dispatch;
+    ReplyCompression compression;
     int ioThreads = 2;
     int workers = 4;
     size_t queueLimit = 256;
@@ -28,10 +33,13 @@ struct AppServerSettings {
     QString tlsCertificate;
     QString tlsKey;
     bool tlsConfigured() const { return !tlsCertificate.isEmpty(); }
+    SignInSettings signIn;
 };
 
 // The application server: the HTTP front, the JSON-RPC dispatcher over the
-// registered remote data modules, and the worker pool with the database.
+// registered remote data modules, and the worker pool with the database;
+// beside them the health and metrics paths (GET /health/live, /health/ready,
+// /metrics), the readiness probe of the database, and systemd's notifications.
 class AppServer {
 public:
     explicit AppServer(AppServerSettings settings);

@@ -39,6 +39,17 @@ void logSummary(const DemoSummary& summary, double seconds) {
                       .arg(summary.logRows));
 }
 
+// A server that cannot make them (a read-only role) still starts: nobody can
+// sign in until an administrator runs "appserver user add".
+void addMissingAccessTables(QSqlDatabase& db, const DatabaseConfig& config) {
+    try {
+        if (schema::addAccessTables(db, config.dialect()))
+            calllog::info(QStringLiteral("tabelas de usuários e acessos criadas em %1").arg(config.redacted()));
+    } catch (const DatabaseError& e) {
+        calllog::info(QString::fromStdString(e.what()));
+    }
+}
+
 }  // namespace
 
 void initDemoDatabase(const DatabaseConfig& config, int scale) {
@@ -69,9 +80,11 @@ void upgradeOlderDatabase(const DatabaseConfig& config) {
     const ConnectionCleanup cleanup{QStringLiteral("appserver-upgrade")};
     QSqlDatabase db = config.addConnection(cleanup.name, DatabaseConfig::Access::ReadWrite);
     if (!db.open()) {
-        calllog::info(QStringLiteral("esquema de %1 não verificado: %2").arg(config.redacted(), db.lastError().text()));
+        calllog::warning(
+            QStringLiteral("esquema de %1 não verificado: %2").arg(config.redacted(), db.lastError().text()));
         return;
     }
+    addMissingAccessTables(db, config);
     if (!schema::isOlder(db, config.dialect()))
         return;
     calllog::info(QStringLiteral("atualizando o esquema de %1, feito por uma versão anterior").arg(config.redacted()));

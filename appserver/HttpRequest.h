@@ -16,7 +16,4 @@ struct HttpRequest {
     std::string body;
     boost::asio::ip::tcp::endpoint peer;  // the socket's remote end
     std::string peerName;                 // "address:port" as the log writes it ("?" when unknown)
-    // Whom the request is from: the peer's address, or the client a trusted
-    // load balancer forwards for (HttpLimits::trustedProxies).
-    boost::asio::ip::address client;
 };

@@ -1,5 +1,6 @@
 #include "appserver/HttpServer.h"
 
+#include "appserver/ClientAddress.h"
 #include "appserver/HttpSession.h"
 #include "appserver/TlsContext.h"
 
@@ -86,8 +87,7 @@ std::string HttpServer::reloadTls() {
 }
 
 bool HttpServer::isTrustedProxy(const asio::ip::address& address) const {
-    return std::find(m_limits.trustedProxies.begin(), m_limits.trustedProxies.end(), address) !=
-           m_limits.trustedProxies.end();
+    return ::isTrustedProxy(address, m_limits.trustedProxies);
 }
 
 std::string HttpServer::admit(const asio::ip::address& source) {

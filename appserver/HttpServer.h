@@ -19,6 +19,8 @@
 #include "appserver/HttpResponse.h"
 #include "appserver/IdleConnections.h"
 
+class HttpObserver;
+
 class CallCancellation;
 class HttpSession;
 
@@ -99,6 +101,10 @@ public:
     IdleConnections& idleConnections() { return m_idle; }
     bool draining() const { return m_draining; }
 
+    // Who is told of refusals and bytes written (the metrics); set before start().
+    void setObserver(HttpObserver* observer) { m_observer = observer; }
+    HttpObserver* observer() const { return m_observer; }
+
 private:
     void accept();
 
@@ -117,6 +123,7 @@ private:
     std::string m_keyFile;
     std::atomic<bool> m_draining{false};
     IdleConnections m_idle;
+    HttpObserver* m_observer = nullptr;
     std::mutex m_sessionsMutex;
     std::vector<std::weak_ptr<HttpSession>> m_sessions;
 };

@@ -2,6 +2,7 @@
 
 #include "appserver/CallCancellation.h"
 #include "appserver/CallLog.h"
+#include "appserver/HttpObserver.h"
 #include "appserver/HttpServer.h"
 #include "appserver/RequestPolicy.h"
 
@@ -30,26 +31,6 @@ constexpr size_t kFirstRead = 512;
 constexpr size_t kLingerRead = 4096;
 
 }  // namespace
-
-// The peer, or for a load balancer we trust the client it forwards for: the
-// last X-Forwarded-For address, the one it added itself.
-boost::asio::ip::address HttpSession::clientOf(const boost::asio::ip::address& peer, const http::fields& fields) const {
-    if (!m_server.isTrustedProxy(peer))
-        return peer;
-    const auto forwarded = fields.find("X-Forwarded-For");
-    if (forwarded == fields.end())
-        return peer;
-    beast::string_view last = forwarded->value();
-    if (const size_t comma = last.rfind(','); comma != beast::string_view::npos)
-        last = last.substr(comma + 1);
-    while (!last.empty() && (last.front() == ' ' || last.front() == '\t'))
-        last.remove_prefix(1);
-    while (!last.empty() && (last.back() == ' ' || last.back() == '\t'))
-        last.remove_suffix(1);
-    boost::system::error_code ec;
-    const boost::asio::ip::address client = boost::asio::ip::make_address(std::string(last), ec);
-    return ec ? peer : client;
-}
 
 HttpSession::Stream HttpSession::streamOver(asio::ip::tcp::socket socket, asio::ssl::context* tls) {
     if (tls)
@@ -278,7 +259,6 @@ void HttpSession::onBody(beast::error_code ec) {
     request.fields = std::move(static_cast<http::fields&>(message));
     request.peer = m_peerEndpoint;
     request.peerName = m_peer;
-    request.client = clientOf(m_peerEndpoint.address(), request.fields);
     auto self = shared_from_this();
     auto cancellation = std::make_shared<CallCancellation>();
     // Either answer comes back to the strand, ends the hang-up watch and is written.
@@ -355,6 +335,8 @@ bool HttpSession::peerHasClosed() {
 
 void HttpSession::refuse(http::status status, const std::string& message) {
     calllog::refusal(int(status), m_peer, QString::fromStdString(message));
+    if (HttpObserver* observer = m_server.observer())
+        observer->refused(int(status));
     moveTo(State::Refusing);
     HttpResponse response;
     response.status = status;
@@ -381,9 +363,12 @@ void HttpSession::write(HttpResponse response, bool keepAlive) {
     m_response->prepare_payload();
     tcp().expires_after(m_server.limits().requestTimeout);
     withStream([&](auto& stream) {
-        http::async_write(stream, *m_response, [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
-            self->onWrite(ec, keepAlive);
-        });
+        http::async_write(stream, *m_response,
+                          [self = shared_from_this(), keepAlive](beast::error_code ec, size_t written) {
+                              if (HttpObserver* observer = self->m_server.observer())
+                                  observer->wrote(written);
+                              self->onWrite(ec, keepAlive);
+                          });
     });
 }
 

@@ -95,8 +95,6 @@ private:
 
     void moveTo(State next);
     bool inFlight() const;
-    boost::asio::ip::address clientOf(const boost::asio::ip::address& peer,
-                                      const boost::beast::http::fields& fields) const;
     void readHeader();
     bool headerIsBuffered() const;
     void awaitRequest();

@@ -21,6 +21,11 @@ void IdleConnections::remove(Entry& entry) {
     unlist(entry);
 }
 
+size_t IdleConnections::size() {
+    std::lock_guard lock(m_mutex);
+    return m_unproven.size() + m_keptAlive.size();
+}
+
 IdleConnections::Taken IdleConnections::takeOldest() {
     std::lock_guard lock(m_mutex);
     for (std::list<Item>* list : {&m_unproven, &m_keptAlive}) {

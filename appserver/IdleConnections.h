@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,7 @@ public:
     // Takes the least recently listed connection off the lists, unproven ones
     // first; null when none waits.
     Taken takeOldest();
+    size_t size();
 
 private:
     struct Item {

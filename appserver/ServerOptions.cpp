@@ -1,5 +1,8 @@
 #include "appserver/ServerOptions.h"
 
+#include "appserver/auth/LdapDirectory.h"
+#include "appserver/auth/SecretFile.h"
+
 #include <QCommandLineParser>
 
 #include <boost/asio/ip/address.hpp>
@@ -34,6 +37,62 @@ boost::asio::ip::tcp::endpoint endpointOf(const QString& text) {
     return {address, static_cast<unsigned short>(port)};
 }
 
+std::shared_ptr<const LdapSettings> directoryOf(const QCommandLineParser& parser) {
+    if (!parser.isSet("ldap-url"))
+        return nullptr;
+    auto directory = std::make_shared<LdapSettings>();
+    directory->url = parser.value("ldap-url");
+    directory->caFile = parser.value("ldap-ca-file");
+    directory->userDnTemplate = parser.value("ldap-user-dn");
+    directory->groupBase = parser.value("ldap-group-base");
+    if (!directory->url.startsWith(QLatin1String("ldaps://")) && !directory->url.startsWith(QLatin1String("ldap://")))
+        throw OptionsError("--ldap-url deve começar por ldaps:// ou ldap:// (este com StartTLS obrigatório)");
+    directory->userFilter = parser.value("ldap-user-filter");
+    directory->userBase = parser.value("ldap-user-base");
+    directory->bindDn = parser.value("ldap-bind-dn");
+    if (directory->userFilter.isEmpty() == directory->userDnTemplate.isEmpty())
+        throw OptionsError("--ldap-url exige --ldap-user-dn MODELO ou --ldap-user-filter FILTRO (um dos dois)");
+    if (!directory->userDnTemplate.isEmpty() && !directory->userDnTemplate.contains(QLatin1String("{name}")))
+        throw OptionsError("--ldap-user-dn deve conter {name}, por exemplo uid={name},ou=pessoas,dc=empresa,dc=local");
+    if (!directory->userFilter.isEmpty()) {
+        if (!directory->userFilter.contains(QLatin1String("{name}")) || directory->userBase.isEmpty() ||
+            directory->bindDn.isEmpty() || !parser.isSet("ldap-bind-password-file"))
+            throw OptionsError("--ldap-user-filter deve conter {name} e exige --ldap-user-base, --ldap-bind-dn e "
+                               "--ldap-bind-password-file");
+        try {
+            directory->bindPassword =
+                readSecretFile(parser.value("ldap-bind-password-file"), QStringLiteral("--ldap-bind-password-file"));
+        } catch (const SecretFileError& e) {
+            throw OptionsError(e.what());
+        }
+    }
+    if (directory->groupBase.isEmpty())
+        throw OptionsError("--ldap-url exige --ldap-group-base DN");
+    try {
+        for (const QString& grant : parser.values("ldap-grant"))
+            directory->groupGrants.push_back(LdapSettings::parseGrant(grant));
+    } catch (const std::invalid_argument& e) {
+        throw OptionsError(e.what());
+    }
+    if (directory->groupGrants.empty())
+        throw OptionsError("--ldap-url exige ao menos um --ldap-grant GRUPO=...: sem ele ninguém do diretório entra");
+    return directory;
+}
+
+// Secure unless --insecure says otherwise: sign-in needs the estate's key, and
+// an address other hosts reach needs TLS.
+void refuseInsecureDefaults(const AppServerSettings& s) {
+    if (!s.signIn.required)
+        return;
+    if (s.signIn.tokenKeyFile.isEmpty())
+        throw OptionsError("recusado: a entrada exige --token-key ARQUIVO (crie um com \"appserver token-key "
+                           "ARQUIVO\" e copie-o para todos os servidores), ou --insecure para servir sem entrada");
+    if (!s.endpoint.address().is_loopback() && !s.tlsConfigured())
+        throw OptionsError("recusado: --listen " + s.endpoint.address().to_string() +
+                           " fora do loopback exige TLS (--tls-cert e --tls-key), ou --insecure para servir HTTP "
+                           "sem TLS");
+}
+
 }  // namespace
 
 ServerOptions ServerOptions::parse(const QStringList& arguments) {
@@ -63,10 +122,6 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "Chamadas de um mesmo cliente em andamento, no máximo (até a resposta ser enviada); as seguintes esperam a "
          "vez.",
          "N", QString::number(AppServerSettings{}.callsPerClient)},
-        {"trusted-proxy",
-         "Endereço de um balanceador à frente do servidor: suas conexões não contam por endereço, e o cliente de "
-         "suas requisições é o último endereço de X-Forwarded-For; pode repetir.",
-         "ADDR"},
         {"idle-timeout", "Segundos que uma conexão ociosa fica aberta.", "SECONDS", "120"},
         {"header-timeout",
          "Segundos para receber o cabeçalho de uma requisição (o de uma conexão nova, desde a conexão; os "
@@ -88,6 +143,42 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         {"max-batch-reply", "Tamanho máximo das respostas de um lote, em bytes.", "BYTES",
          QString::number(DispatchLimits{}.maxBatchReplyBytes)},
         {"max-batch", "Chamadas de um lote, no máximo.", "N", QString::number(DispatchLimits{}.maxBatchCalls)},
+        {"compress-min-bytes",
+         "Respostas a partir deste tamanho vão comprimidas (zstd ou gzip) ao cliente que as aceita.", "BYTES",
+         QString::number(ReplyCompression{}.minBytes)},
+        {"no-compression", "Nunca comprime as respostas."},
+        {"insecure",
+         "Sem entrada nem controle de acesso, e HTTP sem TLS fora do loopback: só para desenvolvimento e testes "
+         "que não tratam de acesso. O registro avisa a cada início."},
+        {"token-key",
+         "Arquivo da chave que assina as sessões, o mesmo em todos os servidores (crie com "
+         "\"appserver token-key ARQUIVO\").",
+         "FILE"},
+        {"token-lifetime", "Segundos de validade de uma sessão.", "SECONDS", "900"},
+        {"ldap-url",
+         "Diretório da empresa para quem o banco não conhece: ldaps://HOST[:PORTA] ou ldap://HOST[:PORTA] "
+         "(com StartTLS obrigatório).",
+         "URL"},
+        {"ldap-ca-file", "CA do certificado do diretório (sem ela, as do sistema).", "FILE"},
+        {"ldap-user-dn", "DN do usuário, {name} no lugar do nome, ex.: uid={name},ou=pessoas,dc=empresa,dc=local.",
+         "TEMPLATE"},
+        {"ldap-user-filter",
+         "Ou: o filtro que acha o usuário, {name} no lugar do nome, ex.: (sAMAccountName={name}), buscado em "
+         "--ldap-user-base com a conta de serviço.",
+         "FILTER"},
+        {"ldap-user-base", "Onde buscar o usuário com --ldap-user-filter.", "DN"},
+        {"ldap-bind-dn", "A conta de serviço que busca o usuário.", "DN"},
+        {"ldap-bind-password-file", "Arquivo com a senha da conta de serviço (modo 600; nunca na linha de comando).",
+         "FILE"},
+        {"ldap-group-base", "Onde estão os grupos (groupOfNames) que listam o usuário em member.", "DN"},
+        {"ldap-grant",
+         "O que os membros de um grupo do diretório leem: GRUPO=all, GRUPO=group:CÓDIGO ou GRUPO=branch:CÓDIGO; "
+         "pode repetir.",
+         "GRANT"},
+        {"trusted-proxy",
+         "Endereço de um balanceador (haproxy) à frente do servidor: suas conexões não contam por endereço, e o "
+         "último endereço de seu X-Forwarded-For é o cliente, no log e nos limites por cliente; pode repetir.",
+         "ADDR"},
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
@@ -118,13 +209,6 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.limits.maxConnections = int(number(parser, "max-connections", 1, 1000000));
     s.limits.maxConnectionsPerSource = int(number(parser, "max-connections-per-source", 1, 1000000));
     s.callsPerClient = size_t(number(parser, "max-calls-per-source", 1, 10000));
-    for (const QString& proxy : parser.values("trusted-proxy")) {
-        boost::system::error_code ec;
-        s.limits.trustedProxies.push_back(boost::asio::ip::make_address(proxy.toStdString(), ec));
-        if (ec)
-            throw OptionsError(
-                QStringLiteral("--trusted-proxy deve ser um endereço IP (veio \"%1\")").arg(proxy).toStdString());
-    }
     s.limits.idleTimeout = std::chrono::milliseconds(number(parser, "idle-timeout", 1, 86400) * 1000);
     s.limits.headerTimeout = std::chrono::milliseconds(number(parser, "header-timeout", 1, 3600) * 1000);
     s.limits.requestTimeout = std::chrono::milliseconds(number(parser, "request-timeout", 1, 86400) * 1000);
@@ -138,5 +222,22 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.dispatch.maxReplyBytes = size_t(number(parser, "max-reply", 1024, 1LL << 32));
     s.dispatch.maxBatchReplyBytes = size_t(number(parser, "max-batch-reply", 1024, 1LL << 34));
     s.dispatch.maxBatchCalls = size_t(number(parser, "max-batch", 1, 10000));
+    s.compression.minBytes = size_t(number(parser, "compress-min-bytes", 0, 1LL << 34));
+    s.compression.enabled = !parser.isSet("no-compression");
+    s.signIn.required = !parser.isSet("insecure");
+    s.signIn.tokenKeyFile = parser.value("token-key");
+    s.signIn.tokenLifetime = std::chrono::seconds(number(parser, "token-lifetime", 1, 86400));
+    s.signIn.directory = directoryOf(parser);
+    refuseInsecureDefaults(s);
+    for (const QString& text : parser.values("trusted-proxy")) {
+        boost::system::error_code ec;
+        const auto address = boost::asio::ip::make_address(text.toStdString(), ec);
+        if (ec)
+            throw OptionsError(
+                QStringLiteral("--trusted-proxy deve ser um endereço IP, por exemplo 127.0.0.1 (veio \"%1\")")
+                    .arg(text)
+                    .toStdString());
+        s.limits.trustedProxies.push_back(address);
+    }
     return options;
 }

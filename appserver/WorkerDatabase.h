@@ -36,6 +36,8 @@ struct DatabaseInterrupted : DatabaseCallError {
 // One pool thread's connection (SQLite's C API or libpq), opened on first use
 // and opened again after it broke, with its prepared statements kept for
 // reuse. Lives and is used on one thread only, except interrupt().
+struct Caller;
+
 class WorkerDatabase {
 public:
     // name tells this worker's lines apart in the server log.
@@ -56,6 +58,14 @@ public:
     // throws DatabaseInterrupted. The connection stays usable.
     void interrupt();
 
+    // Who the call running on this session is for: set by the server around
+    // each request (CallerScope); unrestricted when nobody set one.
+    const Caller& caller() const;
+    void setCaller(const Caller* caller) { m_caller = caller; }
+
+    // Sessions the workers of this process hold open now (for the metrics).
+    static int openSessions();
+
 private:
     DatabaseConnection& connection();
     [[noreturn]] void fail(const DatabaseFailure& failure);
@@ -65,4 +75,17 @@ private:
     QString m_name;
     std::mutex m_connectionMutex;  // interrupt() against opening and closing
     std::unique_ptr<DatabaseConnection> m_connection;
+    const Caller* m_caller = nullptr;
+};
+
+// Sets the caller of a session for one request.
+class CallerScope {
+public:
+    CallerScope(WorkerDatabase& db, const Caller& caller) : m_db(db) { m_db.setCaller(&caller); }
+    ~CallerScope() { m_db.setCaller(nullptr); }
+    CallerScope(const CallerScope&) = delete;
+    CallerScope& operator=(const CallerScope&) = delete;
+
+private:
+    WorkerDatabase& m_db;
 };

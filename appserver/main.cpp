@@ -3,6 +3,7 @@
 #include "appserver/DatabaseSetup.h"
 #include "appserver/DatabaseStartupCheck.h"
 #include "appserver/ServerOptions.h"
+#include "appserver/auth/UserCommand.h"
 #include "db/Schema.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("appserver"));
+    if (usercommand::isCommand(QCoreApplication::arguments()))
+        return usercommand::run(QCoreApplication::arguments());
     ServerOptions options;
     try {
         options = ServerOptions::parse(QCoreApplication::arguments());
@@ -32,10 +35,10 @@ int main(int argc, char* argv[]) {
         server.run();
         return 0;
     } catch (const DatabaseError& e) {
-        calllog::info(QString::fromStdString(e.what()));
+        calllog::error(QString::fromStdString(e.what()));
         return 3;
     } catch (const std::exception& e) {
-        calllog::info(QStringLiteral("erro: %1").arg(QString::fromStdString(e.what())));
+        calllog::error(QStringLiteral("erro: %1").arg(QString::fromStdString(e.what())));
         return 1;
     }
 }

@@ -172,6 +172,32 @@ bool isOlder(QSqlDatabase& db, SqlDialect dialect) {
     return count(db, sql) == 0;
 }
 
+QStringList accessTableNames() { return {QStringLiteral("USUARIOAPP"), QStringLiteral("ACESSOUSUARIO")}; }
+
+bool addAccessTables(QSqlDatabase& db, SqlDialect dialect) {
+    const QStringList existing = existingTables(db, dialect);
+    QStringList missing;
+    for (const QString& table : accessTableNames())
+        if (!existing.contains(table, Qt::CaseInsensitive))
+            missing << table;
+    if (missing.isEmpty())
+        return false;
+    // IF NOT EXISTS: another server starting at the same time may make them first.
+    if (!db.transaction())
+        upgradeError(QStringLiteral("início da transação"), db.lastError().text());
+    try {
+        for (const QString& table : missing)
+            run(db, statementStarting(QStringLiteral("CREATE TABLE %1 ").arg(table))
+                        .replace(QLatin1String("CREATE TABLE "), QLatin1String("CREATE TABLE IF NOT EXISTS ")));
+        if (!db.commit())
+            upgradeError(QStringLiteral("gravação"), db.lastError().text());
+        return true;
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
 bool upgrade(QSqlDatabase& db, SqlDialect dialect) {
     if (!isOlder(db, dialect))
         return false;

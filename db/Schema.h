@@ -25,6 +25,14 @@ QStringList tableNames();
 // The names of the tables the database already holds (ours or anyone's).
 QStringList existingTables(QSqlDatabase& db, SqlDialect dialect);
 
+// The tables of users and their grants, which databases made by older
+// builds lack; addAccessTables makes them.
+QStringList accessTableNames();
+
+// Makes the access tables that are missing, in one transaction; false when
+// none was. Throws DatabaseError saying why, the database left as it was.
+bool addAccessTables(QSqlDatabase& db, SqlDialect dialect);
+
 // Whether the database holds the activity log of an older build: without the
 // activity order that the log's index serves the query's order with.
 bool isOlder(QSqlDatabase& db, SqlDialect dialect);

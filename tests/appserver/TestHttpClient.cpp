@@ -65,10 +65,11 @@ bool TestHttpClient::waitClosed(std::chrono::milliseconds timeout) {
     return done && (result == asio::error::eof || result == asio::error::connection_reset);
 }
 
-TestHttpClient::Response TestHttpClient::post(std::string_view target, std::string_view body) {
-    std::string request = "POST " + std::string(target) +
-                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+TestHttpClient::Response TestHttpClient::post(std::string_view target, std::string_view body,
+                                              std::string_view headerLines) {
+    std::string request =
+        "POST " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+        std::string(headerLines) + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
     sendRaw(request);
     std::optional<Response> response = readResponse();
     if (!response)
@@ -76,8 +77,8 @@ TestHttpClient::Response TestHttpClient::post(std::string_view target, std::stri
     return *response;
 }
 
-boost::json::value TestHttpClient::call(std::string_view target, std::string_view body) {
-    return boost::json::parse(post(target, body).body());
+boost::json::value TestHttpClient::call(std::string_view target, std::string_view body, std::string_view headerLines) {
+    return boost::json::parse(post(target, body, headerLines).body());
 }
 
 bool canConnect(unsigned short port) {

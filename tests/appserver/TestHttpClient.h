@@ -30,9 +30,10 @@ public:
     bool waitClosed(std::chrono::milliseconds timeout = kWait);
 
     // POST /target with body on this connection; throws when no response comes.
-    Response post(std::string_view target, std::string_view body);
+    // headerLines ("Name: value\r\n"...) go into the request as they are.
+    Response post(std::string_view target, std::string_view body, std::string_view headerLines = {});
     // post() and parse the body as JSON.
-    boost::json::value call(std::string_view target, std::string_view body);
+    boost::json::value call(std::string_view target, std::string_view body, std::string_view headerLines = {});
 
 private:
     bool runFor(std::chrono::milliseconds timeout);

@@ -3,8 +3,8 @@
 #include "appserver/HttpServer.h"
 #include "appserver/RequestPolicy.h"
 #include "platform/core/TDateTime.h"
-#include "platform/core/wire/DataPacket.h"
 #include "platform/core/wire/JsonRpc.h"
+#include "platform/core/wire/PacketWriter.h"
 #include "platform/core/wire/ReplyEnvelope.h"
 #include "platform/core/wire/RpcValue.h"
 
