@@ -69,7 +69,7 @@ void fitConnectionsToOpenFiles(AppServerSettings& settings) {
 struct AppServer::Parts {
     explicit Parts(AppServerSettings s)
         : settings(std::move(s)), dispatcher(registry, settings.dispatch),
-          pool(settings.database, settings.workers, settings.queueLimit) {
+          pool(settings.database, settings.workers, settings.queueLimit, settings.sessionLifetime) {
         fitConnectionsToOpenFiles(settings);
         signIn = std::make_unique<SignIn>(settings.signIn);
         registry.add(std::make_unique<SignInMethods>(*signIn));

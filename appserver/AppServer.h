@@ -4,6 +4,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -11,7 +12,7 @@
 #include "appserver/JsonRpcDispatcher.h"
 #include "appserver/ReplyCompression.h"
 #include "appserver/auth/SignIn.h"
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
 struct AppServerSettings {
     boost::asio::ip::tcp::endpoint endpoint;
@@ -20,7 +21,8 @@ struct AppServerSettings {
     DispatchLimits dispatch;
     ReplyCompression compression;
     int ioThreads = 2;
-    int workers = 4;
+    int workers = 4;  // also the most database sessions it opens: one per worker
+    std::chrono::milliseconds sessionLifetime{std::chrono::minutes(5)};  // zero: sessions kept until they break
     size_t queueLimit = 256;
     QString portFile;  // when set, the listening port is written there once accepting
     SignInSettings signIn;
