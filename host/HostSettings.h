@@ -14,9 +14,10 @@
 //
 // Settings file: "<config dir>/hostapp.ini" (override: HOSTAPP_SETTINGS or
 // --settings), keys server/host, server/port, server/callTimeoutMs,
-// server/connectTimeoutMs, database/location.
+// server/connectTimeoutMs, database/location, database/idleSeconds.
 // Environment: HOSTAPP_SERVER=host:port, HOSTAPP_CALL_TIMEOUT_MS,
-// HOSTAPP_CONNECT_TIMEOUT_MS, HOSTAPP_DATABASE, HOSTAPP_SETTINGS,
+// HOSTAPP_CONNECT_TIMEOUT_MS, HOSTAPP_DATABASE, HOSTAPP_DATABASE_IDLE_SECONDS,
+// HOSTAPP_SETTINGS,
 // HOSTAPP_CONFIG_DIR.
 // Command line (set by the host application): --server host:port,
 // --call-timeout-ms N, --connect-timeout-ms N, --database LOCATION,
@@ -27,7 +28,8 @@
 // brackets ("[::1]:8211").
 //
 // Database location: "sqlite:<file>" (relative paths are taken from the
-// working directory) or a PostgreSQL URL "postgresql://user@host:port/db".
+// working directory) or a PostgreSQL URL in the application server's form
+// (DatabaseConfig: several hosts, target_session_attrs, sslmode...).
 // The settings file may not hold a database password (~/.pgpass or
 // PGPASSWORD give it to libpq).
 struct HOST_EXPORT HostSettings {
@@ -37,6 +39,8 @@ struct HOST_EXPORT HostSettings {
     // is tried; the call's own deadline still bounds the whole.
     int connectTimeoutMs = 2000;
     QString database = QStringLiteral("sqlite:data/demo.sqlite");
+    // The general database's session closes after this long without a query.
+    int databaseIdleSeconds = 60;
 
     // Defaults < file < environment < command line. Throws
     // std::invalid_argument with a message naming the source and the value
