@@ -220,7 +220,15 @@ QSqlDatabase DatabaseConfig::addConnection(const QString& connectionName, Access
     }
     // The driver passes its options to libpq as they are: one port per host
     // goes there, since its own port setting holds a single number.
-    const DatabaseConfig session = forNewSession();
+    DatabaseConfig session = forNewSession();
+    // A session that starts read-only reads as "read-only" to libpq's check
+    // of target_session_attrs: read-write would refuse every host, and
+    // read-only take any. Whether the host is in recovery is what tells a
+    // primary from a standby then.
+    if (access == Access::ReadOnly && m_targetSessionAttrs == QLatin1String("read-write"))
+        session.m_targetSessionAttrs = QStringLiteral("primary");
+    else if (access == Access::ReadOnly && m_targetSessionAttrs == QLatin1String("read-only"))
+        session.m_targetSessionAttrs = QStringLiteral("standby");
     db.setHostName(session.hostList());
     db.setUserName(m_user);
     QStringList options;
