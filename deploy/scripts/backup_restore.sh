@@ -10,12 +10,12 @@
 # Environment: SCALE (demo rows per day, 1).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=deploy/scripts/common.sh
+. deploy/scripts/common.sh
 build=${1:-build}
 scale=${SCALE:-1}
 pg_bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
 
-say() { printf '[%s] %s\n' "$(date +%H:%M:%S)" "$*"; }
-fail() { echo "backup_restore.sh: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "rode como root (PostgreSQL e pgBackRest rodam como o usuário postgres)"
 # pgBackRest only this script uses: it installs it itself.
 if ! command -v pgbackrest >/dev/null; then
@@ -26,9 +26,6 @@ fi
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/backup.XXXXXX")
 chmod 755 "$dir"
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
-}
 as_postgres() { runuser -u postgres -- "$@"; }
 pids=()
 cleanup() {
@@ -85,13 +82,7 @@ sql "$port" postgres "CREATE DATABASE gerencia" >/dev/null
 
 say "esquema e dados de demonstração (escala $scale)"
 location="postgresql://postgres@127.0.0.1:$port/gerencia"
-"$build/bin/appserver" --listen 127.0.0.1:0 --port-file "$dir/init.port" --database "$location" \
-  --init-demo --demo-scale "$scale" 2>"$dir/init.log" &
-init_pid=$!
-for _ in $(seq 1 3000); do [ -s "$dir/init.port" ] && break; kill -0 "$init_pid" 2>/dev/null || break; sleep 0.1; done
-[ -s "$dir/init.port" ] || { cat "$dir/init.log" >&2; fail "appserver --init-demo"; }
-kill -TERM "$init_pid"
-wait "$init_pid" || true
+demo_data "$location" "$scale"
 
 say "pgBackRest: stanza, check (arquivamento do WAL), backup completo"
 backrest stanza-create

@@ -21,6 +21,8 @@
 # once it is a standby again within the run).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# shellcheck source=deploy/scripts/common.sh
+. deploy/scripts/common.sh
 build=${1:-build}
 scale=${SCALE:-1}
 connections=${CONNECTIONS:-64}
@@ -30,8 +32,6 @@ ttl=${TTL:-10}
 lifetime=${LIFETIME:-10}
 pg_bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
 
-say() { printf '[%s] %s\n' "$(date +%H:%M:%S.%3N)" "$*"; }
-fail() { echo "failover.sh: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "rode como root (PostgreSQL e Patroni rodam como o usuário postgres)"
 
 # Patroni and etcd only this script uses: it installs them itself.
@@ -51,9 +51,6 @@ done
 dir=$(mktemp -d "${TMPDIR:-/tmp}/failover.XXXXXX")
 chmod 755 "$dir"
 chown postgres: "$dir"
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
-}
 
 pids=()
 node_pid=()
@@ -188,13 +185,7 @@ writer="postgresql://postgres@$hosts/gerencia?target_session_attrs=read-write&$t
 reader="postgresql://postgres@$hosts/gerencia?target_session_attrs=prefer-standby&load_balance_hosts=random&$tls"
 
 say "esquema e dados de demonstração (escala $scale) no primário"
-"$build/bin/appserver" --listen 127.0.0.1:0 --port-file "$dir/init.port" --database "$writer" \
-  --init-demo --demo-scale "$scale" 2>"$dir/init.log" &
-init_pid=$!
-for _ in $(seq 1 3000); do [ -s "$dir/init.port" ] && break; kill -0 "$init_pid" 2>/dev/null || break; sleep 0.1; done
-[ -s "$dir/init.port" ] || { cat "$dir/init.log" >&2; fail "appserver --init-demo"; }
-kill -TERM "$init_pid"
-wait "$init_pid" || true
+demo_data "$writer" "$scale"
 
 start_node 2
 wait_role 2 replica 120
