@@ -187,6 +187,8 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.signIn.tokenKeyFile = parser.value("token-key");
     s.signIn.tokenLifetime = std::chrono::seconds(number(parser, "token-lifetime", 1, 86400));
     s.signIn.directory = directoryOf(parser);
-    refuseInsecureDefaults(s);
+    // The schema command serves nothing: sign-in and TLS do not apply to it.
+    if (!options.upgradeSchema)
+        refuseInsecureDefaults(s);
     return options;
 }

@@ -89,7 +89,7 @@ void addActivityOrder(QSqlDatabase& db, SqlDialect dialect) {
 
 const std::vector<Step>& steps() {
     // Version 1 is the first schema: databases made before the version table
-    // are read as 1 or 2 (see versionOf).
+    // are read from what they hold (see versionOf).
     static const std::vector<Step> list{
         {2, "o registro de atividades traz a ordem da atividade; índices que faltavam", &addActivityOrder},
         {3, "tabelas de usuários e acessos (USUARIOAPP, ACESSOUSUARIO)",

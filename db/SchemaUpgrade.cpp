@@ -61,9 +61,14 @@ int versionOf(QSqlDatabase& db, SqlDialect dialect) {
         any = any || tables.contains(table, Qt::CaseInsensitive);
     if (!any)
         return 0;
-    if (!tables.contains(QStringLiteral("LOGATIVFILIAL"), Qt::CaseInsensitive))
-        return 2;  // a damaged database: the check of its tables says what is missing
-    return hasActivityOrder(db, dialect) ? 2 : 1;
+    // Made before the version table, or by hand from schema.sql: read from
+    // what it holds.
+    if (tables.contains(QStringLiteral("LOGATIVFILIAL"), Qt::CaseInsensitive) && !hasActivityOrder(db, dialect))
+        return 1;
+    for (const QString& table : accessTableNames())
+        if (!tables.contains(table, Qt::CaseInsensitive))
+            return 2;
+    return 3;
 }
 
 UpgradeResult upgrade(QSqlDatabase& db, SqlDialect dialect) {

@@ -8,8 +8,9 @@ namespace schema {
 
 // The schema version a database has: 0 when it holds none of the schema's
 // tables; the highest version its version table records; for a database made
-// before that table, 1 or 2 by whether the activity log carries the
-// activity's order. Reads only; throws DatabaseError when it cannot read.
+// before that table (or by hand from schema.sql) 1 when the activity log
+// lacks the activity's order, 2 without the access tables, else 3. Reads
+// only; throws DatabaseError when it cannot read.
 int versionOf(QSqlDatabase& db, SqlDialect dialect);
 
 struct UpgradeResult {

@@ -5,6 +5,7 @@
 # in time into a new data folder, started on its own port and checked: the
 # rows written before the target are there, those written after are not, and
 # an appserver serves the restored database.
+# The appservers run with --insecure: this run is not about sign-in.
 # Run by hand, as root (PostgreSQL and pgBackRest run as postgres):
 #   deploy/scripts/backup_restore.sh [build-dir]
 # Environment: SCALE (demo rows per day, 1).
@@ -137,7 +138,7 @@ check "o primário tem as marcas de depois (o alvo as separa)" \
   "SELECT count(*) FROM MARCA WHERE DSMARCA = 'depois do alvo'" 10 "$port"
 
 app_port=$(free_port)
-"$build/bin/appserver" --listen "127.0.0.1:$app_port" --port-file "$dir/app.port" \
+"$build/bin/appserver" --insecure --listen "127.0.0.1:$app_port" --port-file "$dir/app.port" \
   --database "postgresql://postgres@127.0.0.1:$restored_port/gerencia" 2>"$dir/app.log" &
 pids+=($!)
 for _ in $(seq 1 300); do [ -s "$dir/app.port" ] && break; sleep 0.05; done

@@ -11,7 +11,7 @@ free_port() {
 # demo_data LOCATION SCALE: the schema and the demo data, as --init-demo makes
 # them; the appserver is stopped once it serves.
 demo_data() {
-  "$build/bin/appserver" --listen 127.0.0.1:0 --port-file "$dir/init.port" --database "$1" \
+  "$build/bin/appserver" --insecure --listen 127.0.0.1:0 --port-file "$dir/init.port" --database "$1" \
     --init-demo --demo-scale "$2" 2>"$dir/init.log" &
   local pid=$!
   for _ in $(seq 1 3000); do [ -s "$dir/init.port" ] && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

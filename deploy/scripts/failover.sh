@@ -12,6 +12,7 @@
 # (pg_rewind) and makes it a standby of the new primary. Prints the failed
 # replies of each appserver during the kill and after the promotion (goal 0),
 # the seconds without a writable primary, and the nodes' roles at the end.
+# The appservers run with --insecure: this run is not about sign-in.
 # Run by hand, as root (PostgreSQL and Patroni run as postgres):
 #   deploy/scripts/failover.sh [build-dir]
 # Environment: SCALE (demo rows per day, 1), CONNECTIONS (64 per appserver),
@@ -201,7 +202,7 @@ app_port=("$(free_port)" "$(free_port)")
 locations=("$writer" "$reader")
 lifetimes=(300 "$lifetime")
 for i in 0 1; do
-  "$build/bin/appserver" --listen "127.0.0.1:${app_port[$i]}" --port-file "$dir/app$i.port" \
+  "$build/bin/appserver" --insecure --listen "127.0.0.1:${app_port[$i]}" --port-file "$dir/app$i.port" \
     --database "${locations[$i]}" --workers "$workers" --db-session-lifetime "${lifetimes[$i]}" 2>"$dir/app$i.log" &
   pids+=($!)
   for _ in $(seq 1 300); do [ -s "$dir/app$i.port" ] && break; sleep 0.05; done

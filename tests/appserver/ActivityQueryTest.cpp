@@ -176,10 +176,11 @@ TEST_P(ActivityQueryTest, NoEngineSortsTheRowsOfABranchAndPeriod) {
 }
 
 // The fixture made into a database of the older build: the log without the
-// activity order, its old index, none of the new ones, and no version table
-// (that build had none).
+// activity order, its old index, none of the new ones, and neither the version
+// table nor the access tables (that build had none).
 void makeOlder(QSqlDatabase& db) {
-    exec(db, QStringLiteral("DROP TABLE VERSAOESQUEMA"));
+    for (const char* table : {"VERSAOESQUEMA", "ACESSOUSUARIO", "USUARIOAPP"})
+        exec(db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
     exec(db, kOlderLog);
     exec(db, QStringLiteral("INSERT INTO LOGATIVFILIAL_ANTIGA SELECT %1 FROM LOGATIVFILIAL").arg(kOlderLogColumns));
     exec(db, QStringLiteral("DROP TABLE LOGATIVFILIAL"));
@@ -277,7 +278,7 @@ TEST_P(ActivityQueryTest, AnOlderSchemaIsRefusedUntilTheUpgradeCommandBringsItCu
         makeOlder(db);
         db.close();
     }
-    const QStringList serve{"--listen", "127.0.0.1:0", "--database", database->url()};
+    const QStringList serve{"--insecure", "--listen", "127.0.0.1:0", "--database", database->url()};
     const Finished refused = runAppServer(serve);
     EXPECT_EQ(refused.status, 4) << refused.log.toStdString();
     EXPECT_EQ(refused.log.trimmed().count('\n'), 0) << "one line: " << refused.log.toStdString();
@@ -297,6 +298,13 @@ TEST_P(ActivityQueryTest, AnOlderSchemaIsRefusedUntilTheUpgradeCommandBringsItCu
     EXPECT_TRUE(upgraded.log.contains(QStringLiteral("atualizado da versão 1 para a %1").arg(schema::currentVersion())))
         << upgraded.log.toStdString();
     EXPECT_FALSE(upgraded.log.contains(QLatin1String("escutando"))) << "the command does not serve";
+    {
+        QSqlDatabase db = database->open();
+        for (const QString& table : schema::tableNames())
+            EXPECT_TRUE(schema::existingTables(db, dialect()).contains(table, Qt::CaseInsensitive))
+                << table.toStdString() << " missing after the upgrade";
+        db.close();
+    }
     const Finished again = runAppServer({"--upgrade-schema", "--database", database->url()});
     EXPECT_EQ(again.status, 0) << again.log.toStdString();
     EXPECT_TRUE(again.log.contains(QLatin1String("nada foi alterado"))) << again.log.toStdString();
@@ -319,7 +327,7 @@ TEST_P(ActivityQueryTest, ASchemaNewerThanTheServerIsRefusedToo) {
         schema::recordVersion(db, schema::currentVersion() + 1, QStringLiteral("de uma versão futura"));
         db.close();
     }
-    const Finished refused = runAppServer({"--listen", "127.0.0.1:0", "--database", database->url()});
+    const Finished refused = runAppServer({"--insecure", "--listen", "127.0.0.1:0", "--database", database->url()});
     EXPECT_EQ(refused.status, 4) << refused.log.toStdString();
     EXPECT_TRUE(refused.log.contains(QStringLiteral("mais nova que a"))) << refused.log.toStdString();
     const Finished upgrade = runAppServer({"--upgrade-schema", "--database", database->url()});
