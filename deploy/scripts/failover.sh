@@ -197,6 +197,16 @@ done
 say "node2 replica; replicação: $(sql 1 "SELECT r.application_name || ' ' || r.state || ', TLS ' || s.version
   FROM pg_stat_replication r JOIN pg_stat_ssl s USING (pid)")"
 
+# The schema command always reaches the primary: through the read location
+# (standby first) it lands there, and with the standby alone it is refused.
+upgrade_log=$("$build/bin/appserver" --upgrade-schema --database "$reader" 2>&1) || fail "--upgrade-schema: $upgrade_log"
+say "--upgrade-schema pela localização de leitura: ${upgrade_log#* }"
+status=0
+upgrade_log=$("$build/bin/appserver" --upgrade-schema \
+  --database "postgresql://postgres@127.0.0.1:${pg_port[2]}/gerencia?$tls" 2>&1) || status=$?
+say "--upgrade-schema só com o standby: status $status, ${upgrade_log#* }"
+[ "$status" -ne 0 ] || fail "--upgrade-schema não pode passar por um standby"
+
 # --- two appservers ----------------------------------------------------------------
 app_port=("$(free_port)" "$(free_port)")
 locations=("$writer" "$reader")
