@@ -12,7 +12,9 @@
 #include "db/SchemaUpgrade.h"
 #include "platform/core/TDateTime.h"
 
+#include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -318,6 +320,32 @@ TEST_P(ActivityQueryTest, AnOlderSchemaIsRefusedUntilTheUpgradeCommandBringsItCu
     const boost::json::value reply =
         client.call(rpctest::kTarget, rpctest::activitiesRequest("0001", kFixtureDay, kFixtureDay + 2));
     EXPECT_EQ(rpctest::packetOf(reply).at("rows").as_array().size(), 6u) << boost::json::serialize(reply);
+}
+
+// The serving role only reads: the upgrade with it fails clearly and changes nothing.
+TEST(ActivityQueryUpgrade, AReadingRoleCannotUpgradeAndChangesNothing) {
+    if (!TestDatabase::available(Backend::PostgreSQL))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    TestDatabase database(Backend::PostgreSQL);
+    database.createFixture();
+    const QString role = QStringLiteral("leitor_%1").arg(QCoreApplication::applicationPid());
+    QSqlDatabase db = database.open();
+    makeOlder(db);
+    exec(db, QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+    exec(db, QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+    const auto dropRole = qScopeGuard([&] {
+        QSqlQuery(db).exec(QStringLiteral("DROP OWNED BY %1").arg(role));
+        QSqlQuery(db).exec(QStringLiteral("DROP ROLE %1").arg(role));
+    });
+    const DatabaseConfig config = database.config();
+    const QString asReader = QStringLiteral("postgresql://%1@%2:%3/%4")
+                                 .arg(role, config.endpoints().front().host)
+                                 .arg(config.endpoints().front().port)
+                                 .arg(config.databaseName());
+    const Finished refused = runAppServer({"--upgrade-schema", "--database", asReader});
+    EXPECT_EQ(refused.status, 3) << refused.log.toStdString();
+    EXPECT_TRUE(refused.log.contains(QStringLiteral("o banco não foi alterado"))) << refused.log.toStdString();
+    EXPECT_EQ(schema::versionOf(db, SqlDialect::PostgreSQL), 1) << "nothing may change";
 }
 
 TEST_P(ActivityQueryTest, ASchemaNewerThanTheServerIsRefusedToo) {
