@@ -2,11 +2,13 @@
 
 #include <QString>
 
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "appserver/HttpLimits.h"
 #include "appserver/JsonRpcDispatcher.h"
@@ -26,10 +28,14 @@ struct AppServerSettings {
     size_t queueLimit = 256;
     QString portFile;  // when set, the listening port is written there once accepting
     SignInSettings signIn;
+    // Proxies whose X-Forwarded-For names the client in the log (--trusted-proxy).
+    std::vector<boost::asio::ip::address> trustedProxies;
 };
 
 // The application server: the HTTP front, the JSON-RPC dispatcher over the
-// registered remote data modules, and the worker pool with the database.
+// registered remote data modules, and the worker pool with the database;
+// beside them the health and metrics paths (GET /health/live, /health/ready,
+// /metrics), the readiness probe of the database, and systemd's notifications.
 class AppServer {
 public:
     explicit AppServer(AppServerSettings settings);

@@ -66,9 +66,9 @@ std::optional<Found> inspect(const DatabaseConfig& config) {
         if (db.open())
             found = inspect(db, config);
         else
-            calllog::info(QStringLiteral("o banco %1 não respondeu ao iniciar (%2); as chamadas respondem \"Banco "
-                                         "de dados indisponível\" até que responda")
-                              .arg(config.redacted(), db.lastError().text()));
+            calllog::warning(QStringLiteral("o banco %1 não respondeu ao iniciar (%2); as chamadas respondem \"Banco "
+                                            "de dados indisponível\" até que responda")
+                                 .arg(config.redacted(), db.lastError().text()));
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -109,10 +109,10 @@ void checkDatabaseAtStartup(const DatabaseConfig& config) {
                                     .arg(config.redacted())
                                     .toStdString());
         if (!QFileInfo::exists(config.sqlitePath())) {
-            calllog::info(QStringLiteral("o banco %1 ainda não existe; as chamadas respondem \"Banco de dados "
-                                         "indisponível\" até que exista (--upgrade-schema cria o esquema, "
-                                         "--init-demo um banco com os dados de demonstração)")
-                              .arg(config.redacted()));
+            calllog::warning(QStringLiteral("o banco %1 ainda não existe; as chamadas respondem \"Banco de dados "
+                                            "indisponível\" até que exista (--upgrade-schema cria o esquema, "
+                                            "--init-demo um banco com os dados de demonstração)")
+                                 .arg(config.redacted()));
             return;
         }
         checkSqliteIsReadable(config);

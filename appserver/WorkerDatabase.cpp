@@ -5,6 +5,8 @@
 #include "appserver/SqliteConnection.h"
 #include "appserver/auth/Caller.h"
 
+#include <atomic>
+
 using Kind = DatabaseFailure::Kind;
 
 namespace {
@@ -30,7 +32,11 @@ bool sessionsExhausted(const QString& detail) {
            detail.contains(QLatin1String("remaining connection slots are reserved"));
 }
 
+std::atomic<int> g_openSessions{0};
+
 }  // namespace
+
+int WorkerDatabase::openSessions() { return g_openSessions; }
 
 WorkerDatabase::WorkerDatabase(DatabaseConfig config, QString name, std::chrono::milliseconds lifetime)
     : m_config(std::move(config)), m_name(std::move(name)), m_lifetime(lifetime) {}
@@ -43,6 +49,7 @@ void WorkerDatabase::replaceConnection(std::unique_ptr<DatabaseConnection> conne
     {
         std::lock_guard lock(m_connectionMutex);
         old = std::exchange(m_connection, std::move(connection));
+        g_openSessions += int(bool(m_connection)) - int(bool(old));
     }
     if (open) {
         m_openedAt = std::chrono::steady_clock::now();
@@ -95,12 +102,12 @@ bool WorkerDatabase::openSession() {
 
 void WorkerDatabase::noteOpenFailure(const DatabaseFailure& failure) {
     const QString detail = QString::fromUtf8(failure.what());
-    calllog::info(QStringLiteral("%1: banco %2: não foi possível abrir a sessão: %3%4")
-                      .arg(m_name, m_config.redacted(), detail,
-                           sessionsExhausted(detail)
-                               ? QStringLiteral(" (o banco não aceita mais sessões: reduza --workers ou aumente "
-                                                "max_connections / CONNECTION LIMIT do papel, veja docs/deploy.md)")
-                               : QString()));
+    calllog::error(QStringLiteral("%1: banco %2: não foi possível abrir a sessão: %3%4")
+                       .arg(m_name, m_config.redacted(), detail,
+                            sessionsExhausted(detail)
+                                ? QStringLiteral(" (o banco não aceita mais sessões: reduza --workers ou aumente "
+                                                 "max_connections / CONNECTION LIMIT do papel, veja docs/deploy.md)")
+                                : QString()));
 }
 
 void WorkerDatabase::query(const QString& sql, const QVariantList& values, const RowHandler& onRow) {
@@ -114,8 +121,11 @@ void WorkerDatabase::query(const QString& sql, const QVariantList& values, const
 void WorkerDatabase::fail(const DatabaseFailure& failure) {
     if (failure.kind == Kind::Unreachable)
         noteOpenFailure(failure);
-    else
+    else if (failure.kind == Kind::Interrupted)
         calllog::info(
+            QStringLiteral("%1: banco %2: %3").arg(m_name, m_config.redacted(), QString::fromUtf8(failure.what())));
+    else
+        calllog::error(
             QStringLiteral("%1: banco %2: %3").arg(m_name, m_config.redacted(), QString::fromUtf8(failure.what())));
     if (failure.kind == Kind::Interrupted)
         throw DatabaseInterrupted(clientMessage(failure.kind));

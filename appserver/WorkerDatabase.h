@@ -79,6 +79,8 @@ public:
     void closeSession() { replaceConnection(nullptr); }
     // Thread-safe: Failing from a session that could not be opened until one is.
     SessionState sessionState() const { return m_state.load(std::memory_order_acquire); }
+    // Sessions the workers of this process hold open now (for the metrics).
+    static int openSessions();
 
 private:
     DatabaseConnection& connection();

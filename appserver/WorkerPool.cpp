@@ -9,6 +9,12 @@ namespace {
 
 bool isCancelled(const WorkerPool::Job& job) { return job.cancellation->cancelled(); }
 
+struct BusyCount {
+    explicit BusyCount(std::atomic<int>& count) : count(count) { ++count; }
+    ~BusyCount() { --count; }
+    std::atomic<int>& count;
+};
+
 }  // namespace
 
 WorkerPool::WorkerPool(const DatabaseConfig& config, int threads, size_t queueLimit,
@@ -54,6 +60,11 @@ bool WorkerPool::tryPost(Job job) {
     if (queued)
         m_ready.notify_one();
     return queued;
+}
+
+size_t WorkerPool::queued() {
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
 }
 
 void WorkerPool::stop() {
@@ -110,6 +121,7 @@ void WorkerPool::work(WorkerDatabase& db) {
             continue;
         }
         const CallCancellation::Running running(*job.cancellation, db);
+        const BusyCount busy(m_busy);
         job.run(db);
     }
     db.closeSession();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -49,6 +50,12 @@ public:
     void stop();                // runs what is queued, then joins the threads
     Sessions sessions() const;  // thread-safe
 
+    // For readiness and metrics; any thread.
+    size_t queued();
+    size_t queueLimit() const { return m_queueLimit; }
+    int busyWorkers() const { return m_busy; }
+    int workers() const { return int(m_threads.size()); }
+
 private:
     void work(WorkerDatabase& db);
     bool waitForJob(std::unique_lock<std::mutex>& lock, WorkerDatabase& db);
@@ -60,5 +67,6 @@ private:
     size_t m_queueLimit;
     bool m_stopping = false;
     std::vector<std::unique_ptr<WorkerDatabase>> m_databases;  // one per thread, used by it alone
+    std::atomic<int> m_busy{0};
     std::vector<std::thread> m_threads;
 };

@@ -8,9 +8,11 @@
 
 #include "appserver/auth/TokenKey.h"
 #include "appserver/auth/TokenSigner.h"
+#include "db/Schema.h"
 
 #include <QDateTime>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -286,6 +288,37 @@ TEST_P(SignInTest, UserCommandsSayWhatIsWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SignInTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL"; });
+
+class AccessTablesTest : public ::testing::TestWithParam<Backend> {};
+
+// A database of the build before sign-in: no access tables and no version
+// table. A serving appserver refuses it; the schema command adds the tables.
+TEST_P(AccessTablesTest, AnOlderDatabaseGetsTheAccessTablesFromTheUpgradeCommand) {
+    if (!TestDatabase::available(GetParam()))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    TestDatabase database(GetParam());
+    database.createFixture();
+    {
+        QSqlDatabase db = database.open();
+        QSqlQuery query(db);
+        for (const char* table : {"VERSAOESQUEMA", "ACESSOUSUARIO", "USUARIOAPP"})
+            ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
+    }
+    const Command served = appserverCommand({"--insecure", "--listen", "127.0.0.1:0", "--database", database.url()});
+    EXPECT_EQ(served.exitCode, 4) << served.output.toStdString();
+    EXPECT_TRUE(served.output.contains(QStringLiteral("--upgrade-schema"))) << served.output.toStdString();
+    const Command upgraded = appserverCommand({"--upgrade-schema", "--database", database.url()});
+    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.output.toStdString();
+    EXPECT_TRUE(upgraded.output.contains(QStringLiteral("atualizado da versão 2"))) << upgraded.output.toStdString();
+    QSqlDatabase db = database.open();
+    const QStringList tables = schema::existingTables(db, database.config().dialect());
+    for (const QString& table : schema::accessTableNames())
+        EXPECT_TRUE(tables.contains(table, Qt::CaseInsensitive)) << table.toStdString();
+    EXPECT_EQ(appserverCommand({"user", "add", "nova", "--database", database.url()}, "senha-forte-9\n").exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AccessTablesTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL"; });
 
 // What a server without --insecure needs, and what it says with it.
