@@ -308,7 +308,9 @@ INSTANTIATE_TEST_SUITE_P(Backends, SignInTest, ::testing::Values(Backend::SQLite
 
 class AccessTablesTest : public ::testing::TestWithParam<Backend> {};
 
-TEST_P(AccessTablesTest, AnOlderDatabaseGetsTheAccessTablesAtStart) {
+// A database of the build before sign-in: no access tables and no version
+// table. A serving appserver refuses it; the schema command adds the tables.
+TEST_P(AccessTablesTest, AnOlderDatabaseGetsTheAccessTablesFromTheUpgradeCommand) {
     if (!TestDatabase::available(GetParam()))
         GTEST_SKIP() << TestDatabase::skipReason().toStdString();
     TestDatabase database(GetParam());
@@ -316,16 +318,15 @@ TEST_P(AccessTablesTest, AnOlderDatabaseGetsTheAccessTablesAtStart) {
     {
         QSqlDatabase db = database.open();
         QSqlQuery query(db);
-        ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE ACESSOUSUARIO")));
-        ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE USUARIOAPP")));
+        for (const char* table : {"VERSAOESQUEMA", "ACESSOUSUARIO", "USUARIOAPP"})
+            ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
     }
-    AppServerProcess::Options options;
-    options.database = database.url();
-    options.initDemo = false;
-    AppServerProcess server(options);
-    server.start();
-    EXPECT_TRUE(server.log().contains(QStringLiteral("tabelas de usuários e acessos criadas")))
-        << server.log().toStdString();
+    const Command served = appserverCommand({"--insecure", "--listen", "127.0.0.1:0", "--database", database.url()});
+    EXPECT_EQ(served.exitCode, 4) << served.output.toStdString();
+    EXPECT_TRUE(served.output.contains(QStringLiteral("--upgrade-schema"))) << served.output.toStdString();
+    const Command upgraded = appserverCommand({"--upgrade-schema", "--database", database.url()});
+    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.output.toStdString();
+    EXPECT_TRUE(upgraded.output.contains(QStringLiteral("atualizado da versão 2"))) << upgraded.output.toStdString();
     QSqlDatabase db = database.open();
     const QStringList tables = schema::existingTables(db, database.config().dialect());
     for (const QString& table : schema::accessTableNames())
