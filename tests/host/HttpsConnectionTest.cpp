@@ -1,12 +1,14 @@
-// The module's connection to a real appserver serving TLS with a throw-away
-// authority: an https entry connects with the authority's file, and with
-// another authority's it stops with the sentence the user sees.
+// The module's connection to a real appserver behind TLS ended as the
+// deployment ends it (haproxy), with a throw-away authority: an https entry
+// connects with the authority's file, and with another authority's it stops
+// with the sentence the user sees.
 
 #include "host/HostSettings.h"
 #include "host/TNetConnection.h"
 #include "host/WebAddress.h"
 #include "tests/support/AppServerProcess.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/TlsFront.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +19,9 @@ TEST(HttpsConnectionTest, anHttpsEntryConnectsWithTheRightAuthorityAndNamesTheSe
     TestCertificates other;
     ASSERT_TRUE(authority.isValid()) << qPrintable(authority.error());
     ASSERT_TRUE(other.isValid()) << qPrintable(other.error());
-    AppServerProcess server(AppServerProcess::Options{
-        .extraArgs = {"--tls-cert", authority.certificateFile(), "--tls-key", authority.keyFile()}});
+    AppServerProcess backend;
+    backend.start();
+    TlsFront server(backend.port(), authority.certificateFile(), authority.keyFile());
     server.start();
     const QString entry = QString("https://127.0.0.1:%1").arg(server.port());
     qputenv("HOSTAPP_SERVER", entry.toUtf8());
