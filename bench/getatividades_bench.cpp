@@ -21,6 +21,7 @@
 // read reads the same branch each time, in this process, from the same file.
 #include "bench/BenchSupport.h"
 #include "bench/DirectRead.h"
+#include "bench/GetAtividadesCall.h"
 
 #include "host/CheckResultServ.h"
 #include "host/HostSettings.h"
@@ -118,21 +119,10 @@ void BM_PlainExchange(benchmark::State& state, Context* context, int days) {
     state.counters["reply_bytes"] = double(bytes);
 }
 
-// GetAtividades over the screen's connection, as the screen makes the call.
-QVariant callGetAtividades(RemoteObject& server, const QString& branch, const bench::Period& period) {
-    TDateTime first = period.first, last = period.last;
-    QString any = QStringLiteral("T"), processes = any, concluded = any, validated = any, concluders = any,
-            validators = any, responsibles = any;
-    return server.invoke(QStringLiteral("GetAtividades"),
-                         {DispatchArg(QVariant(branch)), DispatchArg(&first), DispatchArg(&last),
-                          DispatchArg(&processes), DispatchArg(&concluded), DispatchArg(&validated),
-                          DispatchArg(&concluders), DispatchArg(&validators), DispatchArg(&responsibles)});
-}
-
 void BM_CallAndRead(benchmark::State& state, Context* context, int days) {
     RemoteObject& server = context->screen->netGerenciaProcessoUnidade->AppServer();
     againstDirectRead(state, context, days, [&](int branch, const bench::Period& period) {
-        benchmark::DoNotOptimize(callGetAtividades(server, kBranches[branch], period));
+        benchmark::DoNotOptimize(bench::callGetAtividades(server, kBranches[branch], period));
     });
 }
 
@@ -145,7 +135,7 @@ void BM_CallLoadAndShow(benchmark::State& state, Context* context, int days) {
         state, context, days,
         [&](int branch, const bench::Period& period) {
             screen.cdsAtividades->SetData(
-                CheckResultServ(callGetAtividades(server, kBranches[branch], period), true, 0));
+                CheckResultServ(bench::callGetAtividades(server, kBranches[branch], period), true, 0));
             bench::readRowsOnShow(*screen.dbgAtividades);
         },
         [] { QApplication::processEvents(); });

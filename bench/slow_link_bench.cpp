@@ -16,10 +16,9 @@
 // calls over the sum of their floors; the report gives the median, min and
 // max of the rounds.
 #include "bench/DirectRead.h"
+#include "bench/GetAtividadesCall.h"
 
 #include "platform/core/wire/JsonRpc.h"
-#include "platform/widgets/RemoteDispatch.h"
-#include "platform/widgets/RemoteObject.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -135,16 +134,6 @@ private:
     std::string m_host;
 };
 
-QVariant callGetAtividades(RemoteObject& server, const QString& branch, const bench::Period& period) {
-    TDateTime first = period.first, last = period.last;
-    QString any = QStringLiteral("T"), processes = any, concluded = any, validated = any, concluders = any,
-            validators = any, responsibles = any;
-    return server.invoke(QStringLiteral("GetAtividades"),
-                         {DispatchArg(QVariant(branch)), DispatchArg(&first), DispatchArg(&last),
-                          DispatchArg(&processes), DispatchArg(&concluded), DispatchArg(&validated),
-                          DispatchArg(&concluders), DispatchArg(&validators), DispatchArg(&responsibles)});
-}
-
 struct Round {
     double ratio = 0;
     double callMs = 0, floorMs = 0;  // per call
@@ -176,7 +165,7 @@ Round runRound(const Options& o, const bench::Period& period, bench::DirectQuery
         };
         const auto call = [&] {
             const auto start = Clock::now();
-            const QVariant reply = callGetAtividades(server, branch, period);
+            const QVariant reply = bench::callGetAtividades(server, branch, period);
             callMs = msSince(start);
             if (!reply.isValid())
                 throw std::runtime_error("GetAtividades gave nothing");
