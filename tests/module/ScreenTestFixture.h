@@ -66,7 +66,8 @@ protected:
         // window, gone, may still have its deactivation queued: the request
         // goes through the same queue, after it.
         s_frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(s_frame)) << "the host's main window must be active as each test starts";
+        ASSERT_TRUE(QTest::qWaitForWindowActive(s_frame))
+            << "the host's main window must be active as each test starts";
         HostSettings::setCommandLine({QStringLiteral("--server"), server.address()});
         host::setShowAviObserver([this](host::ShowAviEvent event, TShowAvi kind) {
             switch (event) {
