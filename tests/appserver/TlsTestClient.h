@@ -1,0 +1,26 @@
+#pragma once
+
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One HTTPS request to a server on 127.0.0.1, as a careful client makes it:
+// the chain verified against one CA file and the name 127.0.0.1 checked.
+// Every wait is bounded. It shares no code with the product's client.
+struct TlsAttempt {
+    std::string failure;  // empty when the handshake and the exchange succeeded
+    bool handshakeFailed = false;
+    std::optional<boost::beast::http::response<boost::beast::http::string_body>> response;
+};
+
+struct TlsClientOptions {
+    std::string caFile;
+    // The newest protocol the client offers (TLS1_1_VERSION...); 0: the library's newest.
+    int maxVersion = 0;
+};
+
+TlsAttempt tlsPost(unsigned short port, const TlsClientOptions& options, std::string_view target,
+                   std::string_view body);
