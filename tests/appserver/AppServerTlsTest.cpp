@@ -7,6 +7,7 @@
 #include "tests/appserver/TestHttpClient.h"
 #include "tests/appserver/TlsTestClient.h"
 #include "tests/support/AppServerProcess.h"
+#include "tests/support/SqliteWriteLock.h"
 #include "tests/support/TestCertificates.h"
 
 #include <QFile>
@@ -113,6 +114,19 @@ TEST_F(AppServerTlsTest, SighupServesTheNewCertificateAndKeepsItWhenTheNextOneIs
         << server->log().toStdString();
     EXPECT_TRUE(served(callWith(otherAuthority))) << callWith(otherAuthority).failure;
     EXPECT_TRUE(server->isRunning());
+}
+
+// A TLS client sends close_notify before its FIN, so the end of its stream
+// comes after bytes the server must not read while the call runs.
+TEST_F(AppServerTlsTest, AClientThatHangsUpOverTlsAbandonsItsCall) {
+    SqliteWriteLock lock(server->sqlitePath());  // holds the call in its worker
+    const TlsAttempt attempt =
+        tlsPostAndHangUp(server->port(), {authority.caFile().toStdString()}, kTarget, request("GetGrupoFilial"));
+    ASSERT_TRUE(attempt.failure.empty()) << attempt.failure;
+    EXPECT_TRUE(eventually([&] { return server->log().contains(QStringLiteral("abandonada")); }, 3000))
+        << "the call ran on after its client had gone: " << server->log().toStdString();
+    lock.release();
+    EXPECT_TRUE(served(callWith(authority)));
 }
 
 // One rule: a server other machines can reach needs TLS, or an explicit --insecure.

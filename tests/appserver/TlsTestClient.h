@@ -24,3 +24,7 @@ struct TlsClientOptions {
 
 TlsAttempt tlsPost(unsigned short port, const TlsClientOptions& options, std::string_view target,
                    std::string_view body);
+// Sends the request, then hangs up as a well-behaved TLS client does (close_notify, then the socket
+// closed) without waiting for the answer; the attempt has no response.
+TlsAttempt tlsPostAndHangUp(unsigned short port, const TlsClientOptions& options, std::string_view target,
+                            std::string_view body);
