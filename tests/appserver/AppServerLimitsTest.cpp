@@ -6,6 +6,7 @@
 #include "tests/support/AppServerProcess.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
 #include <vector>
 
 namespace json = boost::json;
@@ -107,6 +109,26 @@ TEST(AppServerLimitsTest, AHeaderNotCompleteInTimeIsClosedWhileAKeptAliveConnect
     EXPECT_TRUE(callSucceeds(keptAlive)) << "the idle timeout, not the header's, holds between requests";
 }
 
+// A hundred GetAtividades of every day of branch 0001 in one batch: a reply
+// of megabytes, at the batch budget.
+std::string heavyBatchRequest(const std::string& headerLines = {}) {
+    std::string batch = "[";
+    for (int i = 0; i < 100; ++i)
+        batch += (i ? "," : "") + activitiesRequest("0001", 0, 2958465);
+    batch += "]";
+    return postHeader(batch.size(), headerLines) + batch;
+}
+
+// Connections that each send the request and never read the reply.
+std::vector<std::unique_ptr<TestHttpClient>> sendUnread(unsigned short port, const std::string& request, int count) {
+    std::vector<std::unique_ptr<TestHttpClient>> unread;
+    for (int i = 0; i < count; ++i) {
+        unread.push_back(std::make_unique<TestHttpClient>(port));
+        unread.back()->sendRaw(request);
+    }
+    return unread;
+}
+
 // One client's batches whose replies it never reads hold its own places, not
 // the workers: another client's small call goes ahead of all but a few.
 TEST(AppServerLimitsTest, FortyEightUnreadBatchesOfOneClientLeaveAnotherClientsCallUnderOneSecond) {
@@ -114,22 +136,45 @@ TEST(AppServerLimitsTest, FortyEightUnreadBatchesOfOneClientLeaveAnotherClientsC
     options.demoScale = 4;
     AppServerProcess server(options);
     server.start();
-    std::string batch = "[";
-    for (int i = 0; i < 100; ++i)
-        batch += (i ? "," : "") + activitiesRequest("0001", 0, 2958465);
-    batch += "]";
-    const std::string heavy = postHeader(batch.size()) + batch;
-
-    std::vector<std::unique_ptr<TestHttpClient>> unread;
-    for (int i = 0; i < 48; ++i) {
-        unread.push_back(std::make_unique<TestHttpClient>(server.port()));
-        unread.back()->sendRaw(heavy);
-    }
+    const auto unread = sendUnread(server.port(), heavyBatchRequest(), 48);
     TestHttpClient other(server.port(), "127.0.0.2");
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(callSucceeds(other));
     EXPECT_LT(timer.elapsed(), 1000) << "the small call waited behind the batches";
+}
+
+// Signed-in users behind one address (a branch's NAT) each have their own
+// places: one user's unread batches do not hold another user's call.
+TEST(AppServerLimitsTest, OneUsersUnreadBatchesLeaveAnotherUserOfTheSameAddressUnderOneSecond) {
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("token.key"));
+    ASSERT_EQ(AppServerProcess::runCommand({"token-key", key}).exitCode, 0);
+    AppServerProcess::Options options;
+    options.demoScale = 4;
+    options.insecure = false;
+    options.extraArgs = {"--token-key", key};
+    AppServerProcess server(options);
+    server.start();
+    std::map<std::string, std::string> bearer;
+    for (const char* name : {"lotes", "outra"}) {
+        const QStringList database = {"--database", server.databaseUrl()};
+        ASSERT_EQ(AppServerProcess::runCommand(QStringList{"user", "add", name} + database, "senha-forte-7\n").exitCode,
+                  0);
+        ASSERT_EQ(AppServerProcess::runCommand(QStringList{"user", "grant", name, "--all"} + database).exitCode, 0);
+        TestHttpClient client(server.port());
+        const json::value reply = client.call("/rpc", request("rpc.login", {name, "senha-forte-7"}));
+        bearer[name] = "Authorization: Bearer " + std::string(reply.at("result").at("token").as_string()) + "\r\n";
+    }
+
+    const auto unread = sendUnread(server.port(), heavyBatchRequest(bearer["lotes"]), 48);
+    TestHttpClient other(server.port());  // the same address, 127.0.0.1
+    QElapsedTimer timer;
+    timer.start();
+    const TestHttpClient::Response response = other.post(kTarget, request("GetGrupoFilial"), bearer["outra"]);
+    EXPECT_LT(timer.elapsed(), 1000) << "the other user's call waited behind the batches";
+    ASSERT_EQ(response.result_int(), 200) << response.body();
+    EXPECT_EQ(envelopeOf(json::parse(response.body())).at("ok"), true) << response.body();
 }
 
 }  // namespace
