@@ -3,7 +3,9 @@
 // sources are loopback addresses of their own (127.0.0.2 and up).
 #include "tests/appserver/RpcTestHelpers.h"
 #include "tests/appserver/TestHttpClient.h"
+#include "tests/appserver/TlsTestClient.h"
 #include "tests/support/AppServerProcess.h"
+#include "tests/support/TestCertificates.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -84,6 +86,32 @@ TEST(AppServerLimitsTest, TwelveThousandOneByteSocketsFromOneSourceLeaveOtherSou
     TestHttpClient other(server.port(), "127.0.0.2");
     EXPECT_TRUE(callSucceeds(other)) << "another source's new connection is served";
     EXPECT_TRUE(callSucceeds(keptAlive)) << "a host's kept-alive connection is not the one to make room";
+    EXPECT_TRUE(server.log().contains(QStringLiteral("conexões demais abertas deste endereço")))
+        << server.log().toStdString();
+}
+
+// Over TLS the flood's sockets wait in their handshake, which counts against
+// the header deadline and the per-source limit alike.
+TEST(AppServerLimitsTest, TwelveThousandOneByteSocketsToTheTlsPortLeaveOtherSourcesServed) {
+    constexpr int kSockets = 12'000;
+    if (!raiseOpenFileLimit(kSockets + 200))
+        GTEST_SKIP() << "the open-file limit does not allow " << kSockets << " sockets";
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    AppServerProcess::Options options;
+    options.extraArgs = {"--tls-cert", certificates.certificateFile(), "--tls-key", certificates.keyFile()};
+    AppServerProcess server(options);
+    server.start();
+
+    SocketFlood flood;
+    ASSERT_EQ(flood.open(server.port(), kSockets, "\x16"), kSockets);  // the first byte of a TLS handshake
+
+    TlsClientOptions other;
+    other.caFile = certificates.caFile().toStdString();
+    other.sourceAddress = "127.0.0.2";
+    const TlsAttempt attempt = tlsPost(server.port(), other, kTarget, request("GetGrupoFilial"));
+    ASSERT_TRUE(attempt.response) << attempt.failure;
+    EXPECT_EQ(envelopeOf(json::parse(attempt.response->body())).at("ok"), true) << attempt.response->body();
     EXPECT_TRUE(server.log().contains(QStringLiteral("conexões demais abertas deste endereço")))
         << server.log().toStdString();
 }

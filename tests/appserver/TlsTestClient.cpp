@@ -49,11 +49,18 @@ http::request<http::string_body> postOf(std::string_view target, std::string_vie
 
 // Connects, shakes hands and writes the request, then calls sent(); attempt.failure says where it stopped.
 template <class Sent>
-void send(Stream& stream, unsigned short port, const http::request<http::string_body>& request, TlsAttempt& attempt,
-          Sent sent) {
+void send(Stream& stream, const std::string& source, unsigned short port,
+          const http::request<http::string_body>& request, TlsAttempt& attempt, Sent sent) {
     const auto fail = [&attempt](const beast::error_code& ec, const char* step) {
         attempt.failure = std::string(step) + ": " + ec.message();
     };
+    beast::error_code ec;
+    asio::ip::tcp::socket& socket = beast::get_lowest_layer(stream).socket();
+    socket.open(asio::ip::tcp::v4(), ec);
+    if (!ec)
+        socket.bind({asio::ip::make_address(source), 0}, ec);
+    if (ec)
+        return fail(ec, "bind");
     beast::get_lowest_layer(stream).expires_after(kWait);
     beast::get_lowest_layer(stream).async_connect(
         {asio::ip::make_address("127.0.0.1"), port}, [&, fail, sent](beast::error_code ec) {
@@ -85,7 +92,7 @@ TlsAttempt tlsPost(unsigned short port, const TlsClientOptions& options, std::st
     http::response<http::string_body> response;
     beast::flat_buffer buffer;
     TlsAttempt attempt;
-    send(stream, port, request, attempt, [&] {
+    send(stream, options.sourceAddress, port, request, attempt, [&] {
         http::async_read(stream, buffer, response, [&](beast::error_code ec, size_t) {
             if (ec)
                 attempt.failure = "read: " + ec.message();
@@ -107,7 +114,7 @@ TlsAttempt tlsPostAndHangUp(unsigned short port, const TlsClientOptions& options
     const http::request<http::string_body> request = postOf(target, body);
     TlsAttempt attempt;
     bool sent = false;
-    send(stream, port, request, attempt, [&] {
+    send(stream, options.sourceAddress, port, request, attempt, [&] {
         sent = true;
         // Sends close_notify, then would wait for the server's; the socket closes before that.
         stream.async_shutdown([](beast::error_code) {});

@@ -20,6 +20,7 @@ struct TlsClientOptions {
     std::string caFile;
     // The newest protocol the client offers (TLS1_1_VERSION...); 0: the library's newest.
     int maxVersion = 0;
+    std::string sourceAddress = "127.0.0.1";  // another loopback address stands for another machine
 };
 
 TlsAttempt tlsPost(unsigned short port, const TlsClientOptions& options, std::string_view target,
