@@ -85,7 +85,8 @@ struct AppServer::Parts {
     explicit Parts(AppServerSettings s)
         : settings(std::move(s)), dispatcher(registry, settings.dispatch),
           gate(settings.callsPerClient, kWaitingCallsPerClient),
-          pool(settings.database, settings.workers, settings.queueLimit), probe(settings.database, {}), notifier(ioc),
+          pool(settings.database, settings.workers, settings.queueLimit, settings.sessionLifetime),
+          probe(settings.database, {}), notifier(ioc),
           endpoints([this] { return readiness(); }, [this] { return metricsText(); }) {
         fitConnectionsToOpenFiles(settings);
         signIn = std::make_unique<SignIn>(settings.signIn);
@@ -168,6 +169,11 @@ struct AppServer::Parts {
             return {false, "encerrando"};
         if (!probe.databaseAnswers())
             return {false, "o banco de dados não responde"};
+        if (const WorkerPool::Sessions sessions = pool.sessions(); sessions.failing > 0)
+            return {false, QStringLiteral("%1 de %2 sessões do banco de dados não abrem")
+                               .arg(sessions.failing)
+                               .arg(sessions.workers)
+                               .toStdString()};
         if (pool.queued() >= pool.queueLimit())
             return {false, "fila de chamadas cheia"};
         return {true, {}};

@@ -5,6 +5,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@
 #include "appserver/JsonRpcDispatcher.h"
 #include "appserver/ReplyCompression.h"
 #include "appserver/auth/SignIn.h"
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
 struct AppServerSettings {
     boost::asio::ip::tcp::endpoint endpoint;
@@ -22,7 +23,8 @@ struct AppServerSettings {
     DispatchLimits dispatch;
     ReplyCompression compression;
     int ioThreads = 2;
-    int workers = 4;
+    int workers = 4;  // also the most database sessions it opens: one per worker
+    std::chrono::milliseconds sessionLifetime{std::chrono::minutes(5)};  // zero: sessions kept until they break
     size_t queueLimit = 256;
     // Calls of one client (source address) from their start to their reply's
     // write; more wait their turn. As many as the default workers: a client

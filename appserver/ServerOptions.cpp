@@ -107,8 +107,16 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "[?target_session_attrs=VALOR] (a senha vem de PGPASSWORD ou ~/.pgpass, nunca da URL).",
          "URL", kDefaultDatabase},
         {"init-demo", "Preenche um banco vazio com os dados de demonstração e segue servindo."},
+        {"upgrade-schema",
+         "Cria o esquema num banco vazio ou atualiza o de uma versão anterior, e termina (no primário, com o "
+         "papel dono das tabelas). Servindo, o servidor nunca altera o esquema."},
         {"demo-scale", "Multiplica as linhas de atividade por dia dos dados de demonstração.", "N", "1"},
-        {"workers", "Threads de banco de dados.", "N", "4"},
+        {"workers", "Threads de banco de dados, cada uma com a sua sessão: o servidor abre no máximo N sessões.", "N",
+         "4"},
+        {"db-session-lifetime",
+         "Segundos de vida de uma sessão do banco; depois dela a sessão é reaberta, o que a redistribui entre os "
+         "hosts do endereço (0: sem limite).",
+         "SECONDS", "300"},
         {"queue", "Chamadas em espera, no máximo.", "N", "256"},
         {"io-threads", "Threads de rede.", "N", "2"},
         {"max-body", "Tamanho máximo do corpo de uma requisição, em bytes.", "BYTES", "1048576"},
@@ -171,6 +179,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         {"ldap-bind-password-file", "Arquivo com a senha da conta de serviço (modo 600; nunca na linha de comando).",
          "FILE"},
         {"ldap-group-base", "Onde estão os grupos (groupOfNames) que listam o usuário em member.", "DN"},
+        {"ldap-session",
+         "Segundos que uma entrada pelo diretório vale, renovações incluídas; depois o usuário entra de novo e "
+         "seus grupos são lidos outra vez.",
+         "SECONDS", "28800"},
         {"ldap-grant",
          "O que os membros de um grupo do diretório leem: GRUPO=all, GRUPO=group:CÓDIGO ou GRUPO=branch:CÓDIGO; "
          "pode repetir.",
@@ -201,8 +213,12 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         throw OptionsError(std::string("--database: ") + e.what());
     }
     options.initDemo = parser.isSet("init-demo");
+    options.upgradeSchema = parser.isSet("upgrade-schema");
+    if (options.initDemo && options.upgradeSchema)
+        throw OptionsError("--init-demo e --upgrade-schema não vão juntos: --init-demo já cria o esquema atual");
     options.demoScale = int(number(parser, "demo-scale", 1, 1000));
     s.workers = int(number(parser, "workers", 1, 256));
+    s.sessionLifetime = std::chrono::seconds(number(parser, "db-session-lifetime", 0, 86400 * 30));
     s.queueLimit = size_t(number(parser, "queue", 1, 100000));
     s.ioThreads = int(number(parser, "io-threads", 1, 64));
     s.limits.maxBody = size_t(number(parser, "max-body", 1024, 1LL << 30));
@@ -227,8 +243,11 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.signIn.required = !parser.isSet("insecure");
     s.signIn.tokenKeyFile = parser.value("token-key");
     s.signIn.tokenLifetime = std::chrono::seconds(number(parser, "token-lifetime", 1, 86400));
+    s.signIn.directorySession = std::chrono::seconds(number(parser, "ldap-session", 60, 7 * 86400));
     s.signIn.directory = directoryOf(parser);
-    refuseInsecureDefaults(s);
+    // The schema command serves nothing: sign-in and TLS do not apply to it.
+    if (!options.upgradeSchema)
+        refuseInsecureDefaults(s);
     for (const QString& text : parser.values("trusted-proxy")) {
         boost::system::error_code ec;
         const auto address = boost::asio::ip::make_address(text.toStdString(), ec);
