@@ -21,6 +21,17 @@ AppServerProcess::~AppServerProcess() { terminate(); }
 
 QString AppServerProcess::binaryPath() { return QStringLiteral(APPSERVER_BINARY); }
 
+AppServerProcess::Command AppServerProcess::runCommand(const QStringList& args, const QByteArray& input) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(binaryPath(), args);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAll())};
+}
+
 QString AppServerProcess::sqlitePath() const { return m_dir.filePath(QStringLiteral("demo.sqlite")); }
 
 qint64 AppServerProcess::pid() const { return m_process ? m_process->processId() : 0; }

@@ -61,6 +61,13 @@ public:
 
     static QString binaryPath();  // from the APPSERVER_BINARY compile definition
 
+    struct Command {
+        int exitCode = -1;  // -1 when it did not finish within 30 s
+        QString output;     // stdout and stderr
+    };
+    // "appserver user ...", "appserver token-key ...", with stdin as given.
+    static Command runCommand(const QStringList& args, const QByteArray& input = {});
+
 private:
     void launch(bool initDemo, quint16 port);
 
