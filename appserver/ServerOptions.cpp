@@ -179,6 +179,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         {"ldap-bind-password-file", "Arquivo com a senha da conta de serviço (modo 600; nunca na linha de comando).",
          "FILE"},
         {"ldap-group-base", "Onde estão os grupos (groupOfNames) que listam o usuário em member.", "DN"},
+        {"ldap-session",
+         "Segundos que uma entrada pelo diretório vale, renovações incluídas; depois o usuário entra de novo e "
+         "seus grupos são lidos outra vez.",
+         "SECONDS", "28800"},
         {"ldap-grant",
          "O que os membros de um grupo do diretório leem: GRUPO=all, GRUPO=group:CÓDIGO ou GRUPO=branch:CÓDIGO; "
          "pode repetir.",
@@ -239,6 +243,7 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.signIn.required = !parser.isSet("insecure");
     s.signIn.tokenKeyFile = parser.value("token-key");
     s.signIn.tokenLifetime = std::chrono::seconds(number(parser, "token-lifetime", 1, 86400));
+    s.signIn.directorySession = std::chrono::seconds(number(parser, "ldap-session", 60, 7 * 86400));
     s.signIn.directory = directoryOf(parser);
     // The schema command serves nothing: sign-in and TLS do not apply to it.
     if (!options.upgradeSchema)
