@@ -22,14 +22,7 @@
 
 namespace {
 
-TestHttpClient::Response get(unsigned short port, const std::string& path) {
-    TestHttpClient client(port);
-    client.sendRaw("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    const std::optional<TestHttpClient::Response> response = client.readResponse();
-    if (!response)
-        throw std::runtime_error("no answer to GET " + path);
-    return *response;
-}
+TestHttpClient::Response get(unsigned short port, const std::string& path) { return TestHttpClient(port).get(path); }
 
 // A login role of the test's own that may read the test database, with at
 // most `limit` sessions at a time (PostgreSQL's CONNECTION LIMIT).
@@ -75,6 +68,23 @@ private:
     QString m_name;
     DatabaseConfig m_config;
 };
+
+// An appserver with two workers that signs in to the database as the role.
+AppServerProcess::Options twoWorkersAs(const LimitedRole& role) {
+    AppServerProcess::Options options;
+    options.initDemo = false;
+    options.database = role.url();
+    options.extraArgs = {"--workers", "2"};
+    return options;
+}
+
+// A GetGrupoFilial call on a connection of its own, answered on another thread.
+std::future<boost::json::value> callInBackground(unsigned short port) {
+    return std::async(std::launch::async, [port] {
+        TestHttpClient client(port);
+        return client.call(rpctest::kTarget, rpctest::request("GetGrupoFilial"));
+    });
+}
 
 class DatabaseSessionsTest : public ::testing::Test {
 protected:
@@ -130,17 +140,10 @@ TEST_F(DatabaseSessionsTest, APoolShortOfSessionsSaysSoAndRecoversUnasked) {
 // the log says why, and the call that has one is served.
 TEST_F(DatabaseSessionsTest, ACallBeyondTheSessionLimitFailsAtOnceWithAClearMessage) {
     LimitedRole role(*database, 1);
-    AppServerProcess::Options options;
-    options.initDemo = false;
-    options.database = role.url();
-    options.extraArgs = {"--workers", "2"};
-    AppServerProcess server(options);
+    AppServerProcess server(twoWorkersAs(role));
     server.start();
     TableLock lock(*database, QStringLiteral("GRUPOFILIAL"));
-    auto first = std::async(std::launch::async, [&] {
-        TestHttpClient client(server.port());
-        return client.call(rpctest::kTarget, rpctest::request("GetGrupoFilial"));
-    });
+    auto first = callInBackground(server.port());
     // Either the first call waits on the lock in the one session, or it went
     // to the worker without one and has failed already.
     ASSERT_TRUE(eventually(
@@ -173,11 +176,7 @@ TEST_F(DatabaseSessionsTest, ACallBeyondTheSessionLimitFailsAtOnceWithAClearMess
 // both come back once the database allows a third session.
 TEST_F(DatabaseSessionsTest, AWorkerWithoutASessionMakesTheServerNotReadyUntilItOpensOne) {
     LimitedRole role(*database, 3);
-    AppServerProcess::Options options;
-    options.initDemo = false;
-    options.database = role.url();
-    options.extraArgs = {"--workers", "2"};
-    AppServerProcess server(options);
+    AppServerProcess server(twoWorkersAs(role));
     server.start();
     const auto readiness = [&] { return get(server.port(), "/health/ready"); };
     ASSERT_TRUE(eventually([&] { return readiness().result_int() == 200; })) << server.log().toStdString();
@@ -189,10 +188,7 @@ TEST_F(DatabaseSessionsTest, AWorkerWithoutASessionMakesTheServerNotReadyUntilIt
         << role.sessions() << " sessions\n"
         << server.log().toStdString();
     TableLock lock(*database, QStringLiteral("GRUPOFILIAL"));
-    auto held = std::async(std::launch::async, [&] {
-        TestHttpClient client(server.port());
-        return client.call(rpctest::kTarget, rpctest::request("GetGrupoFilial"));
-    });
+    auto held = callInBackground(server.port());
     ASSERT_TRUE(lock.waitForWaiter()) << server.log().toStdString();
     TestHttpClient client(server.port());
     const boost::json::value failed = client.call(rpctest::kTarget, rpctest::request("GetGrupoFilial"));
