@@ -18,14 +18,7 @@ using namespace rpctest;
 
 namespace {
 
-TestHttpClient::Response get(unsigned short port, const std::string& path) {
-    TestHttpClient client(port);
-    client.sendRaw("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    const std::optional<TestHttpClient::Response> response = client.readResponse();
-    if (!response)
-        throw std::runtime_error("no answer to GET " + path);
-    return *response;
-}
+TestHttpClient::Response get(unsigned short port, const std::string& path) { return TestHttpClient(port).get(path); }
 
 // appserver with one worker and a queue of two over a PostgreSQL database of
 // its own, so the test can hold its calls inside the database or stop it.
