@@ -1,6 +1,7 @@
 #include "screens/Cli_KPU51200.h"
 
 #include "module/ModuleState.h"
+#include "screens/ActivityDetailView.h"
 #include "module/UnitLifecycle.h"
 #include "screens/Cli_KPU51210.h"
 #include "screens/FunnelGlyph.h"
@@ -211,8 +212,28 @@ void TfrmGerenciaProcessoUnidade::setUpActivityGrid() {
 
     // Both grids answer keys alike: the base screen's handlers serve this one too.
     dbgAtividades->OnKeyDown = [this](QObject* Sender, int& Key, Qt::KeyboardModifiers Shift) {
+        if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && !(Shift & ~Qt::KeypadModifier)) {
+            showActivityDetail();
+            Key = 0;
+            return;
+        }
         dbgPadraoKeyDown(Sender, Key, Shift);
     };
+    // The observation, which no column shows, as each row's tooltip; the
+    // detail view shows it and every other field in full.
+    dbgAtividades->setToolTipField(QStringLiteral("DSLOGATIVFILIAL"));
+    connectHandler(dbgAtividades, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            showActivityDetail();
+    });
+    QMenu* menu = dbgAtividades->contextMenu();
+    auto* detail = new QAction(QStringLiteral("&Detalhes..."), menu);
+    detail->setObjectName(QStringLiteral("actDetalhes"));
+    detail->setShortcut(QKeySequence(Qt::Key_Return));
+    detail->setShortcutContext(Qt::WidgetShortcut);  // the key itself goes through OnKeyDown
+    menu->insertAction(menu->actions().value(0), detail);
+    menu->insertSeparator(menu->actions().value(1));
+    connectHandler(detail, &QAction::triggered, this, [this] { showActivityDetail(); });
     dbgAtividades->OnKeyPress = [this](QObject* Sender, QChar& Key) { dbgPadraoKeyPress(Sender, Key); };
 }
 
@@ -244,6 +265,12 @@ void TfrmGerenciaProcessoUnidade::setUpCommands() {
     mnuManutencao->addAction(mnuFiltrar);
     addAction(mnuFiltrar);
     connectHandler(mnuFiltrar, &QAction::triggered, this, [this] { mnuFiltrarClick(mnuFiltrar); });
+}
+
+void TfrmGerenciaProcessoUnidade::showActivityDetail() {
+    if (!m_detailView)
+        m_detailView = new ActivityDetailView(cdsAtividades, QStringLiteral("DSLOGATIVFILIAL"), this);
+    m_detailView->open();
 }
 
 void TfrmGerenciaProcessoUnidade::attachBranchScroll() {

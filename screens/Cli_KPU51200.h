@@ -8,6 +8,7 @@
 
 #include <QString>
 
+class ActivityDetailView;
 class QAction;
 class QFrame;
 class QScrollArea;
@@ -90,6 +91,10 @@ public:
     void mnuFiltrarClick(QObject* Sender);
     void netGerenciaProcessoUnidadeBeforeConnect(QObject* Sender);
 
+    // Every visible field of the current activity, following the current row.
+    void showActivityDetail();
+    ActivityDetailView* activityDetailView() const { return m_detailView; }
+
 private:
     void createDataSets();
     void createActivityArea();
@@ -98,4 +103,6 @@ private:
     void setUpCommands();
     void attachBranchScroll();
     void updateStatusText();
+
+    ActivityDetailView* m_detailView = nullptr;
 };

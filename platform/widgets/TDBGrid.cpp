@@ -300,4 +300,6 @@ void TDBGrid::exportCsvTo(const QString& path) {
         QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()).toStdString());
 }
 
+void TDBGrid::setToolTipField(const QString& fieldName) { m_model->setToolTipField(fieldName); }
+
 TField* TDBGrid::fieldAt(int column) const { return m_model->fieldOfColumn(column); }

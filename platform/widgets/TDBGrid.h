@@ -58,6 +58,9 @@ public:
     TDBGridOptions Options() const { return m_options; }
     void SetOptions(TDBGridOptions options);
 
+    // A row's tooltip: the text of this field in the row (the grid need not show it).
+    void setToolTipField(const QString& fieldName);
+
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly);
 
