@@ -35,7 +35,7 @@ private:
     QPointer<TDataSet> m_dataSet;
     struct Entry {
         TField* field;
-        QLineEdit* line;        // one of the two
+        QLineEdit* line;  // one of the two
         QPlainTextEdit* block;
     };
     QList<Entry> m_entries;

@@ -1,8 +1,9 @@
 #include "screens/Cli_KPU51200.h"
 
 #include "module/ModuleState.h"
-#include "screens/ActivityDetailView.h"
 #include "module/UnitLifecycle.h"
+#include "screens/ActivityDetailView.h"
+#include "screens/ActivityExport.h"
 #include "screens/Cli_KPU51210.h"
 #include "screens/FunnelGlyph.h"
 #include "screens/StatusLine.h"
@@ -64,6 +65,7 @@ TfrmGerenciaProcessoUnidade::TfrmGerenciaProcessoUnidade(QWidget* AOwner) : Tfrm
     setUpBranchGrid();
     setUpActivityGrid();
     setUpCommands();
+    setUpReports();
 }
 
 TfrmGerenciaProcessoUnidade::~TfrmGerenciaProcessoUnidade() {
@@ -265,6 +267,30 @@ void TfrmGerenciaProcessoUnidade::setUpCommands() {
     mnuManutencao->addAction(mnuFiltrar);
     addAction(mnuFiltrar);
     connectHandler(mnuFiltrar, &QAction::triggered, this, [this] { mnuFiltrarClick(mnuFiltrar); });
+}
+
+void TfrmGerenciaProcessoUnidade::setUpReports() {
+    m_export = new ActivityExport(this);
+    // The activity grid exports its report in place of the grid's own CSV of five columns.
+    QMenu* menu = dbgAtividades->contextMenu();
+    QAction* gridExport = menu->findChild<QAction*>(QStringLiteral("actExportarCsv"));
+    gridExport->setVisible(false);
+    auto* report = new QAction(QStringLiteral("&Exportar relatório..."), menu);
+    report->setObjectName(QStringLiteral("actExportarRelatorio"));
+    menu->insertAction(gridExport, report);
+    connectHandler(report, &QAction::triggered, this, [this] { m_export->exportShown(); });
+
+    const auto addAllBranches = [this](QMenu* target, QAction* before) {
+        auto* all = new QAction(QStringLiteral("Exportar todas as &filiais da lista..."), target);
+        all->setObjectName(QStringLiteral("actExportarTodasFiliais"));
+        target->insertAction(before, all);
+        connectHandler(all, &QAction::triggered, this, [this] { m_export->exportAllBranches(); });
+        return all;
+    };
+    addAllBranches(menu, gridExport);
+    addAllBranches(dbgPadrao->contextMenu(), nullptr);
+    // Before Filtrar, which stays the menu's last item.
+    addAllBranches(mnuManutencao, mnuFiltrar)->setObjectName(QStringLiteral("mnuExportarTodasFiliais"));
 }
 
 void TfrmGerenciaProcessoUnidade::showActivityDetail() {

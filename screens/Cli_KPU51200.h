@@ -9,6 +9,7 @@
 #include <QString>
 
 class ActivityDetailView;
+class ActivityExport;
 class QAction;
 class QFrame;
 class QScrollArea;
@@ -85,6 +86,10 @@ public:
     // packet once it passed the reply check. Takes its own copies of both texts.
     OleVariant GetFiliais(QString stGrupoFilial, QString stFilial);
 
+    // The activities of one branch with FiltroAtual's criteria: GetAtividades'
+    // call, without the busy animation; gives the checked packet.
+    OleVariant requestActivities(const QString& branch);
+
     void cdsFiliaisAfterScroll(TDataSet* DataSet);
     void cdsAtividadesCalcFields(TDataSet* DataSet);
     void sbtFiltrarClick(QObject* Sender);
@@ -94,6 +99,8 @@ public:
     // Every visible field of the current activity, following the current row.
     void showActivityDetail();
     ActivityDetailView* activityDetailView() const { return m_detailView; }
+    // The activity reports (current branch, every branch of the list).
+    ActivityExport* activityExport() const { return m_export; }
 
 private:
     void createDataSets();
@@ -104,5 +111,8 @@ private:
     void attachBranchScroll();
     void updateStatusText();
 
+    void setUpReports();
+
     ActivityDetailView* m_detailView = nullptr;
+    ActivityExport* m_export = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "platform/widgets/TDBGrid.h"
 
+#include "platform/core/ExportFile.h"
 #include "platform/widgets/DBGridModel.h"
 #include "platform/widgets/GridText.h"
 #include "platform/widgets/HandlerBoundary.h"
@@ -12,11 +13,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStyle>
-
-#include <stdexcept>
 
 namespace {
 
@@ -79,16 +77,16 @@ TDBGrid::TDBGrid(QWidget* parent)
 void TDBGrid::buildContextMenu() {
     m_contextMenu = new QMenu(this);
     m_contextMenu->setObjectName(QStringLiteral("ppmGrade"));
-    QAction* copy = m_contextMenu->addAction(QStringLiteral("Copiar"));
+    QAction* copy = m_contextMenu->addAction(QStringLiteral("&Copiar"));
     copy->setObjectName(QStringLiteral("actCopiar"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);  // the key itself goes through keyPressEvent
     connectHandler(copy, &QAction::triggered, this, [this] { copySelection(); });
-    QAction* copyAll = m_contextMenu->addAction(QStringLiteral("Copiar tudo"));
+    QAction* copyAll = m_contextMenu->addAction(QStringLiteral("Copiar &tudo"));
     copyAll->setObjectName(QStringLiteral("actCopiarTudo"));
     connectHandler(copyAll, &QAction::triggered, this, [this] { this->copyAll(); });
     m_contextMenu->addSeparator();
-    QAction* exportFile = m_contextMenu->addAction(QStringLiteral("Exportar CSV..."));
+    QAction* exportFile = m_contextMenu->addAction(QStringLiteral("&Exportar CSV..."));
     exportFile->setObjectName(QStringLiteral("actExportarCsv"));
     connectHandler(exportFile, &QAction::triggered, this, [this] { exportCsv(); });
 }
@@ -289,16 +287,7 @@ void TDBGrid::exportCsv() {
         exportCsvTo(path);
 }
 
-void TDBGrid::exportCsvTo(const QString& path) {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(csvBytes(allRowsOf(*this)));
-        if (file.commit())
-            return;
-    }
-    throw std::runtime_error(
-        QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()).toStdString());
-}
+void TDBGrid::exportCsvTo(const QString& path) { writeExportFile(path, csvBytes(allRowsOf(*this))); }
 
 void TDBGrid::setToolTipField(const QString& fieldName) { m_model->setToolTipField(fieldName); }
 

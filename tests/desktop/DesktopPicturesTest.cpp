@@ -82,9 +82,10 @@ TEST_F(DesktopPictures, ARightClickOnAGridOpensItsMenu) {
         << "the right click opens a menu";
     QStringList items;
     for (QAction* item : menu->actions())
-        if (!item->isSeparator())
+        if (!item->isSeparator() && item->isVisible())
             items << item->text();
-    EXPECT_EQ(items, QStringList({"Copiar", "Copiar tudo", "Exportar CSV..."}));
+    EXPECT_EQ(items, QStringList({"&Detalhes...", "&Copiar", "Copiar &tudo", "&Exportar relatório...",
+                                  "Exportar todas as &filiais da lista..."}));
     EXPECT_TRUE(menu->geometry().contains(activities->viewport()->mapToGlobal(at) + QPoint(2, 2)))
         << "the menu opens where the mouse is";
     savePictureIfAsked("menu-grade.png");

@@ -55,9 +55,9 @@ TEST_F(ActivityDetail, EnterShowsEveryVisibleFieldOfTheCurrentActivity) {
     for (QLabel* label : view()->findChildren<QLabel*>())
         if (label->buddy())
             labels << label->text();
-    EXPECT_EQ(labels, QStringList({"Data:", "Dt. Processamento:", "Tarefa:", "Processo:", "Responsável:",
-                                   "Conclusão:", "Operador de Conclusão:", "Validação:", "Operador de Validação:",
-                                   "Observação:", "Atualização:", "Operador Última Alteração:"}))
+    EXPECT_EQ(labels, QStringList({"Data:", "Dt. Processamento:", "Tarefa:", "Processo:", "Responsável:", "Conclusão:",
+                                   "Operador de Conclusão:", "Validação:", "Operador de Validação:", "Observação:",
+                                   "Atualização:", "Operador Última Alteração:"}))
         << "the twelve visible fields, in the dataset's order";
     EXPECT_EQ(shown("NMATIVIDADEFILIAL"), "Abrir caixa");
     EXPECT_EQ(shown("NMPROCESSOFILIAL"), "ABERTURA DE CAIXA DA LOJA");
@@ -65,8 +65,8 @@ TEST_F(ActivityDetail, EnterShowsEveryVisibleFieldOfTheCurrentActivity) {
     EXPECT_EQ(shown("CONCLUSAO"), "18/12/2025 12:00:00 - Ana Souza");
     EXPECT_EQ(shown("VALIDACAO"), "");
     EXPECT_EQ(shown("ATUALIZACAO"), "19/12/2025 06:00:00 - Bruno Lima");
-    EXPECT_EQ(shown("DSLOGATIVFILIAL").toStdString(), std::string("Troco conferido;\nfaltaram R$ 2,00 <b>na</b> gaveta 3. ") +
-                                                            std::string(300, 'x'))
+    EXPECT_EQ(shown("DSLOGATIVFILIAL").toStdString(),
+              std::string("Troco conferido;\nfaltaram R$ 2,00 <b>na</b> gaveta 3. ") + std::string(300, 'x'))
         << "the observation in full, line breaks and all";
     for (QLineEdit* line : view()->findChildren<QLineEdit*>())
         EXPECT_TRUE(line->isReadOnly()) << qPrintable(line->objectName());

@@ -428,8 +428,8 @@ TEST_F(ManagementScreen, F1OpensTheHelpWithEveryKeyOfTheScreen) {
         EXPECT_TRUE(text.contains(line.keys.toHtmlEscaped()) && text.contains(line.description.toHtmlEscaped()))
             << qPrintable(line.keys) << " missing in " << qPrintable(text);
     }
-    EXPECT_EQ(keys, QStringList({"F1", "F6", "Ctrl+L", "Ctrl+C", "Ctrl+F4, Ctrl+W", "Ctrl+F", "F5", "Tab, Shift+Tab",
-                                 "Ctrl+Tab, Ctrl+Shift+Tab", "Letras"}));
+    EXPECT_EQ(keys, QStringList({"F1", "F6", "Ctrl+L", "Ctrl+C", "Enter", "Ctrl+F4, Ctrl+W", "Ctrl+F", "F5",
+                                 "Tab, Shift+Tab", "Ctrl+Tab, Ctrl+Shift+Tab", "Letras"}));
 }
 
 TEST_F(ManagementScreen, CtrlWAsTheHelpSaysClosesTheScreen) {
