@@ -221,6 +221,13 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
             return;
         }
     }
+    // Shift+F10 and the Menu key open the grid's menu, as they do in every list of the desktop.
+    if ((e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) ||
+        (e->key() == Qt::Key_Menu && !(e->modifiers() & ~Qt::KeypadModifier))) {
+        e->accept();
+        popUpContextMenuAtCurrentCell();
+        return;
+    }
     if (e->matches(QKeySequence::Copy)) {
         e->accept();
         runHandler([this] { copySelection(); });
@@ -263,9 +270,23 @@ void TDBGrid::leaveByKeyboard(bool forward) {
 }
 
 void TDBGrid::contextMenuEvent(QContextMenuEvent* e) {
-    m_contextMenu->findChild<QAction*>(QStringLiteral("actCopiar"))->setEnabled(selectionModel()->hasSelection());
-    m_contextMenu->popup(e->globalPos());
+    if (e->reason() == QContextMenuEvent::Keyboard)
+        popUpContextMenuAtCurrentCell();
+    else
+        popUpContextMenu(e->globalPos());
     e->accept();
+}
+
+void TDBGrid::popUpContextMenu(const QPoint& globalPos) {
+    m_contextMenu->findChild<QAction*>(QStringLiteral("actCopiar"))->setEnabled(selectionModel()->hasSelection());
+    m_contextMenu->popup(globalPos);
+}
+
+void TDBGrid::popUpContextMenuAtCurrentCell() {
+    // From the keyboard the menu opens over the current cell, where the user looks.
+    const QRect cell = visualRect(currentIndex());
+    const QPoint at = cell.isValid() ? cell.bottomLeft() + QPoint(cell.width() / 4, 0) : QPoint(0, 0);
+    popUpContextMenu(viewport()->mapToGlobal(at));
 }
 
 void TDBGrid::copySelection() {

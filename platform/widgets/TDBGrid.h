@@ -83,7 +83,7 @@ public:
     // user names. A file that cannot be written is an error naming it.
     void exportCsv();
     void exportCsvTo(const QString& path);
-    // "Copiar", "Copiar tudo", "Exportar CSV...".
+    // "Copiar", "Copiar tudo", "Exportar CSV..."; a right click, Shift+F10 or the Menu key opens it.
     QMenu* contextMenu() const { return m_contextMenu; }
 
 signals:
@@ -103,6 +103,8 @@ private:
     void followView(const QModelIndex& current);
     void updateEditing();
     void buildContextMenu();
+    void popUpContextMenu(const QPoint& globalPos);
+    void popUpContextMenuAtCurrentCell();
 
     DBGridModel* m_model;
     QPointer<TDataSource> m_dataSource;
