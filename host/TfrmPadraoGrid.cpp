@@ -428,8 +428,8 @@ void TfrmPadraoGrid::dbgPadraoKeyPress(QObject* Sender, QChar& Key) {
             fields << other;
     int row = -1;
     for (TField* candidate : std::as_const(fields)) {
-        const RecordSearch search(dataSet, candidate->Index(), oneLetter ? QString(Key) : typed,
-                                  RecordSearch::AtStart, RecordSearch::AccentInsensitive);
+        const RecordSearch search(dataSet, candidate->Index(), oneLetter ? QString(Key) : typed, RecordSearch::AtStart,
+                                  RecordSearch::AccentInsensitive);
         // RecNo is 1-based: searching from row RecNo on starts after the current row.
         row = search.findFrom(oneLetter ? dataSet->RecNo() : 0);
         if (row < 0)

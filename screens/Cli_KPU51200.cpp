@@ -129,13 +129,18 @@ void TfrmGerenciaProcessoUnidade::createDataSets() {
     dtsAtividades->SetDataSet(cdsAtividades);
 
     // The frame's status bar shows the rows on show and the filter they were loaded with.
-    connect(cdsFiliais, &TDataSet::dataReset, this, &TfrmGerenciaProcessoUnidade::updateStatusText);
+    // The filter is the one the branch list on show was loaded with: a reload
+    // that fails or is cancelled leaves the rows, and so the line, as they were.
+    connect(cdsFiliais, &TDataSet::dataReset, this, [this] {
+        m_loadedFilter = FiltroAtual;
+        updateStatusText();
+    });
     connect(cdsAtividades, &TDataSet::dataReset, this, &TfrmGerenciaProcessoUnidade::updateStatusText);
 }
 
 void TfrmGerenciaProcessoUnidade::updateStatusText() {
     const auto rows = [](TDataSet* dataSet) { return dataSet->Active() ? dataSet->RecordCount() : 0; };
-    setStatusText(statusLine(rows(cdsFiliais), rows(cdsAtividades), FiltroAtual));
+    setStatusText(statusLine(rows(cdsFiliais), rows(cdsAtividades), m_loadedFilter));
 }
 
 void TfrmGerenciaProcessoUnidade::createActivityArea() {
@@ -322,7 +327,6 @@ void TfrmGerenciaProcessoUnidade::GetFiliaisTela(bool Manter) {
         CriaFiltroAtividades(QStringLiteral("NAO_MOSTRAR"));
         return;
     }
-    updateStatusText();  // the filter in force from now on, also when the reload fails
     QString codigoSalvo;
     if (Manter)
         codigoSalvo = cdsFiliaisCDFILIAL->AsString();

@@ -5,6 +5,7 @@
 
 #include "host/TfrmPadraoGrid.h"
 #include "platform/core/OleVariant.h"
+#include "screens/Cli_KPU51210.h"
 
 #include <QString>
 
@@ -113,6 +114,7 @@ private:
 
     void setUpReports();
 
+    TFiltroAtual m_loadedFilter;  // the filter the branch list on show was loaded with
     ActivityDetailView* m_detailView = nullptr;
     ActivityExport* m_export = nullptr;
 };

@@ -620,6 +620,8 @@ void TfrmFiltroAtividades::AtualizaFiltro() {
 void TfrmFiltroAtividades::FormActivate(QObject*) {
     AtualizaFiltro();
     showListCounts();
+    // The user starts with the first criterion, not the confirm button at the far end of the tab order.
+    (rbtGFLista->isChecked() ? rbtGFLista : rbtGFTodos)->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TfrmFiltroAtividades::sbtConfirmaClick(QObject*) {

@@ -186,8 +186,10 @@ TEST_F(ManagementScreenKeys, TypeAheadOverTheCodesFindsTheNameWhenNoCodeMatches)
 TEST_F(ManagementScreenKeys, ShiftF10AndTheMenuKeyOpenTheGridsMenuAtTheCurrentRow) {
     ASSERT_TRUE(openScreen());
     for (TDBGrid* grid : {screen()->dbgPadrao, screen()->dbgAtividades}) {
-        for (const auto& [key, modifiers] : {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
-            SCOPED_TRACE(grid->objectName().toStdString() + " " + QKeySequence(key | modifiers).toString().toStdString());
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
+            SCOPED_TRACE(grid->objectName().toStdString() + " " +
+                         QKeySequence(key | modifiers).toString().toStdString());
             focus(grid);
             QTest::keyClick(grid, key, modifiers);
             ASSERT_EVENTUALLY(grid->contextMenu()->isVisible());
