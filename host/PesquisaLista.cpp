@@ -8,6 +8,7 @@
 #include "platform/widgets/CellText.h"
 #include "platform/widgets/TDataSource.h"
 #include "platform/widgets/TScreen.h"
+#include "platform/widgets/WindowFit.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -298,6 +299,9 @@ TfrmPesquisaLista::TfrmPesquisaLista(TDataSource* source, const QString& keyFiel
     grdLista->verticalHeader()->hide();
     grdLista->verticalHeader()->setDefaultSectionSize(grdLista->fontMetrics().height() + 6);
     grdLista->horizontalHeader()->setStretchLastSection(true);
+    // On a low screen the list gives up height first, down to a few rows, so that the buttons stay on it.
+    grdLista->setMinimumHeight(grdLista->horizontalHeader()->sizeHint().height() +
+                               3 * grdLista->verticalHeader()->defaultSectionSize() + 2 * grdLista->frameWidth());
     // A click on a title sorts by its column; the list opens in the dataset's order.
     grdLista->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grdLista->setSortingEnabled(true);
@@ -442,6 +446,12 @@ void TfrmPesquisaLista::accept() {
         return;
     }
     QDialog::accept();
+}
+
+void TfrmPesquisaLista::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Placed over its parent by now; on a small or scaled screen it shrinks to the screen, buttons and all.
+    fitIntoScreenOnceFramed(this);
 }
 
 bool TfrmPesquisaLista::eventFilter(QObject* watched, QEvent* event) {

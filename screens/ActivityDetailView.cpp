@@ -4,6 +4,7 @@
 #include "platform/core/TDataSet.h"
 #include "platform/core/TField.h"
 #include "platform/widgets/HandlerBoundary.h"
+#include "platform/widgets/WindowFit.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 ActivityDetailView::ActivityDetailView(TDataSet* dataSet, const QString& longTextField, QWidget* parent)
@@ -28,7 +30,14 @@ ActivityDetailView::ActivityDetailView(TDataSet* dataSet, const QString& longTex
 
 void ActivityDetailView::build(const QString& longTextField) {
     auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
+    // The fields scroll where the screen is too low for all of them; the buttons stay in view.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scbDetalhe"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* fields = new QWidget(scroll);
+    auto* form = new QFormLayout(fields);
+    form->setContentsMargins(0, 0, 0, 0);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     for (TField* field : m_dataSet->Fields()) {
         if (!field->Visible())
@@ -36,23 +45,24 @@ void ActivityDetailView::build(const QString& longTextField) {
         Entry entry{field, nullptr, nullptr};
         QWidget* editor;
         if (field->FieldName().compare(longTextField, Qt::CaseInsensitive) == 0) {
-            entry.block = new QPlainTextEdit(this);
+            entry.block = new QPlainTextEdit(fields);
             entry.block->setReadOnly(true);
             entry.block->setMinimumHeight(fontMetrics().lineSpacing() * 6);
             entry.block->setTabChangesFocus(true);
             editor = entry.block;
         } else {
-            entry.line = new QLineEdit(this);
+            entry.line = new QLineEdit(fields);
             entry.line->setReadOnly(true);
             editor = entry.line;
         }
         editor->setObjectName(QStringLiteral("edt") + field->FieldName());
-        auto* label = new QLabel(field->DisplayLabel() + QLatin1Char(':'), this);
+        auto* label = new QLabel(field->DisplayLabel() + QLatin1Char(':'), fields);
         label->setBuddy(editor);
         form->addRow(label, editor);
         m_entries << entry;
     }
-    layout->addLayout(form, 1);
+    scroll->setWidget(fields);
+    layout->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
     m_position = new QLabel(this);
@@ -72,12 +82,14 @@ void ActivityDetailView::build(const QString& longTextField) {
     connectHandler(m_previous, &QPushButton::clicked, this, [this] { move(-1); });
     connectHandler(m_next, &QPushButton::clicked, this, [this] { move(1); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
-    resize(520, sizeHint().height());
+    resize(520, fields->sizeHint().height() + m_previous->sizeHint().height() + 3 * layout->spacing() +
+                    layout->contentsMargins().top() + layout->contentsMargins().bottom());
 }
 
 void ActivityDetailView::open() {
     showCurrentRow();
     show();
+    fitIntoScreenOnceFramed(this);
     raise();
     activateWindow();
 }

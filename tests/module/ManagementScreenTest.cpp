@@ -385,7 +385,11 @@ TEST_F(ManagementScreen, CtrlLOpensTheFilterScreenModally) {
     QString focused;
     const auto closeTheFilter = [&shown, &focused](QWidget& modal) {
         shown = &modal;
-        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        const auto focusedName = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        };
+        static_cast<void>(QTest::qWaitFor([&] { return focusedName() == "rbtGFTodos"; }, 2000));  // once activated
+        focused = focusedName();
         frmFiltroAtividades->Close();
     };
     const ModalWatch watch(anyModal(), closeTheFilter);
