@@ -136,14 +136,17 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
     ASSERT_EQ(activityTasks(), tasksOf0002);
     focusActivityGrid();
     log.clear();
-    errors.texts.clear();
+    errors.informations.clear();
     const double clickCancelMs = cancelledAfterAQuarter(
         slowMs, [] { clickRefresh(); },
         [](QPushButton* cancel) { QTest::mouseClick(frameWindow(), Qt::LeftButton, {}, onFrame(cancel)); });
     EXPECT_LT(clickCancelMs, slowMs * 0.75) << "Cancelar must end the call at once, not when the query ends";
-    ASSERT_EQ(errors.texts.size(), 1) << qPrintable(errors.texts.join('\n'));
-    EXPECT_TRUE(errors.texts.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")))
-        << qPrintable(errors.texts.first());
+    ASSERT_EQ(errors.informations.size(), 1) << qPrintable(errors.informations.join('\n'));
+    EXPECT_TRUE(errors.informations.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")))
+        << qPrintable(errors.informations.first());
+    EXPECT_FALSE(errors.informations.first().contains(QStringLiteral("127.0.0.1")))
+        << "the user's own cancel names no host or port";
+    EXPECT_TRUE(errors.texts.isEmpty()) << "a cancel is no error: " << qPrintable(errors.texts.join('\n'));
     EXPECT_EQ(aviEvents(), (std::vector<std::string>{"avi start", "avi stop"}))
         << "one animation, stopped by the cancel; nothing tried meanwhile may start another";
     EXPECT_FALSE(host::showAviActive());
@@ -155,16 +158,17 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
     EXPECT_LT(nextMs, slowMs / 2) << "the next call must be served at once: " << nextMs << " ms, a full slow call "
                                   << slowMs << " ms";
     EXPECT_EQ(currentBranch(), QStringLiteral("0001"));
-    EXPECT_EQ(errors.texts.size(), 1) << "the next call must work: " << qPrintable(errors.texts.join('\n'));
+    EXPECT_TRUE(errors.texts.isEmpty()) << "the next call must work: " << qPrintable(errors.texts.join('\n'));
+    EXPECT_EQ(errors.informations.size(), 1);
 
     // A move to the slow branch, cancelled with Esc: the branch stays current.
     focusBranchGrid();
-    errors.texts.clear();
+    errors.informations.clear();
     const double escapeCancelMs = cancelledAfterAQuarter(
         slowMs, [] { pressDown(screen()->dbgPadrao); }, [](QPushButton*) { pressOnFrame(Qt::Key_Escape); });
     EXPECT_LT(escapeCancelMs, slowMs * 0.75) << "Esc must end the call at once";
-    ASSERT_EQ(errors.texts.size(), 1);
-    EXPECT_TRUE(errors.texts.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
+    ASSERT_EQ(errors.informations.size(), 1);
+    EXPECT_TRUE(errors.informations.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
     EXPECT_EQ(currentBranch(), QStringLiteral("0002")) << "the new branch stays current after a failed load";
     EXPECT_TRUE(activityTasks().isEmpty()) << "rows of the branch before the move must not stay under the new one";
     const double afterEscapeMs = timedMs([] { QTest::keyClick(screen()->dbgPadrao, Qt::Key_Up); });
@@ -177,7 +181,7 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
     // so that its Cancelar can be clicked, and the screen stays open.
     pressDown(screen()->dbgPadrao);
     ASSERT_EQ(currentBranch(), QStringLiteral("0002"));
-    errors.texts.clear();
+    errors.informations.clear();
     QWidget* covered = nullptr;
     bool stayedOpen = false;
     double confirmMs = 0;
@@ -202,8 +206,8 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
         << "the overlay must cover the modal filter screen, the only one that takes clicks";
     EXPECT_LT(confirmMs, slowMs * 0.75) << "Cancelar on the filter screen must end the reload at once";
     EXPECT_TRUE(stayedOpen) << "a confirmation whose reload failed leaves the filter screen open";
-    ASSERT_EQ(errors.texts.size(), 1) << qPrintable(errors.texts.join('\n'));
-    EXPECT_TRUE(errors.texts.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
+    ASSERT_EQ(errors.informations.size(), 1) << qPrintable(errors.informations.join('\n'));
+    EXPECT_TRUE(errors.informations.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
 
     record("slow_ms", slowMs);
     record("fast_ms", fastMs);
