@@ -265,19 +265,19 @@ TfrmFiltroAtividades::TfrmFiltroAtividades(QWidget* AOwner) : TfrmFiltroPadrao(A
 void TfrmFiltroAtividades::createCriteria() {
     QWidget* area = grbFiltroPadrao;
 
-    grbGrupoFilial = newGroup(area, "grbGrupoFilial", QStringLiteral("Grupo de Filial"), 6, 8, 110, 90);
+    grbGrupoFilial = newGroup(area, "grbGrupoFilial", QStringLiteral("&Grupo de Filial"), 6, 8, 110, 90);
     rbtGFTodos = newRadio(grbGrupoFilial, "rbtGFTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtGFLista = newRadio(grbGrupoFilial, "rbtGFLista", QStringLiteral("Lista"), 49, 57, false);
     btnGrupoFilial = newSearchButton(grbGrupoFilial, "btnGrupoFilial", rbtGFLista);
     lblGFMarcados = newCountLabel(grbGrupoFilial, "lblGFMarcados");
 
-    grbFilial = newGroup(area, "grbFilial", QStringLiteral("Filial"), 120, 8, 110, 90);
+    grbFilial = newGroup(area, "grbFilial", QStringLiteral("&Filial"), 120, 8, 110, 90);
     rbtFTodos = newRadio(grbFilial, "rbtFTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtFLista = newRadio(grbFilial, "rbtFLista", QStringLiteral("Lista"), 49, 57, false);
     btnFilial = newSearchButton(grbFilial, "btnFilial", rbtFLista);
     lblFMarcados = newCountLabel(grbFilial, "lblFMarcados");
 
-    grbPeriodo = newGroup(area, "grbPeriodo", QStringLiteral("Período"), 234, 8, 223, 90);
+    grbPeriodo = newGroup(area, "grbPeriodo", QStringLiteral("&Período"), 234, 8, 223, 90);
     lblDe = newLabel(grbPeriodo, "lblDe", QStringLiteral("De"), 25);
     lblAte = newLabel(grbPeriodo, "lblAte", QStringLiteral("Até"), 48);
     depDataIni = newDateEdit(grbPeriodo, "depDataIni", 21);
@@ -285,29 +285,29 @@ void TfrmFiltroAtividades::createCriteria() {
     edtDiaSemanaIni = newWeekDayBox(grbPeriodo, "edtDiaSemanaIni", 21);
     edtDiaSemanaFin = newWeekDayBox(grbPeriodo, "edtDiaSemanaFin", 44);
 
-    grbProcesso = newGroup(area, "grbProcesso", QStringLiteral("Processo"), 461, 8, 110, 90);
+    grbProcesso = newGroup(area, "grbProcesso", QStringLiteral("P&rocesso"), 461, 8, 110, 90);
     rbtPTodos = newRadio(grbProcesso, "rbtPTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtPLista = newRadio(grbProcesso, "rbtPLista", QStringLiteral("Lista"), 49, 65, false);
     btnProcesso = newSearchButton(grbProcesso, "btnProcesso", rbtPLista);
     lblPMarcados = newCountLabel(grbProcesso, "lblPMarcados");
 
-    grbSituacao = newGroup(area, "grbSituacao", QStringLiteral("Situação"), 6, 101, 110, 90);
+    grbSituacao = newGroup(area, "grbSituacao", QStringLiteral("&Situação"), 6, 101, 110, 90);
     chbConcluida = newCheckBox(grbSituacao, "chbConcluida", QStringLiteral("Concluída"), 25);
     chbValidada = newCheckBox(grbSituacao, "chbValidada", QStringLiteral("Validada"), 49);
 
-    grbResponsavel = newGroup(area, "grbResponsavel", QStringLiteral("Responsável"), 120, 101, 110, 90);
+    grbResponsavel = newGroup(area, "grbResponsavel", QStringLiteral("R&esponsável"), 120, 101, 110, 90);
     rbtRTodos = newRadio(grbResponsavel, "rbtRTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtRLista = newRadio(grbResponsavel, "rbtRLista", QStringLiteral("Lista"), 49, 65, false);
     btnResponsavel = newSearchButton(grbResponsavel, "btnResponsavel", rbtRLista);
     lblRMarcados = newCountLabel(grbResponsavel, "lblRMarcados");
 
-    grbOperConcl = newGroup(area, "grbOperConcl", QStringLiteral("Conclusão"), 234, 101, 110, 90);
+    grbOperConcl = newGroup(area, "grbOperConcl", QStringLiteral("&Conclusão"), 234, 101, 110, 90);
     rbtOCTodos = newRadio(grbOperConcl, "rbtOCTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtOCLista = newRadio(grbOperConcl, "rbtOCLista", QStringLiteral("Lista"), 49, 65, false);
     btnOperConcl = newSearchButton(grbOperConcl, "btnOperConcl", rbtOCLista);
     lblOCMarcados = newCountLabel(grbOperConcl, "lblOCMarcados");
 
-    grbOperValid = newGroup(area, "grbOperValid", QStringLiteral("Validação"), 348, 101, 110, 90);
+    grbOperValid = newGroup(area, "grbOperValid", QStringLiteral("&Validação"), 348, 101, 110, 90);
     rbtOVTodos = newRadio(grbOperValid, "rbtOVTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtOVLista = newRadio(grbOperValid, "rbtOVLista", QStringLiteral("Lista"), 49, 65, false);
     btnOperValid = newSearchButton(grbOperValid, "btnOperValid", rbtOVLista);
