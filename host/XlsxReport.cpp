@@ -36,6 +36,10 @@ public:
         format_set_bold(m_title);
         m_moment = workbook_add_format(book);
         format_set_num_format(m_moment, "dd/mm/yyyy hh:mm:ss");
+        // A text of several lines (an observation) shows them all, not one over the next row.
+        m_lines = workbook_add_format(book);
+        format_set_text_wrap(m_lines);
+        format_set_align(m_lines, LXW_ALIGN_VERTICAL_TOP);
     }
 
     void write(const ReportTable& table) {
@@ -68,7 +72,8 @@ private:
                 text(r, c, reportCellText(column, value), nullptr);
             return;
         }
-        text(r, c, value.toString(), nullptr);
+        const QString plain = value.toString();
+        text(r, c, plain, plain.contains(QLatin1Char('\n')) ? m_lines : nullptr);
     }
 
     void text(lxw_row_t r, lxw_col_t c, const QString& value, lxw_format* format) {
@@ -84,6 +89,7 @@ private:
     lxw_worksheet* m_sheet;
     lxw_format* m_title;
     lxw_format* m_moment;
+    lxw_format* m_lines;
 };
 
 }  // namespace

@@ -33,7 +33,8 @@ const EventText* eventOf(const QString& field) {
 int widthOf(const TField& field) {
     if (field.DataType() == ftDateTime)
         return 19;
-    return qBound(8, field.Size(), 60);
+    // Long texts (the observation) get the widest column; names and titles up to 40 characters.
+    return field.Size() >= 1000 ? 60 : qBound(8, field.Size(), 40);
 }
 
 QString fileNamePart(const QString& text) {

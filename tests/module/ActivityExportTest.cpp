@@ -8,11 +8,15 @@
 
 #include "platform/core/TDateTime.h"
 
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -35,6 +39,9 @@ const QStringList activityTitles{"Data",
                                  "Observação",
                                  "Atualização",
                                  "Operador Última Alteração"};
+
+// With HOSTAPP_DOCS_PICTURES naming a folder, the tests save the pictures docs/ shows.
+QString picturesFolder() { return qEnvironmentVariable("HOSTAPP_DOCS_PICTURES"); }
 
 class ActivityExportTest : public ScreenTest {
 protected:
@@ -81,6 +88,13 @@ protected:
                                                 auto& chooser = static_cast<QFileDialog&>(w);
                                                 suggested = QFileInfo(chooser.selectedFiles().value(0)).fileName();
                                                 chooser.selectFile(path);
+                                                // selectFile leaves the name box alone while it has the focus,
+                                                // and a row the folder's loading selected wins over the name typed.
+                                                if (auto* name = chooser.findChild<QLineEdit*>("fileNameEdit"))
+                                                    name->setText(path);
+                                                for (auto* view : chooser.findChildren<QAbstractItemView*>())
+                                                    if (view->selectionModel())
+                                                        view->selectionModel()->clearSelection();
                                                 static_cast<QDialog&>(chooser).accept();
                                             });
     }
@@ -123,7 +137,7 @@ TEST_F(ActivityExportTest, TheCurrentBranchsReportHasEveryFieldInItsOwnColumnInC
         }
         EXPECT_EQ(suggested.toStdString(), QString("Atividades_0001_%1_%1.csv").arg(today()).toStdString())
             << "the branch and the period";
-        EXPECT_EQ(message, QString("2 atividades exportadas para %1.").arg(path));
+        EXPECT_EQ(message.toStdString(), QString("2 atividades exportadas para %1.").arg(path).toStdString());
         const QJsonObject report = readBack(path);
         ASSERT_FALSE(report.contains("error")) << qPrintable(report["error"].toString());
         ASSERT_EQ(report["rows"].toArray().size(), 3);
@@ -141,6 +155,9 @@ TEST_F(ActivityExportTest, TheCurrentBranchsReportHasEveryFieldInItsOwnColumnInC
         if (xlsx) {
             EXPECT_TRUE(row(report, 1)[0].isObject()) << "a real date, not a text";
             EXPECT_EQ(report["formats"].toArray()[0].toString(), "dd/mm/yyyy hh:mm:ss");
+            const QJsonArray wrapped = report["wrapped"].toArray();
+            EXPECT_TRUE(wrapped[9].toBool()) << "the observation's two lines both show";
+            EXPECT_FALSE(wrapped[2].toBool()) << "a one-line text stays on one line";
             EXPECT_EQ(report["sheet"].toString(), "Atividades");
             EXPECT_EQ(report["title"].toString(),
                       QString("Atividades · Filial 0001 · %1 a %1").arg(FormatDateTime("DD/MM/YYYY", Date())));
@@ -182,9 +199,11 @@ TEST_F(ActivityExportTest, EveryBranchOfTheListGoesIntoOneFileOneCallPerBranch) 
     ASSERT_TRUE(openScreen());
     server.clearCalls();
     QStringList progress;
-    QObject::connect(screen()->activityExport(), &ActivityExport::branchStarted, screen(), [&] {
+    QObject::connect(screen()->activityExport(), &ActivityExport::branchStarted, screen(), [&](int number) {
         auto* dialog = screen()->findChild<QProgressDialog*>("frmExportacaoFiliais");
         progress << (dialog && dialog->isVisible() ? dialog->labelText() : QString("no progress window"));
+        if (dialog && number == 3 && !picturesFolder().isEmpty())
+            EXPECT_TRUE(dialog->grab().save(QDir(picturesFolder()).filePath("exportar-filiais.png")));
     });
     const QString path = folder.filePath("todas.xlsx");
     {
@@ -198,7 +217,7 @@ TEST_F(ActivityExportTest, EveryBranchOfTheListGoesIntoOneFileOneCallPerBranch) 
     EXPECT_EQ(progress, QStringList({"Filial 1 de 3: 0001 - Matriz\n0 atividades até agora",
                                      "Filial 2 de 3: 0002 - Filial Centro\n2 atividades até agora",
                                      "Filial 3 de 3: 0003 - Filial Norte\n3 atividades até agora"}));
-    EXPECT_EQ(message, QString("6 atividades exportadas para %1.").arg(path));
+    EXPECT_EQ(message.toStdString(), QString("6 atividades exportadas para %1.").arg(path).toStdString());
     const QJsonObject report = readBack(path);
     ASSERT_FALSE(report.contains("error")) << qPrintable(report["error"].toString());
     const QJsonArray rows = report["rows"].toArray();
@@ -209,6 +228,9 @@ TEST_F(ActivityExportTest, EveryBranchOfTheListGoesIntoOneFileOneCallPerBranch) 
         branchAndTask << texts(row(report, i)).value(0) + " " + texts(row(report, i)).value(4);
     EXPECT_EQ(branchAndTask, QStringList({"0001 =SOMA(A1)", "0001 Conferir estoque", "0002 Fechar caixa",
                                           "0003 Inventário", "0003 Balanço", "0003 Sangria"}));
+    if (!picturesFolder().isEmpty())
+        // The workbook itself, for a spreadsheet program to show (docs/grids.md).
+        EXPECT_TRUE(QFile::copy(path, QDir(picturesFolder()).filePath("exportacao.xlsx")));
     EXPECT_EQ(activityTasks(), QStringList({"=SOMA(A1)", "Conferir estoque"})) << "the screen's rows stay";
     EXPECT_EQ(currentBranch(), "0001");
     EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));

@@ -25,6 +25,7 @@ else:
     print(json.dumps({
         "rows": [[plain(v) for v in row] for row in sheet.iter_rows(values_only=True)],
         "formats": [cell.number_format for cell in sheet[2]] if sheet.max_row > 1 else [],
+        "wrapped": [bool(cell.alignment.wrap_text) for cell in sheet[2]] if sheet.max_row > 1 else [],
         "widths": {k: v.width for k, v in sheet.column_dimensions.items()},
         "title": book.properties.title,
         "sheet": sheet.title,
