@@ -109,11 +109,6 @@ ActivityFilter ActivityFilter::fromArguments(const std::vector<QVariant>& args) 
 
 namespace {
 
-const QString kActivityColumns = QStringLiteral(
-    "SELECT L.DTLOGATIVFILIAL, L.DTPROCESSA, A.NMATIVIDADEFILIAL, A.NMPROCESSOFILIAL, OC.NMOPERADOR, OV.NMOPERADOR,"
-    " L.DSLOGATIVFILIAL, OA.NMOPERADOR, R.NMOPERADOR, R.DSGRUPOPER, L.DTCONCLUSAO, L.DTVALIDACAO, L.CDFILIAL,"
-    " L.NRORDENAATIVIDADE, L.NRATIVIDADEFILIAL, L.NRRESPATIVFILIAL, L.DTATUALIZACAO");
-
 // SQLite runs joins as nested loops in this order: the log by its index, then
 // one lookup per name, on an integer key or in a name's covering index. Without
 // statistics it would take the code's own index and read the table too, so the
@@ -158,11 +153,35 @@ QString situationCondition(ActivityFilter::Situation situation, const char* colu
 
 }  // namespace
 
+const FieldTable& activityFields() {
+    using wire::FieldKind;
+    static const FieldTable table{
+        {QStringLiteral("L.DTLOGATIVFILIAL"), {"DTLOGATIVFILIAL", FieldKind::DateTime}},
+        {QStringLiteral("L.DTPROCESSA"), {"DTPROCESSA", FieldKind::DateTime}},
+        {QStringLiteral("A.NMATIVIDADEFILIAL"), {"NMATIVIDADEFILIAL", FieldKind::String, 100}},
+        {QStringLiteral("A.NMPROCESSOFILIAL"), {"NMPROCESSOFILIAL", FieldKind::String, 100}},
+        {QStringLiteral("OC.NMOPERADOR"), {"NMOPERCONCL", FieldKind::String, 40}},
+        {QStringLiteral("OV.NMOPERADOR"), {"NMOPERVALID", FieldKind::String, 40}},
+        {QStringLiteral("L.DSLOGATIVFILIAL"), {"DSLOGATIVFILIAL", FieldKind::String, 4000}},
+        {QStringLiteral("OA.NMOPERADOR"), {"NMOPERATU", FieldKind::String, 40}},
+        {QStringLiteral("R.NMOPERADOR"), {"NMOPERADOR", FieldKind::String, 40}},
+        {QStringLiteral("R.DSGRUPOPER"), {"DSGRUPOPER", FieldKind::String, 30}},
+        {QStringLiteral("L.DTCONCLUSAO"), {"DTCONCLUSAO", FieldKind::DateTime}},
+        {QStringLiteral("L.DTVALIDACAO"), {"DTVALIDACAO", FieldKind::DateTime}},
+        {QStringLiteral("L.CDFILIAL"), {"CDFILIAL", FieldKind::String, 4}},
+        {QStringLiteral("L.NRORDENAATIVIDADE"), {"NRORDENAATIVIDADE", FieldKind::Float}},
+        {QStringLiteral("L.NRATIVIDADEFILIAL"), {"NRATIVIDADEFILIAL", FieldKind::Float}},
+        {QStringLiteral("L.NRRESPATIVFILIAL"), {"NRRESPATIVFILIAL", FieldKind::Float}},
+        {QStringLiteral("L.DTATUALIZACAO"), {"DTATUALIZACAO", FieldKind::DateTime}},
+    };
+    return table;
+}
+
 // Both engines read the log by its index on (branch, date, activity order,
 // entry), which gives the rows in their order: no engine sorts them.
 BoundSql activitySql(const ActivityFilter& filter, SqlDialect dialect) {
     BoundSql bound;
-    QString sql = kActivityColumns + (dialect == SqlDialect::SQLite ? kSqliteSources : kPostgresSources) +
+    QString sql = activityFields().select() + (dialect == SqlDialect::SQLite ? kSqliteSources : kPostgresSources) +
                   QStringLiteral(" WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?");
     bound.values = {filter.branch, filter.firstDay, filter.endDay};
     if (filter.processes) {

@@ -7,7 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "db/DatabaseConfig.h"
+#include "appserver/FieldTable.h"
+#include "platform/core/DatabaseConfig.h"
 
 // The criteria of GetAtividades, read from its nine arguments and checked.
 // A missing list (std::nullopt) means "T": every value passes.
@@ -36,7 +37,10 @@ struct BoundSql {
     QVariantList values;
 };
 
-// The query of the activity packet, every value bound; rows ordered by date,
+// The fields of the activity packet, over the sources of activitySql.
+const FieldTable& activityFields();
+
+// The query of the activity packet (activityFields' SELECT list), every value bound; rows ordered by date,
 // activity order and log number, as the log's index gives them.
 BoundSql activitySql(const ActivityFilter& filter, SqlDialect dialect);
 

@@ -2,16 +2,20 @@
 
 #include "appserver/CallCancellation.h"
 #include "appserver/CallLog.h"
+#include "appserver/HttpObserver.h"
 #include "appserver/HttpServer.h"
 #include "appserver/RequestPolicy.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/buffer_traits.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+
+#include <cassert>
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -28,52 +32,99 @@ constexpr size_t kLingerRead = 4096;
 
 }  // namespace
 
-HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
-    : m_stream(std::move(socket)), m_server(server) {
+HttpSession::Stream HttpSession::streamOver(asio::ip::tcp::socket socket, asio::ssl::context* tls) {
+    if (tls)
+        return Stream(std::in_place_index<1>, std::move(socket), *tls);
+    return Stream(std::in_place_index<0>, std::move(socket));
+}
+
+HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server, std::shared_ptr<asio::ssl::context> tls)
+    : m_tls(std::move(tls)), m_stream(streamOver(std::move(socket), m_tls.get())), m_server(server) {
     boost::system::error_code ec;
     // Replies go out in one write; do not let a last partial segment wait for an ACK.
-    m_stream.socket().set_option(asio::ip::tcp::no_delay(true), ec);
-    const auto remote = m_stream.socket().remote_endpoint(ec);
-    m_peer = ec ? std::string("?") : remote.address().to_string() + ":" + std::to_string(remote.port());
-    m_overLimit = !m_server.admit();
+    tcp().socket().set_option(asio::ip::tcp::no_delay(true), ec);
+    m_peerEndpoint = tcp().socket().remote_endpoint(ec);
+    m_peer = ec ? std::string("?") : m_peerEndpoint.address().to_string() + ":" + std::to_string(m_peerEndpoint.port());
+    m_notAdmitted = m_server.admit(m_peerEndpoint.address());
 }
 
 HttpSession::~HttpSession() {
     m_server.idleConnections().remove(m_idleEntry);
-    m_server.leave();
+    m_server.leave(m_peerEndpoint.address());
+}
+
+// Every listed move; anything else is a fault in this file.
+void HttpSession::moveTo(State next) {
+    using S = State;
+    [[maybe_unused]] const bool listed = [&] {
+        switch (m_state) {
+            case S::Starting: return next == S::Idle || next == S::Refusing || next == S::Closed;
+            case S::Idle: return next == S::ReadingHeader || next == S::Closed;
+            case S::ReadingHeader: return next == S::ReadingBody || next == S::Refusing || next == S::Closed;
+            case S::ReadingBody: return next == S::AwaitingReply || next == S::Refusing || next == S::Closed;
+            case S::AwaitingReply: return next == S::Writing || next == S::Refusing || next == S::Closed;
+            case S::Writing: return next == S::Idle || next == S::ReadingHeader || next == S::Closed;
+            case S::Refusing: return next == S::Lingering || next == S::Closed;
+            case S::Lingering: return next == S::Closed;
+            case S::Closed: return false;
+        }
+        return false;
+    }();
+    assert(listed && "HttpSession: a move not listed in HttpSession.h");
+    m_state = next;
+}
+
+bool HttpSession::inFlight() const {
+    return m_state == State::ReadingBody || m_state == State::AwaitingReply || m_state == State::Writing ||
+           m_state == State::Refusing;
 }
 
 void HttpSession::start() {
-    asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
-        if (self->m_overLimit)
-            self->refuse(http::status::service_unavailable,
-                         "Servidor ocupado: conexões demais abertas, tente novamente");
-        else
+    asio::dispatch(tcp().get_executor(), [self = shared_from_this()] {
+        if (!self->m_notAdmitted.empty() && self->m_tls) {
+            // A refusal over TLS would cost a handshake for every connection of a flood.
+            calllog::refusal(int(http::status::service_unavailable), self->m_peer,
+                             QString::fromStdString(self->m_notAdmitted));
+            self->close();
+        } else if (!self->m_notAdmitted.empty()) {
+            self->refuse(http::status::service_unavailable, self->m_notAdmitted);
+        } else if (self->m_tls) {
+            self->handshake();
+        } else {
             self->readHeader();
+        }
     });
 }
 
 void HttpSession::drain() {
-    asio::post(m_stream.get_executor(), [self = shared_from_this()] {
+    asio::post(tcp().get_executor(), [self = shared_from_this()] {
         // A request whose header is complete is in flight: it gets its answer
         // (within the request timeout), then the connection closes. Anything
         // less, such as a header trickling in, does not hold the exit up.
-        if (!self->m_busy)
+        if (!self->inFlight())
             self->close();
     });
 }
 
-void HttpSession::evict() {
-    asio::post(m_stream.get_executor(), [self = shared_from_this()] {
-        if (self->m_closed)
+void HttpSession::evict(unsigned generation) {
+    asio::post(tcp().get_executor(), [self = shared_from_this(), generation] {
+        if (self->m_state == State::Closed)
             return;
+        // Taken off the list, the connection may have gone on meanwhile: its
+        // request read, or even answered and the connection idle again (a new
+        // listing, among the most recently used), or bytes of a request
+        // waiting to be read. Then it is served, and the next idle connection
+        // makes room instead.
+        // A header that was coming in when taken may still be: its connection goes.
         beast::error_code ec;
-        if (!self->m_awaitingRequest || self->m_stream.socket().available(ec) > 0) {
-            // A request began meanwhile: it is served, and the next idle connection makes room instead.
+        const bool sameListing = self->m_idleEntry.generation() == generation;
+        const bool stillIdle =
+            sameListing && ((self->m_state == State::Idle && self->tcp().socket().available(ec) == 0) ||
+                            self->m_state == State::ReadingHeader || self->m_state == State::Starting);
+        if (stillIdle)
+            self->close();
+        else
             self->m_server.evictOldestIdle();
-            return;
-        }
-        self->close();
     });
 }
 
@@ -86,12 +137,40 @@ void HttpSession::readHeader() {
         awaitRequest();
         return;
     }
+    moveTo(State::ReadingHeader);
+    // A header still to come over the network may never come: until it does,
+    // the connection may go to make room. One already read whole may not.
+    if (!headerIsBuffered())
+        m_server.idleConnections().add(m_idleEntry, weak_from_this(), IdleConnections::Kind::Unproven);
     m_parser.emplace();
     m_parser->body_limit(m_server.limits().maxBody);
     m_parser->header_limit(kHeaderLimit);
-    m_stream.expires_after(m_server.limits().idleTimeout);
-    http::async_read_header(m_stream, m_buffer, *m_parser,
-                            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+    tcp().expires_after(m_server.limits().headerTimeout);
+    withStream([&](auto& stream) {
+        http::async_read_header(stream, m_buffer, *m_parser,
+                                [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+    });
+}
+
+// The handshake counts against the header deadline: a client that speaks no
+// TLS (plain HTTP to this port) fails it and is closed without an answer.
+void HttpSession::handshake() {
+    tcp().expires_after(std::min(m_server.limits().headerTimeout, m_server.limits().idleTimeout));
+    m_server.idleConnections().add(m_idleEntry, weak_from_this(), IdleConnections::Kind::Unproven);
+    std::get<TlsStream>(m_stream).async_handshake(asio::ssl::stream_base::server,
+                                                  [self = shared_from_this()](beast::error_code ec) {
+                                                      self->m_server.idleConnections().remove(self->m_idleEntry);
+                                                      if (ec)
+                                                          self->close();
+                                                      else
+                                                          self->readHeader();
+                                                  });
+}
+
+bool HttpSession::headerIsBuffered() const {
+    const auto data = beast::buffers_front(m_buffer.data());
+    return std::string_view(static_cast<const char*>(data.data()), data.size()).find("\r\n\r\n") !=
+           std::string_view::npos;
 }
 
 // Idle until the next request's first bytes: the connection may be closed to
@@ -99,50 +178,58 @@ void HttpSession::readHeader() {
 void HttpSession::awaitRequest() {
     m_parser.reset();
     m_buffer.shrink_to_fit();
-    m_awaitingRequest = true;
-    m_server.idleConnections().add(m_idleEntry, weak_from_this());
-    m_stream.expires_after(m_server.limits().idleTimeout);
-    m_stream.async_read_some(m_buffer.prepare(kFirstRead),
-                             [self = shared_from_this()](beast::error_code ec, size_t bytes) {
-                                 self->m_awaitingRequest = false;
-                                 self->m_server.idleConnections().remove(self->m_idleEntry);
-                                 self->m_buffer.commit(bytes);
-                                 if (ec)
-                                     self->close();
-                                 else
-                                     self->readHeader();
-                             });
+    moveTo(State::Idle);
+    // A connection that has not sent a whole request yet is given only the
+    // header deadline, and goes first when room is needed.
+    const bool keptAlive = m_requests > 0;
+    m_server.idleConnections().add(m_idleEntry, weak_from_this(),
+                                   keptAlive ? IdleConnections::Kind::KeptAlive : IdleConnections::Kind::Unproven);
+    const HttpLimits& limits = m_server.limits();
+    tcp().expires_after(keptAlive ? limits.idleTimeout : std::min(limits.headerTimeout, limits.idleTimeout));
+    withStream([&](auto& stream) {
+        stream.async_read_some(m_buffer.prepare(kFirstRead),
+                               [self = shared_from_this()](beast::error_code ec, size_t bytes) {
+                                   self->m_server.idleConnections().remove(self->m_idleEntry);
+                                   self->m_buffer.commit(bytes);
+                                   if (ec)
+                                       self->close();
+                                   else
+                                       self->readHeader();
+                               });
+    });
 }
 
-// A body over the limit is answered before the connection closes; any other
-// read error (timeout, peer gone) just closes it.
+// A request the parser cannot read is answered before the connection closes;
+// a read that ended with the client gone or the time out just closes it.
 void HttpSession::endAfterReadError(beast::error_code ec) {
-    if (ec == http::error::body_limit)
-        refuse(http::status::payload_too_large, "Requisição inválida: corpo maior que o limite de " +
-                                                    std::to_string(m_server.limits().maxBody) + " bytes");
+    if (const std::optional<RequestRefusal> refusal = refusalOfUnreadable(ec, m_server.limits().maxBody, kHeaderLimit))
+        refuse(refusal->status, refusal->message);
     else
         close();
 }
 
 void HttpSession::onHeader(beast::error_code ec) {
+    m_server.idleConnections().remove(m_idleEntry);
     if (ec) {
         endAfterReadError(ec);
         return;
     }
-    m_busy = true;
     if (const std::optional<RequestRefusal> refusal = refusalOf(m_parser->get(), m_server.limits().hostNames)) {
         refuse(refusal->status, refusal->message);
         return;
     }
-    m_stream.expires_after(m_server.limits().requestTimeout);
+    moveTo(State::ReadingBody);
+    tcp().expires_after(m_server.limits().requestTimeout);
     // Clients such as curl wait for "100 Continue" before sending a larger body.
     if (beast::iequals(m_parser->get()[http::field::expect], "100-continue")) {
         auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-        http::async_write(m_stream, *interim, [self = shared_from_this(), interim](beast::error_code ec, size_t) {
-            if (ec)
-                self->close();
-            else
-                self->readBody();
+        withStream([&](auto& stream) {
+            http::async_write(stream, *interim, [self = shared_from_this(), interim](beast::error_code ec, size_t) {
+                if (ec)
+                    self->close();
+                else
+                    self->readBody();
+            });
         });
         return;
     }
@@ -150,8 +237,10 @@ void HttpSession::onHeader(beast::error_code ec) {
 }
 
 void HttpSession::readBody() {
-    http::async_read(m_stream, m_buffer, *m_parser,
-                     [self = shared_from_this()](beast::error_code ec, size_t) { self->onBody(ec); });
+    withStream([&](auto& stream) {
+        http::async_read(stream, m_buffer, *m_parser,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->onBody(ec); });
+    });
 }
 
 void HttpSession::onBody(beast::error_code ec) {
@@ -159,46 +248,62 @@ void HttpSession::onBody(beast::error_code ec) {
         endAfterReadError(ec);
         return;
     }
-    m_stream.expires_never();
-    http::request<http::string_body> request = m_parser->release();
-    const bool keepAlive = request.keep_alive();
+    tcp().expires_never();
+    http::request<http::string_body> message = m_parser->release();
+    const bool keepAlive = message.keep_alive();
+    ++m_requests;
+    HttpRequest request;
+    request.method = message.method();
+    request.target = std::string(message.target());
+    request.body = std::move(message.body());
+    request.fields = std::move(static_cast<http::fields&>(message));
+    request.peer = m_peerEndpoint;
+    request.peerName = m_peer;
     auto self = shared_from_this();
     auto cancellation = std::make_shared<CallCancellation>();
+    // Either answer comes back to the strand, ends the hang-up watch and is written.
+    const auto onStrand = [self](auto answer) {
+        asio::post(self->tcp().get_executor(), [self, answer = std::move(answer)]() mutable {
+            if (self->m_state != State::AwaitingReply)
+                return;  // closed meanwhile
+            beast::error_code ignored;
+            self->tcp().socket().cancel(ignored);  // the hang-up watch
+            answer();
+        });
+    };
     HttpServer::Reply reply(
-        [self, keepAlive](http::status status, std::string body) {
-            asio::post(self->m_stream.get_executor(), [self, keepAlive, status, body = std::move(body)]() mutable {
-                self->m_awaitingReply = false;
-                if (self->m_closed)
-                    return;
-                beast::error_code ignored;
-                self->m_stream.socket().cancel(ignored);  // the hang-up watch
-                if (status == HttpServer::kDropConnection)
+        [self, onStrand, keepAlive](HttpResponse response) {
+            onStrand([self, keepAlive, response = std::move(response)]() mutable {
+                if (response.status == HttpServer::kDropConnection)
                     self->close();
                 else
-                    self->write(status, std::move(body), keepAlive);
+                    self->write(std::move(response), keepAlive);
             });
         },
+        [self, onStrand](http::status status, std::string message) {
+            onStrand([self, status, message = std::move(message)] { self->refuse(status, message); });
+        },
         cancellation);
+    moveTo(State::AwaitingReply);
     watchForHangUp(cancellation);
-    m_server.handler()(std::string(request.target()), std::move(request.body()), m_peer, std::move(reply));
+    m_server.handler()(std::move(request), std::move(reply));
 }
 
 // While its call waits or runs the connection is not read; a client that
 // closes it meanwhile has given up on the answer, and the work for it stops.
 void HttpSession::watchForHangUp(std::shared_ptr<CallCancellation> cancellation) {
-    m_awaitingReply = true;
-    m_stream.socket().async_wait(asio::ip::tcp::socket::wait_read,
-                                 [self = shared_from_this(), cancellation](beast::error_code ec) mutable {
-                                     self->onReadableWhileAwaiting(ec, std::move(cancellation));
-                                 });
+    tcp().socket().async_wait(asio::ip::tcp::socket::wait_read,
+                              [self = shared_from_this(), cancellation](beast::error_code ec) mutable {
+                                  self->onReadableWhileAwaiting(ec, std::move(cancellation));
+                              });
 }
 
 void HttpSession::onReadableWhileAwaiting(beast::error_code ec, std::shared_ptr<CallCancellation> cancellation) {
-    if (ec == asio::error::operation_aborted || !m_awaitingReply)
+    if (ec == asio::error::operation_aborted || m_state != State::AwaitingReply)
         return;
     if (!ec && !peerHasClosed()) {
         // Readiness can be stale; a pipelined next request waits in the socket for its turn.
-        if (!m_stream.socket().available(ec))
+        if (!tcp().socket().available(ec))
             watchForHangUp(std::move(cancellation));
         return;
     }
@@ -209,7 +314,7 @@ void HttpSession::onReadableWhileAwaiting(beast::error_code ec, std::shared_ptr<
 void HttpSession::cancelCall(std::shared_ptr<CallCancellation> cancellation) {
     if (!cancellation->cancel())
         return;
-    auto retry = std::make_shared<asio::steady_timer>(m_stream.get_executor(), kInterruptRetry);
+    auto retry = std::make_shared<asio::steady_timer>(tcp().get_executor(), kInterruptRetry);
     retry->async_wait([self = shared_from_this(), retry, cancellation](beast::error_code ec) mutable {
         if (!ec)
             self->cancelCall(std::move(cancellation));
@@ -218,7 +323,7 @@ void HttpSession::cancelCall(std::shared_ptr<CallCancellation> cancellation) {
 
 // Only a peek tells the end of the stream from no data yet.
 bool HttpSession::peerHasClosed() {
-    auto& socket = m_stream.socket();
+    auto& socket = tcp().socket();
     beast::error_code ec;
     char byte = 0;
     socket.non_blocking(true, ec);
@@ -230,34 +335,51 @@ bool HttpSession::peerHasClosed() {
 
 void HttpSession::refuse(http::status status, const std::string& message) {
     calllog::refusal(int(status), m_peer, QString::fromStdString(message));
-    m_busy = true;
-    m_lingerAfterWrite = true;
-    write(status, m_server.refusal()(status, message), false);
+    if (HttpObserver* observer = m_server.observer())
+        observer->refused(int(status));
+    moveTo(State::Refusing);
+    HttpResponse response;
+    response.status = status;
+    response.body = m_server.refusal()(status, message);
+    write(std::move(response), false);
 }
 
-void HttpSession::write(http::status status, std::string body, bool keepAlive) {
-    keepAlive = keepAlive && !m_server.draining();
-    m_response = std::make_shared<http::response<http::string_body>>(status, 11);
+void HttpSession::write(HttpResponse response, bool keepAlive) {
+    if (m_state != State::Refusing)
+        moveTo(State::Writing);
+    keepAlive = keepAlive && !response.closeConnection && !m_server.draining();
+    m_keepUntilWritten = std::move(response.keepUntilWritten);
+    m_response = std::make_shared<http::response<http::string_body>>(response.status, 11);
+    for (const auto& field : response.headers)
+        m_response->insert(field.name_string(), field.value());
     m_response->set(http::field::server, "appserver");
-    if (status == http::status::method_not_allowed)
+    if (response.status == http::status::method_not_allowed && m_response->count(http::field::allow) == 0)
         m_response->set(http::field::allow, "POST");
-    if (status != http::status::no_content) {
-        m_response->set(http::field::content_type, "application/json");
-        m_response->body() = std::move(body);
+    if (response.status != http::status::no_content) {
+        m_response->set(http::field::content_type, response.contentType);
+        m_response->body() = std::move(response.body);
     }
     m_response->keep_alive(keepAlive);
     m_response->prepare_payload();
-    m_stream.expires_after(m_server.limits().requestTimeout);
-    http::async_write(m_stream, *m_response, [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
-        self->onWrite(ec, keepAlive);
+    tcp().expires_after(m_server.limits().requestTimeout);
+    withStream([&](auto& stream) {
+        http::async_write(stream, *m_response,
+                          [self = shared_from_this(), keepAlive](beast::error_code ec, size_t written) {
+                              if (HttpObserver* observer = self->m_server.observer())
+                                  observer->wrote(written);
+                              self->onWrite(ec, keepAlive);
+                          });
     });
 }
 
 void HttpSession::onWrite(beast::error_code ec, bool keepAlive) {
-    m_busy = false;
     m_response.reset();
-    if (!ec && m_lingerAfterWrite) {
-        m_stream.expires_after(std::chrono::seconds(2));
+    m_keepUntilWritten.reset();
+    if (m_state == State::Closed)
+        return;
+    if (!ec && m_state == State::Refusing) {
+        moveTo(State::Lingering);
+        tcp().expires_after(std::chrono::seconds(2));
         linger();
         return;
     }
@@ -271,12 +393,12 @@ void HttpSession::onWrite(beast::error_code ec, bool keepAlive) {
 // Closing with unread input would reset the connection and could destroy the
 // refusal before the client reads it: stop sending, read what is left, then close.
 void HttpSession::linger() {
-    if (!m_closed) {
-        beast::error_code ignored;
-        m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    }
+    if (m_state == State::Closed)
+        return;
+    beast::error_code ignored;
+    tcp().socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     // Read into the buffer's spare room and never committed: discarded.
-    m_stream.async_read_some(m_buffer.prepare(kLingerRead), [self = shared_from_this()](beast::error_code ec, size_t) {
+    tcp().async_read_some(m_buffer.prepare(kLingerRead), [self = shared_from_this()](beast::error_code ec, size_t) {
         if (ec)
             self->close();
         else
@@ -285,10 +407,10 @@ void HttpSession::linger() {
 }
 
 void HttpSession::close() {
-    if (m_closed)
+    if (m_state == State::Closed)
         return;
-    m_closed = true;
+    moveTo(State::Closed);
     beast::error_code ignored;
-    m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    m_stream.close();
+    tcp().socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    tcp().close();
 }

@@ -5,8 +5,8 @@
 #include "appserver/RpcFault.h"
 #include "appserver/WorkerDatabase.h"
 #include "platform/core/TDateTime.h"
-#include "platform/core/wire/DataPacket.h"
 #include "platform/core/wire/JsonRpc.h"
+#include "platform/core/wire/PacketWriter.h"
 #include "platform/core/wire/RpcValue.h"
 
 #include <boost/json.hpp>
@@ -30,6 +30,8 @@ bool fits(const QVariant& value, ArgKind kind) {
 struct DecodedArgs {
     std::vector<QVariant> values;
     std::vector<bool> byRef;
+    // What the caller sent by reference: only a value the method changed goes back.
+    std::vector<QVariant> sent;
 };
 
 DecodedArgs decodeArgs(const RemoteMethod& method, const json::array& params) {
@@ -61,6 +63,7 @@ DecodedArgs decodeArgs(const RemoteMethod& method, const json::array& params) {
         if (declared.kind == ArgKind::String && value->toString().contains(QChar(0)))
             throw RpcFault(InvalidParams,
                            QStringLiteral("%1 contém o caractere NUL (\\u0000), que não é aceito").arg(where));
+        decoded.sent.push_back(ref ? *value : QVariant());
         decoded.values.push_back(std::move(*value));
         decoded.byRef.push_back(ref != nullptr);
     }
@@ -180,6 +183,10 @@ private:
     }
 
     const RemoteMethod& findMethod(std::string_view methodName) const {
+        if (methodName.starts_with("rpc.") && methodName != RemoteDataModule::kPingMethod)
+            if (const RemoteDataModule* system = m_registry.find(RemoteDataModule::kSystemModule))
+                if (const RemoteMethod* method = system->findMethod(methodName))
+                    return *method;
         const RemoteDataModule* module = m_registry.find(m_serverName);
         if (!module)
             throw RpcFault(
@@ -208,9 +215,12 @@ private:
     // A packet's text becomes the response in its own buffer (a large reply is
     // not copied again).
     static std::string success(const json::value& id, MethodResult& returned, const DecodedArgs& args) {
+        if (returned.bare)
+            return "{\"jsonrpc\":\"2.0\",\"id\":" + json::serialize(id) +
+                   ",\"result\":" + json::serialize(returned.value) + "}";
         json::object refs;
         for (size_t i = 0; i < args.values.size(); ++i)
-            if (args.byRef[i])
+            if (args.byRef[i] && args.values[i] != args.sent[i])
                 refs[std::to_string(i)] = wire::toJson(args.values[i]);
         std::string response = returned.text ? std::move(*returned.text) : json::serialize(returned.value);
         response.insert(0, "{\"jsonrpc\":\"2.0\",\"id\":" + json::serialize(id) + ",\"result\":{\"return\":");

@@ -3,11 +3,15 @@
 #include <QString>
 #include <QVariantList>
 
-#include "platform/core/wire/DataPacket.h"
-
+class FieldTable;
 class WorkerDatabase;
+namespace wire {
+class PacketWriter;
+}
 
-// Runs a query whose columns are the packet's fields, one to one and in order,
-// and writes every row into the packet, each cell straight from the engine's
-// buffer. Throws what WorkerDatabase::query throws.
-void writeQueryRows(WorkerDatabase& db, const QString& sql, const QVariantList& values, wire::PacketWriter& packet);
+// Declares the table's fields in the packet, runs a query whose SELECT list
+// is the table's (FieldTable::select) and writes every row into the packet,
+// each cell straight from the engine's buffer. Throws what
+// WorkerDatabase::query throws.
+void writeQueryRows(WorkerDatabase& db, const QString& sql, const QVariantList& values, const FieldTable& table,
+                    wire::PacketWriter& packet);

@@ -31,8 +31,16 @@ struct MethodResult {
         result.text = std::move(json);
         return result;
     }
+    // A system method's own result object, sent as the call's result without
+    // the return/refs wrapping of the modules' methods.
+    static MethodResult bareResult(boost::json::value v) {
+        MethodResult result(std::move(v));
+        result.bare = true;
+        return result;
+    }
     boost::json::value value;
     std::optional<std::string> text;
+    bool bare = false;
 };
 
 // The body gets the arguments as QString / TDateTime variants, may change them
@@ -53,6 +61,9 @@ public:
     // Every module answers the system method "rpc.ping" (no arguments, returns
     // true), so a client can check that the object exists when it connects.
     static constexpr const char* kPingMethod = "rpc.ping";
+    // The module of the other system methods (sign-in), answered on every
+    // module's path and on /rpc.
+    static constexpr const char* kSystemModule = "rpc";
 
     explicit RemoteDataModule(std::string name);
     virtual ~RemoteDataModule() = default;

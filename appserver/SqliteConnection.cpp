@@ -2,16 +2,21 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <thread>
+
 using Kind = DatabaseFailure::Kind;
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// How long a statement waits for a lock another connection holds on the
+// file, and the longest nap between two tries: an interrupt ends the wait
+// within one nap.
+constexpr std::chrono::milliseconds kBusyTimeout{5000};
+constexpr std::chrono::milliseconds kLongestBusyNap{10};
 // How many virtual-machine steps run between two looks at an interrupt
 // request: often enough to stop at once, rarely enough to cost nothing.
 constexpr int kProgressSteps = 1000;
-
-Kind kindOf(int rc) { return rc == SQLITE_INTERRUPT ? Kind::Interrupted : Kind::QueryFailed; }
 
 class SqliteRow final : public ResultRow {
 public:
@@ -65,7 +70,11 @@ SqliteConnection::SqliteConnection(const QString& path) {
         sqlite3_close(m_db);
         throw DatabaseFailure(Kind::Unreachable, QStringLiteral("não foi possível abrir: %1").arg(error));
     }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // Not sqlite3_busy_timeout: its sleep does not end on sqlite3_interrupt(),
+    // and an abandoned call would keep its worker for the whole timeout.
+    sqlite3_busy_handler(
+        m_db, [](void* self, int attempt) -> int { return static_cast<SqliteConnection*>(self)->waitForLock(attempt); },
+        this);
     // sqlite3_interrupt() is forgotten when it comes just before a statement's
     // first step; the progress handler still sees the request.
     sqlite3_progress_handler(
@@ -77,6 +86,22 @@ SqliteConnection::~SqliteConnection() {
     for (sqlite3_stmt* statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
     sqlite3_close(m_db);
+}
+
+bool SqliteConnection::waitForLock(int attempt) {
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0)
+        m_lockWaitStart = now;
+    if (m_interrupt.requested() || now - m_lockWaitStart >= kBusyTimeout)
+        return false;
+    // 1, 2, 4, 8 ms, then the longest nap: a lock held for an instant costs little.
+    std::this_thread::sleep_for(std::min(std::chrono::milliseconds(1 << std::min(attempt, 4)), kLongestBusyNap));
+    return !m_interrupt.requested();
+}
+
+Kind SqliteConnection::kindOf(int rc) const {
+    // A lock wait given up for an interrupt ends in SQLITE_BUSY.
+    return rc == SQLITE_INTERRUPT || m_interrupt.requested() ? Kind::Interrupted : Kind::QueryFailed;
 }
 
 void SqliteConnection::fail(Kind kind, const QString& what) {

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QString>
 
+#include <chrono>
+
 #include "appserver/DatabaseConnection.h"
 #include "appserver/StatementInterrupt.h"
 
@@ -26,9 +28,13 @@ public:
 private:
     sqlite3_stmt* prepared(const QString& sql);
     void bind(sqlite3_stmt* statement, const QVariantList& values);
+    // The busy handler: whether to try for the lock once more.
+    bool waitForLock(int attempt);
+    DatabaseFailure::Kind kindOf(int rc) const;
     [[noreturn]] void fail(DatabaseFailure::Kind kind, const QString& what);
 
     sqlite3* m_db = nullptr;
     QHash<QString, sqlite3_stmt*> m_statements;
     StatementInterrupt m_interrupt;
+    std::chrono::steady_clock::time_point m_lockWaitStart;
 };

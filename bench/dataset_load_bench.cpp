@@ -14,8 +14,8 @@
 #include "bench/BenchSupport.h"
 
 #include "host/CheckResultServ.h"
-#include "platform/core/JsonEvents.h"
 #include "platform/core/TClientDataSet.h"
+#include "platform/core/wire/JsonEvents.h"
 #include "platform/core/wire/ReplyDecoder.h"
 #include "platform/widgets/TDBGrid.h"
 #include "screens/Cli_KPU51200.h"
@@ -47,7 +47,7 @@ struct NoOpDecoder {
 void noOpPass(const std::string& body) {
     NoOpDecoder decoder;
     const std::string_view text(body);
-    if (!jsonevents::parse(std::span<const std::string_view>(&text, 1), decoder).empty())
+    if (!wire::jsonevents::parse(std::span<const std::string_view>(&text, 1), decoder).empty())
         throw std::runtime_error("the reply is not JSON");
 }
 

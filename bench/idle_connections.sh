@@ -37,7 +37,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-taskset -c "$server_cpus" "$build/bin/appserver" --init-demo --demo-scale "$scale" --workers "$workers" \
+taskset -c "$server_cpus" "$build/bin/appserver" --insecure --init-demo --demo-scale "$scale" --workers "$workers" \
   "${limit_args[@]}" --listen 127.0.0.1:0 --port-file "$dir/port" --database "sqlite:$dir/bench.sqlite" \
   2>"$dir/appserver.log" &
 server=$!

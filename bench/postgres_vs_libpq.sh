@@ -38,7 +38,7 @@ url="${admin_url%/postgres}/bench"
 psql "$admin_url" -qc "CREATE DATABASE bench"
 
 echo "demo data at scale $scale into PostgreSQL (a few minutes)..."
-taskset -c "$server_cpus" "$build/bin/appserver" --init-demo --demo-scale "$scale" --workers "$workers" \
+taskset -c "$server_cpus" "$build/bin/appserver" --insecure --init-demo --demo-scale "$scale" --workers "$workers" \
   --listen 127.0.0.1:0 --port-file "$dir/port" --database "$url" 2>"$dir/appserver.log" &
 server=$!
 for _ in $(seq 1 18000); do [ -s "$dir/port" ] && break; kill -0 "$server" 2>/dev/null || break; sleep 0.1; done

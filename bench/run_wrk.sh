@@ -12,7 +12,7 @@ workers=${WORKERS:-$(nproc)}
 
 dir=$(mktemp -d)
 trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$dir"' EXIT
-"$build/bin/appserver" --init-demo --demo-scale "$scale" --workers "$workers" --listen 127.0.0.1:0 \
+"$build/bin/appserver" --insecure --init-demo --demo-scale "$scale" --workers "$workers" --listen 127.0.0.1:0 \
   --port-file "$dir/port" --database "sqlite:$dir/bench.sqlite" 2>"$dir/log" &
 server=$!
 for _ in $(seq 1 600); do [ -s "$dir/port" ] && break; sleep 0.1; done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang, the whole tree instrumented with
-# AddressSanitizer and UndefinedBehaviorSanitizer, in build-fuzz/, and runs
+# AddressSanitizer and UndefinedBehaviorSanitizer and asserts on, in build-fuzz/, and runs
 # each for SECONDS (default 60) from its seed corpus in fuzz/corpus/. New
 # inputs go to build-fuzz/corpus/, a failing input to build-fuzz/findings/.
 # Usage: fuzz/run.sh [SECONDS]
@@ -8,14 +8,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build-fuzz
-harnesses=(dispatcher packet selection)
+harnesses=(dispatcher packet selection session)
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz/run.sh: clang++ não encontrado (instale clang e libclang-rt-14-dev)" >&2
   exit 2
 fi
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+# Asserts stay on (no -DNDEBUG): the harnesses check the code's own invariants too.
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DENABLE_FUZZING=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitizers -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" >/dev/null

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -17,7 +19,9 @@ const char* const kDefaultHost = "127.0.0.1";
 struct Overrides {
     std::optional<ServerList> servers;
     std::optional<int> callTimeoutMs;
+    std::optional<int> connectTimeoutMs;
     std::optional<QString> database;
+    std::optional<QString> caFile;
     std::optional<QString> settingsFile;
 };
 
@@ -52,13 +56,34 @@ int parseTimeout(const QString& source, const QString& text) {
     return ms;
 }
 
+int parseConnectTimeout(const QString& source, const QString& text) {
+    bool ok = false;
+    const int ms = text.trimmed().toInt(&ok);
+    if (!ok || ms <= 0)
+        reject(source, QStringLiteral("o prazo de conexão deve ser um número positivo de milissegundos"), text);
+    return ms;
+}
+
+int parseIdleSeconds(const QString& source, const QString& text) {
+    bool ok = false;
+    const int seconds = text.trimmed().toInt(&ok);
+    if (!ok || seconds <= 0 || seconds > 86400)
+        reject(source, QStringLiteral("o tempo ocioso do banco de dados geral deve ser de 1 a 86400 segundos"), text);
+    return seconds;
+}
+
 // One entry of a server list: "host:port" or "[ipv6]:port"; where a default
 // port is given (the settings file) also "host", "[ipv6]" or a bare IPv6
 // address.
-ServerAddress parseServerEntry(const QString& source, const QString& entry, std::optional<int> defaultPort,
+ServerAddress parseServerEntry(const QString& source, const QString& given, std::optional<int> defaultPort,
                                const QString& whole) {
-    const QString form =
-        QStringLiteral("o servidor \"%1\" deve ter a forma host:porta (IPv6 entre colchetes: [::1]:8211)").arg(entry);
+    const QString form = QStringLiteral("o servidor \"%1\" deve ter a forma host:porta ou https://host:porta "
+                                        "(IPv6 entre colchetes: [::1]:8211)")
+                             .arg(given);
+    const bool tls = given.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const QString entry = tls ? given.mid(8) : given;
+    if (entry.contains(QLatin1String("://")) || entry.contains(QLatin1Char('/')))
+        reject(source, form, whole);
     QString host = entry;
     std::optional<QString> port;
     if (entry.startsWith(QLatin1Char('['))) {
@@ -77,7 +102,7 @@ ServerAddress parseServerEntry(const QString& source, const QString& entry, std:
     host = host.trimmed();
     if (host.isEmpty() || (!port && !defaultPort))
         reject(source, form, whole);
-    return {host, port ? parsePort(source, *port) : *defaultPort};
+    return {host, port ? parsePort(source, *port) : *defaultPort, tls};
 }
 
 // "h1:p1,h2:p2": the servers in the order a connection tries them.
@@ -89,7 +114,8 @@ ServerList parseServers(const QString& source, const QString& text, std::optiona
         if (entry.isEmpty())
             reject(source, QStringLiteral("a entrada %1 da lista de servidores está vazia").arg(i + 1), text);
         const ServerAddress server = parseServerEntry(source, entry, defaultPort, text);
-        if (servers.contains(server))
+        if (std::any_of(servers.cbegin(), servers.cend(),
+                        [&server](const ServerAddress& other) { return other.samePlace(server); }))
             reject(source, QStringLiteral("o servidor %1 aparece mais de uma vez na lista").arg(server.text()), text);
         servers.append(server);
     }
@@ -113,6 +139,17 @@ QString locationWithoutPassword(const QString& source, const QString& name, cons
     return location;
 }
 
+// A CA file must exist when it is named, so a typing mistake is said at once
+// rather than at the first https call. A relative name in the settings file is
+// taken from that file's folder.
+QString caFileFrom(const QString& source, const QString& value, const QString& relativeTo = QString()) {
+    const QString name = nonEmpty(source, QStringLiteral("o arquivo de autoridades certificadoras"), value);
+    const QString path = relativeTo.isEmpty() ? name : QDir(relativeTo).filePath(name);
+    if (!QFileInfo(path).isFile())
+        reject(source, QStringLiteral("o arquivo de autoridades certificadoras não existe"), path);
+    return path;
+}
+
 void applyFile(HostSettings& s, const QString& path) {
     if (!QFile::exists(path))
         return;
@@ -132,10 +169,18 @@ void applyFile(HostSettings& s, const QString& path) {
     }
     if (file.contains(QStringLiteral("server/callTimeoutMs")))
         s.callTimeoutMs = parseTimeout(source, file.value(QStringLiteral("server/callTimeoutMs")).toString());
+    if (file.contains(QStringLiteral("server/connectTimeoutMs")))
+        s.connectTimeoutMs =
+            parseConnectTimeout(source, file.value(QStringLiteral("server/connectTimeoutMs")).toString());
+    if (file.contains(QStringLiteral("server/caFile")))
+        s.caFile =
+            caFileFrom(source, file.value(QStringLiteral("server/caFile")).toString(), QFileInfo(path).absolutePath());
     if (file.contains(QStringLiteral("database/location"))) {
         s.database = locationWithoutPassword(source, QStringLiteral("database/location"),
                                              file.value(QStringLiteral("database/location")).toString());
     }
+    if (file.contains(QStringLiteral("database/idleSeconds")))
+        s.databaseIdleSeconds = parseIdleSeconds(source, file.value(QStringLiteral("database/idleSeconds")).toString());
 }
 
 void applyEnvironment(HostSettings& s) {
@@ -144,9 +189,17 @@ void applyEnvironment(HostSettings& s) {
     if (qEnvironmentVariableIsSet("HOSTAPP_CALL_TIMEOUT_MS"))
         s.callTimeoutMs =
             parseTimeout(QStringLiteral("HOSTAPP_CALL_TIMEOUT_MS"), qEnvironmentVariable("HOSTAPP_CALL_TIMEOUT_MS"));
+    if (qEnvironmentVariableIsSet("HOSTAPP_CONNECT_TIMEOUT_MS"))
+        s.connectTimeoutMs = parseConnectTimeout(QStringLiteral("HOSTAPP_CONNECT_TIMEOUT_MS"),
+                                                 qEnvironmentVariable("HOSTAPP_CONNECT_TIMEOUT_MS"));
+    if (qEnvironmentVariableIsSet("HOSTAPP_CA_FILE"))
+        s.caFile = caFileFrom(QStringLiteral("HOSTAPP_CA_FILE"), qEnvironmentVariable("HOSTAPP_CA_FILE"));
     if (qEnvironmentVariableIsSet("HOSTAPP_DATABASE"))
         s.database = nonEmpty(QStringLiteral("HOSTAPP_DATABASE"), QStringLiteral("o banco de dados"),
                               qEnvironmentVariable("HOSTAPP_DATABASE"));
+    if (qEnvironmentVariableIsSet("HOSTAPP_DATABASE_IDLE_SECONDS"))
+        s.databaseIdleSeconds = parseIdleSeconds(QStringLiteral("HOSTAPP_DATABASE_IDLE_SECONDS"),
+                                                 qEnvironmentVariable("HOSTAPP_DATABASE_IDLE_SECONDS"));
 }
 
 void applyCommandLine(HostSettings& s) {
@@ -155,8 +208,12 @@ void applyCommandLine(HostSettings& s) {
         s.servers = *o.servers;
     if (o.callTimeoutMs)
         s.callTimeoutMs = *o.callTimeoutMs;
+    if (o.connectTimeoutMs)
+        s.connectTimeoutMs = *o.connectTimeoutMs;
     if (o.database)
         s.database = *o.database;
+    if (o.caFile)
+        s.caFile = *o.caFile;
 }
 
 }  // namespace
@@ -196,8 +253,9 @@ QStringList HostSettings::setCommandLine(const QStringList& arguments) {
             name = arg.left(eq);
             value = arg.mid(eq + 1);
         }
-        static const QStringList known = {QStringLiteral("--server"), QStringLiteral("--call-timeout-ms"),
-                                          QStringLiteral("--database"), QStringLiteral("--settings")};
+        static const QStringList known = {
+            QStringLiteral("--server"),   QStringLiteral("--call-timeout-ms"), QStringLiteral("--connect-timeout-ms"),
+            QStringLiteral("--database"), QStringLiteral("--settings"),        QStringLiteral("--ca-file")};
         if (!known.contains(name)) {
             rest << arg;
             continue;
@@ -211,6 +269,10 @@ QStringList HostSettings::setCommandLine(const QStringList& arguments) {
             parsed.servers = parseServers(source, *value);
         } else if (name == QLatin1String("--call-timeout-ms")) {
             parsed.callTimeoutMs = parseTimeout(source, *value);
+        } else if (name == QLatin1String("--connect-timeout-ms")) {
+            parsed.connectTimeoutMs = parseConnectTimeout(source, *value);
+        } else if (name == QLatin1String("--ca-file")) {
+            parsed.caFile = caFileFrom(source, *value);
         } else if (name == QLatin1String("--database")) {
             parsed.database = locationWithoutPassword(source, QStringLiteral("--database"), *value);
         } else {

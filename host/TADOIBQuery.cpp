@@ -1,6 +1,6 @@
 #include "host/TADOIBQuery.h"
 
-#include "platform/core/wire/DataPacket.h"
+#include "platform/core/wire/PacketWriter.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -18,18 +18,23 @@ const char* const kUsage =
     "Opções:\n"
     "  --open MÓDULO               carrega o módulo e chama o seu IniProc; pode repetir\n"
     "  --server HOST:PORTA[,...]   servidores de aplicação, na ordem em que são tentados\n"
-    "                              (padrão 127.0.0.1:8211)\n"
+    "                              (padrão 127.0.0.1:8211); https://HOST:PORTA para TLS\n"
+    "  --ca-file ARQUIVO           autoridades certificadoras (PEM) dos servidores https, no lugar\n"
+    "                              do repositório do sistema\n"
     "  --database LOCAL            banco geral: sqlite:CAMINHO ou postgresql://usuario@host:porta/banco\n"
     "                              (padrão sqlite:data/demo.sqlite)\n"
     "  --call-timeout-ms N         prazo de cada chamada ao servidor, em milissegundos (padrão 15000)\n"
+    "  --connect-timeout-ms N      prazo para cada servidor aceitar a conexão antes de tentar o\n"
+    "                              próximo, em milissegundos (padrão 2000)\n"
     "  --settings ARQUIVO          arquivo de configuração no lugar de hostapp.ini\n"
     "  --module-path PASTA         onde procurar os módulos antes da pasta do programa; pode repetir\n"
     "  --screenshot ARQUIVO        salva um PNG da janela quando a abertura termina, e sai\n"
     "  -h, --help                  mostra esta ajuda\n"
     "  --version                   mostra a versão\n"
     "\n"
-    "HOSTAPP_SERVER, HOSTAPP_DATABASE, HOSTAPP_CALL_TIMEOUT_MS, HOSTAPP_MODULE_PATH e HOSTAPP_CONFIG_DIR\n"
-    "também valem; a linha de comando prevalece sobre o ambiente, e este sobre o arquivo.\n";
+    "HOSTAPP_SERVER, HOSTAPP_CA_FILE, HOSTAPP_DATABASE, HOSTAPP_CALL_TIMEOUT_MS,\n"
+    "HOSTAPP_CONNECT_TIMEOUT_MS, HOSTAPP_MODULE_PATH e HOSTAPP_CONFIG_DIR também valem; a linha de\n"
+    "comando prevalece sobre o ambiente, e este sobre o arquivo.\n";
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "platform/core/OleVariant.h"
 
-#include "platform/core/TDataPacket.h"
 #include "platform/core/wire/ReplyEnvelope.h"
+#include "platform/core/wire/TDataPacket.h"
 
 #include <QMetaType>
 

@@ -1,7 +1,7 @@
 #include "platform/core/TClientDataSet.h"
 
-#include "platform/core/PacketDecoder.h"
-#include "platform/core/PacketLoader.h"
+#include "platform/core/wire/PacketDecoder.h"
+#include "platform/core/wire/PacketLoader.h"
 
 TClientDataSet::TClientDataSet(QObject* owner) : TDataSet(owner) {}
 
@@ -36,7 +36,7 @@ DataPacketRef TClientDataSet::packetFrom(const OleVariant& packet) const {
     const QByteArray text = type == QMetaType::QString ? packet.toString().toUtf8() : packet.toByteArray();
     QString error;
     DataPacketRef decoded =
-        decodePacket(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), &error);
+        wire::decodePacket(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), &error);
     if (!decoded)
         fail(QStringLiteral("Pacote de dados inválido em '%1': %2").arg(name(), error));
     return decoded;
@@ -44,7 +44,7 @@ DataPacketRef TClientDataSet::packetFrom(const OleVariant& packet) const {
 
 void TClientDataSet::SetData(const OleVariant& packet) {
     const DataPacketRef decoded = packetFrom(packet);
-    ColumnStore store = PacketLoader(dataFields(), name()).load(*decoded);
+    ColumnStore store = wire::PacketLoader(dataFields(), name()).load(*decoded);
     m_hasData = true;
     loadStore(std::move(store));
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/core/OleVariant.h"
-#include "platform/core/TDataPacket.h"
 #include "platform/core/TDataSet.h"
 #include "platform/core/TDateTimeField.h"
 #include "platform/core/TFloatField.h"
 #include "platform/core/TStringField.h"
+#include "platform/core/wire/TDataPacket.h"
 
 // A dataset filled whole from a data packet, or created empty from its
 // declared fields.

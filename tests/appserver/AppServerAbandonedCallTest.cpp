@@ -1,6 +1,7 @@
 // A client that goes away before its answer takes no worker with it: a real
-// appserver on SQLite with a query that really takes long, clients that
-// disconnect, and the next client served at once.
+// appserver on SQLite with a query that really takes long, calls waiting for a
+// lock on either engine, clients that disconnect, and the next client served
+// at once.
 #include "tests/appserver/RpcTestHelpers.h"
 #include "tests/appserver/TestDatabase.h"
 #include "tests/appserver/TestHttpClient.h"
@@ -170,6 +171,45 @@ TEST(AppServerAbandonedCallOnPostgres, TheWaitingStatementIsCancelledAndTheWorke
     EXPECT_TRUE(server.log().contains(QStringLiteral("GetGrupoFilial")) &&
                 server.log().contains(QStringLiteral("abandonada: o cliente fechou a conexão")))
         << server.log().toStdString();
+}
+
+// On SQLite a call held back by a write lock on the database file waits in
+// the busy handler. Once its client goes, the interrupt ends that wait at once
+// rather than at the end of the busy timeout (5 s), and the one worker answers
+// the next call while the lock is still held.
+TEST(AppServerAbandonedCallOnSqlite, TheCallWaitingForTheFileLockEndsAndTheWorkerIsFreed) {
+    constexpr double kBusyTimeoutMs = 5000;
+    TestDatabase database(Backend::SQLite);
+    database.createFixture();
+    AppServerProcess::Options options;
+    options.database = database.url();
+    options.initDemo = false;
+    options.extraArgs = {"--workers", "1"};
+    AppServerProcess server(options);
+    server.start();
+
+    TableLock lock(database, QStringLiteral("GRUPOFILIAL"));
+    {
+        TestHttpClient leaving(server.port());
+        leaving.sendRaw(postHeader(kSmallCall.size()) + kSmallCall);
+        // SQLite shows no lock waiters: give the one worker time to take the call.
+        QThread::msleep(300);
+    }
+    QElapsedTimer ping;
+    ping.start();
+    TestHttpClient next(server.port());
+    const json::value response = next.call(kTarget, request("rpc.ping"));
+    const double pingMs = double(ping.nsecsElapsed()) / 1e6;
+    EXPECT_TRUE(response.as_object().contains("result")) << json::serialize(response);
+    EXPECT_LT(pingMs, kBusyTimeoutMs / 2) << "the worker must be free once the client has gone";
+
+    const QRegularExpression abandoned(
+        QStringLiteral("GetGrupoFilial ([0-9.]+) ms abandonada: o cliente fechou a conexão"));
+    QRegularExpressionMatch match;
+    ASSERT_TRUE(server.log().contains(abandoned, &match))
+        << "the call must have been waiting for the lock, not in the queue:\n"
+        << server.log().toStdString();
+    EXPECT_LT(match.captured(1).toDouble(), kBusyTimeoutMs / 2) << "the wait must end, not run out";
 }
 
 }  // namespace

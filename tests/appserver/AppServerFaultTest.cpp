@@ -1,5 +1,6 @@
 // Bad input and faults against a real appserver process: a clear JSON-RPC
 // error, the server still up, nothing changed in the database.
+#include "tests/appserver/PollingWait.h"
 #include "tests/appserver/RpcTestHelpers.h"
 #include "tests/appserver/TestDatabase.h"
 #include "tests/appserver/TestHttpClient.h"
@@ -38,18 +39,6 @@ QByteArray fileHash(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-// Polls until check() holds or the deadline passes.
-template <class Check>
-bool eventually(Check check, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (check())
-            return true;
-        QThread::msleep(20);
-    }
-    return check();
 }
 
 int errorCode(const json::value& response) { return int(response.at("error").at("code").as_int64()); }
@@ -465,7 +454,7 @@ TEST_F(AppServerFaultTest, InitDemoRefusesADatabaseThatHoldsData) {
     const QByteArray before = fileHash(server->sqlitePath());
     QProcess again;
     again.start(AppServerProcess::binaryPath(),
-                {"--init-demo", "--database", server->databaseUrl(), "--listen", "127.0.0.1:0"});
+                {"--insecure", "--init-demo", "--database", server->databaseUrl(), "--listen", "127.0.0.1:0"});
     ASSERT_TRUE(again.waitForFinished(30000));
     EXPECT_NE(again.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(again.readAllStandardError()).contains(QStringLiteral("recusado")));
@@ -516,7 +505,7 @@ TEST(AppServerOptionsTest, APortInUseIsOneClearLine) {
     QTemporaryDir dir;
     QProcess second;
     second.start(AppServerProcess::binaryPath(),
-                 {"--listen", QStringLiteral("127.0.0.1:%1").arg(first.port()), "--database",
+                 {"--insecure", "--listen", QStringLiteral("127.0.0.1:%1").arg(first.port()), "--database",
                   QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("x.sqlite"))});
     ASSERT_TRUE(second.waitForFinished(30000));
     const QString error = QString::fromUtf8(second.readAllStandardError());
@@ -606,7 +595,7 @@ TEST_P(AppServerDatabaseTest, ADatabaseWithoutTheSchemaIsRefusedAtStart) {
     std::vector<Case> cases = {
         {"another program's database", run("CREATE TABLE clientes (id INTEGER)"),
          "não tem o esquema do servidor de aplicação (faltam as tabelas GRUPOFILIAL, FILIAL, PROCESSOFILIAL, "
-         "ATIVIDADEFILIAL, OPERADOR, GRUPOPER, RESPATIVFILIAL, LOGATIVFILIAL)"},
+         "ATIVIDADEFILIAL, OPERADOR, GRUPOPER, RESPATIVFILIAL, LOGATIVFILIAL, USUARIOAPP, ACESSOUSUARIO)"},
         {"the schema without its activity log",
          [&run](TestDatabase& database) {
              database.createFixture();
@@ -636,7 +625,7 @@ TEST_P(AppServerDatabaseTest, ADatabaseWithoutTheSchemaIsRefusedAtStart) {
         const QString url = c.prepare(database);
         const QByteArray before = fileHash(database.config().sqlitePath());
         QProcess server;
-        server.start(AppServerProcess::binaryPath(), {"--listen", "127.0.0.1:0", "--database", url});
+        server.start(AppServerProcess::binaryPath(), {"--insecure", "--listen", "127.0.0.1:0", "--database", url});
         ASSERT_TRUE(server.waitForFinished(30000)) << "the server must stop, not serve";
         const QString log = QString::fromUtf8(server.readAllStandardError());
         EXPECT_EQ(server.exitCode(), 3) << log.toStdString();

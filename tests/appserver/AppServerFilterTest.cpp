@@ -100,9 +100,7 @@ TEST_P(AppServerFilterTest, BranchesByGroupAndBranchSelections) {
         const json::value response =
             call(request("GetFiliais", {ref(json::string(c.groups)), ref(json::string(c.branches))}));
         EXPECT_EQ(column(response, "CDFILIAL"), c.expected);
-        const json::object& refs = response.at("result").at("refs").as_object();
-        EXPECT_EQ(refs.at("0"), c.groups.c_str()) << "by-reference values come back unchanged";
-        EXPECT_EQ(refs.at("1"), c.branches.c_str());
+        EXPECT_EQ(response.at("result").at("refs"), json::object{}) << "unchanged references are not echoed";
     }
     EXPECT_EQ(column(call(request("GetFiliais", {ref("T"), ref("T")})), "NMFILIAL"),
               (Rows{"Filial Um", "Filial Dois", "Filial Três", "Filial Aspas"}));

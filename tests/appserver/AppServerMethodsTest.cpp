@@ -77,7 +77,7 @@ TEST_P(AppServerMethodsTest, GetGrupoFilialListsTheGroupsByCode) {
               R"(["SUDESTE","Regional Sudeste"],["SUL","Regional Sul"]])");
 }
 
-TEST_P(AppServerMethodsTest, GetFiliaisListsBranchesAndHandsReferencesBack) {
+TEST_P(AppServerMethodsTest, GetFiliaisListsBranchesAndEchoesNoUnchangedReference) {
     const json::value all = call(request("GetFiliais", {ref("T"), ref("T")}));
     const json::value& packet = packetOf(all);
     EXPECT_EQ(descriptors(packet), "CDFILIAL:string:4 NMFILIAL:string:30 ");
@@ -85,11 +85,11 @@ TEST_P(AppServerMethodsTest, GetFiliaisListsBranchesAndHandsReferencesBack) {
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows.front().at(0), "0001");
     EXPECT_EQ(rows.back().at(0), "0012");
-    EXPECT_EQ(all.at("result").at("refs"), (json::object{{"0", "T"}, {"1", "T"}}));
+    EXPECT_EQ(all.at("result").at("refs"), json::object{}) << "references the method left unchanged stay home";
 
     const json::value south = call(request("GetFiliais", {ref(R"(["SUL"])"), ref("T")}));
     EXPECT_EQ(packetOf(south).at("rows").as_array().size(), 4u);
-    EXPECT_EQ(south.at("result").at("refs").at("0"), R"(["SUL"])");
+    EXPECT_EQ(south.at("result").at("refs"), json::object{});
 }
 
 TEST_P(AppServerMethodsTest, GetProcessoGivesValidityAsTextAndDates) {
@@ -136,11 +136,7 @@ TEST_P(AppServerMethodsTest, GetAtividadesForTodayShowsTheBranchLogInOrder) {
         EXPECT_NE(row.at(8).is_null(), row.at(9).is_null()) << "the responsible is an operator or a group";
         previous = at;
     }
-    const json::object& refs = response.at("result").at("refs").as_object();
-    EXPECT_EQ(refs.size(), 8u) << "the eight by-reference arguments come back";
-    EXPECT_EQ(refs.at("1").at("$date").to_number<double>(), today);
-    EXPECT_EQ(refs.at("8"), "T");
-    EXPECT_FALSE(refs.contains("0")) << "the branch code goes by value";
+    EXPECT_EQ(response.at("result").at("refs"), json::object{}) << "none of the eight references changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AppServerMethodsTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),

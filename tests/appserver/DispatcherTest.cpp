@@ -5,7 +5,7 @@
 #include "appserver/WorkerDatabase.h"
 #include "appserver/rdmGerenciaProcessoUnidade.h"
 #include "platform/core/TDateTime.h"
-#include "platform/core/wire/DataPacket.h"
+#include "platform/core/wire/PacketWriter.h"
 
 #include <QTemporaryDir>
 
@@ -27,6 +27,14 @@ public:
                    [](std::vector<QVariant>& args, WorkerDatabase&, size_t) -> MethodResult {
                        args[0] = args[0].toString() + '!';
                        args[1] = QVariant::fromValue(TDateTime(args[1].value<TDateTime>().Value + 1));
+                       return json::value("feito");
+                   }});
+        // Changes its second argument only when the first asks for it.
+        addMethod({"Talvez",
+                   {{"mudar", ArgKind::String}, {"texto", ArgKind::String}},
+                   [](std::vector<QVariant>& args, WorkerDatabase&, size_t) -> MethodResult {
+                       if (args[0].toString() == "S")
+                           args[1] = args[1].toString() + '!';
                        return json::value("feito");
                    }});
         addMethod({"Falha", {}, [](std::vector<QVariant>&, WorkerDatabase&, size_t) -> MethodResult {
@@ -171,6 +179,16 @@ TEST_F(DispatcherTest, ByReferenceValuesComeBackUnderTheirPosition) {
         dispatch(R"({"jsonrpc":"2.0","id":2,"method":"Eco","params":["oi",{"$ref":{"$date":1}}]})");
     EXPECT_FALSE(byValue.at("result").at("refs").as_object().contains("0")) << "a by-value argument sends nothing back";
     EXPECT_TRUE(byValue.at("result").at("refs").as_object().contains("1"));
+}
+
+TEST_F(DispatcherTest, OnlyByReferenceValuesTheMethodChangedComeBack) {
+    const json::value unchanged =
+        dispatch(R"({"jsonrpc":"2.0","id":1,"method":"Talvez","params":[{"$ref":"N"},{"$ref":"oi"}]})");
+    EXPECT_EQ(unchanged.at("result").at("refs"), json::object{}) << "a value the method left as sent is not echoed";
+
+    const json::value changed =
+        dispatch(R"({"jsonrpc":"2.0","id":2,"method":"Talvez","params":[{"$ref":"S"},{"$ref":"oi"}]})");
+    EXPECT_EQ(changed.at("result").at("refs"), (json::object{{"1", "oi!"}}));
 }
 
 TEST_F(DispatcherTest, BatchAnswersItsRequestsInOrderAndSkipsNotifications) {
@@ -321,6 +339,7 @@ TEST_F(DispatcherTest, ABatchOfTheCallLimitIsServedAndOneMoreIsRefusedWithoutRun
         DispatchLimits limits;
         if (c.limit)
             limits.maxBatchCalls = c.limit;
+        limits.maxBatchReplyBytes = 64 << 20;  // the count is under test here, not the reply budget
         const JsonRpcDispatcher limited(registry, limits);
         echo->rowsWritten = 0;
         const json::value response = parsed(limited.dispatch("Teste.rdmEco", linesBatch(c.calls, c.notifications), db));

@@ -93,6 +93,14 @@ QSqlDatabase TestDatabase::open() {
     return db;
 }
 
+void TestDatabase::setAcceptingSessions(bool accept) {
+    QSqlDatabase::database(m_connection, false).close();
+    runAdmin(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(m_pgName, accept ? "true" : "false"));
+    if (!accept)
+        runAdmin(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'")
+                     .arg(m_pgName));
+}
+
 void TestDatabase::createDemo() {
     QSqlDatabase db = open();
     DemoOptions options;
@@ -157,8 +165,11 @@ void TestDatabase::createFixture() {
 
 TableLock::TableLock(TestDatabase& database, const QString& table) : m_db(database.open()), m_table(table) {
     QSqlQuery lock(m_db);
-    if (!lock.exec(QStringLiteral("BEGIN")) ||
-        !lock.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table)))
+    const bool locked = database.backend() == Backend::SQLite
+                            ? lock.exec(QStringLiteral("BEGIN EXCLUSIVE"))
+                            : lock.exec(QStringLiteral("BEGIN")) &&
+                                  lock.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
+    if (!locked)
         throw std::runtime_error("cannot lock " + table.toStdString() + ": " + lock.lastError().text().toStdString());
     m_held = true;
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <ostream>
 
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
 enum class Backend { SQLite, PostgreSQL };
 inline void PrintTo(Backend backend, std::ostream* out) {
@@ -26,6 +26,7 @@ public:
     static QString skipReason();
     static QString postgresUrl(const QString& databaseName);  // on the test server
 
+    Backend backend() const { return m_backend; }
     QString url() const { return m_url; }
     QString connectionName() const { return m_connection; }
     DatabaseConfig config() const { return DatabaseConfig::parse(m_url); }
@@ -36,6 +37,10 @@ public:
     void createDemo();
     // A read-write connection to run checks or changes with.
     QSqlDatabase open();
+    // PostgreSQL: with false, the database takes no new session and every
+    // session on it ends (the test's own too), as a stopped server would
+    // answer; with true it takes them again.
+    void setAcceptingSessions(bool accept);
 
 private:
     Backend m_backend;
@@ -45,9 +50,10 @@ private:
     QString m_connection;
 };
 
-// PostgreSQL: a transaction of the test's own that holds a table, so that a
-// call reading it waits inside the database until the lock goes (release()
-// or the destructor).
+// A transaction of the test's own that holds a table, so that a call reading
+// it waits inside the database until the lock goes (release() or the
+// destructor). SQLite has no table locks: there it holds a write lock on the
+// whole file, which keeps every reader waiting in its busy handler.
 class TableLock {
 public:
     TableLock(TestDatabase& database, const QString& table);  // throws when it cannot lock
@@ -55,8 +61,9 @@ public:
     TableLock(const TableLock&) = delete;
     TableLock& operator=(const TableLock&) = delete;
 
-    // Waits up to timeoutMs until a session waits for the table (or, with
-    // false, none does): how a test knows where the call it holds back is.
+    // PostgreSQL only. Waits up to timeoutMs until a session waits for the
+    // table (or, with false, none does): how a test knows where the call it
+    // holds back is.
     bool waitForWaiter(bool waiting = true, int timeoutMs = 10000);
     // Ends the waiting session (as a restart or a failover would end it).
     bool terminateWaiter();

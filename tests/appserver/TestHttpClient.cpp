@@ -16,6 +16,13 @@ TestHttpClient::TestHttpClient(unsigned short port) : m_stream(m_ioc) {
     m_stream.socket().connect({asio::ip::make_address("127.0.0.1"), port});
 }
 
+TestHttpClient::TestHttpClient(unsigned short port, const std::string& sourceAddress) : m_stream(m_ioc) {
+    asio::ip::tcp::socket& socket = m_stream.socket();
+    socket.open(asio::ip::tcp::v4());
+    socket.bind({asio::ip::make_address(sourceAddress), 0});
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+}
+
 bool TestHttpClient::runFor(std::chrono::milliseconds timeout) {
     m_ioc.restart();
     m_ioc.run_for(timeout);
@@ -58,10 +65,11 @@ bool TestHttpClient::waitClosed(std::chrono::milliseconds timeout) {
     return done && (result == asio::error::eof || result == asio::error::connection_reset);
 }
 
-TestHttpClient::Response TestHttpClient::post(std::string_view target, std::string_view body) {
-    std::string request = "POST " + std::string(target) +
-                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+TestHttpClient::Response TestHttpClient::post(std::string_view target, std::string_view body,
+                                              std::string_view headerLines) {
+    std::string request =
+        "POST " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+        std::string(headerLines) + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
     sendRaw(request);
     std::optional<Response> response = readResponse();
     if (!response)
@@ -69,8 +77,8 @@ TestHttpClient::Response TestHttpClient::post(std::string_view target, std::stri
     return *response;
 }
 
-boost::json::value TestHttpClient::call(std::string_view target, std::string_view body) {
-    return boost::json::parse(post(target, body).body());
+boost::json::value TestHttpClient::call(std::string_view target, std::string_view body, std::string_view headerLines) {
+    return boost::json::parse(post(target, body, headerLines).body());
 }
 
 bool canConnect(unsigned short port) {

@@ -20,6 +20,8 @@ public:
     static constexpr std::chrono::milliseconds kWait{10000};
 
     explicit TestHttpClient(unsigned short port);
+    // From another loopback address (127.0.0.2 and up), as another machine would connect.
+    TestHttpClient(unsigned short port, const std::string& sourceAddress);
 
     void sendRaw(std::string_view bytes);
     // nullopt when the server closed the connection or nothing came in time.
@@ -28,9 +30,10 @@ public:
     bool waitClosed(std::chrono::milliseconds timeout = kWait);
 
     // POST /target with body on this connection; throws when no response comes.
-    Response post(std::string_view target, std::string_view body);
+    // headerLines ("Name: value\r\n"...) go into the request as they are.
+    Response post(std::string_view target, std::string_view body, std::string_view headerLines = {});
     // post() and parse the body as JSON.
-    boost::json::value call(std::string_view target, std::string_view body);
+    boost::json::value call(std::string_view target, std::string_view body, std::string_view headerLines = {});
 
 private:
     bool runFor(std::chrono::milliseconds timeout);

@@ -1,10 +1,11 @@
 // The shared wire codec: typed values, selection strings, packets, replies.
-#include "platform/core/PacketDecoder.h"
 #include "platform/core/StringColumn.h"
 #include "platform/core/TClientDataSet.h"
 #include "platform/core/TDateTime.h"
-#include "platform/core/wire/DataPacket.h"
 #include "platform/core/wire/JsonRpc.h"
+#include "platform/core/wire/JsonText.h"
+#include "platform/core/wire/PacketDecoder.h"
+#include "platform/core/wire/PacketWriter.h"
 #include "platform/core/wire/ReplyDecoder.h"
 #include "platform/core/wire/RpcValue.h"
 #include "platform/core/wire/SelectionString.h"
@@ -92,7 +93,7 @@ namespace {
 // The writer's packet as the client decodes it; null, with a failure, when it is refused.
 DataPacketRef decodedByTheClient(const std::string& text) {
     QString error;
-    DataPacketRef packet = decodePacket(text, &error);
+    DataPacketRef packet = wire::decodePacket(text, &error);
     EXPECT_TRUE(packet) << error.toStdString() << "\n  in: " << text;
     if (packet && !packet->packetFault().isEmpty()) {
         ADD_FAILURE() << packet->packetFault().toStdString() << "\n  in: " << text;
@@ -206,7 +207,7 @@ TEST(DataPacket, DecimalTextIsTakenOnlyWhenItIsAPlainJsonNumber) {
         writer.endRow();
         const DataPacketRef packet = decodedByTheClient(writer.takeText());
         ASSERT_TRUE(packet);
-        const TDataPacket::Field& field = packet->fields().at(0);
+        const wire::TDataPacket::Field& field = packet->fields().at(0);
         EXPECT_EQ(field.firstBadRow, 0);
         if (c.taken)
             EXPECT_EQ(field.column->value(0).toDouble(), std::stod(std::string(c.text)));
@@ -285,7 +286,7 @@ std::string describe(const wire::RpcReply& reply) {
         text += table ? " packet:" : " none";
         if (!table)
             continue;
-        for (const TDataPacket::Field& field : table->fields())
+        for (const wire::TDataPacket::Field& field : table->fields())
             for (int row = 0; row < table->rowCount(); ++row)
                 text += " " + textOf(field.column->value(row));
     }

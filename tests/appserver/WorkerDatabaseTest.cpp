@@ -1,6 +1,6 @@
 // A worker's database connection, on both engines, without a server: read-only
-// sessions, statements prepared once with bound values, interrupt(), and
-// libpq's multi-host locations.
+// sessions, statements prepared once with bound values, interrupt() of a
+// running or a lock-waiting statement, and libpq's multi-host locations.
 #include "tests/appserver/TestDatabase.h"
 #include "tests/appserver/TestHttpClient.h"
 
@@ -163,6 +163,35 @@ TEST_P(WorkerDatabaseTest, SessionsAreReadOnly) {
               QStringList{"Filial Um"});
 }
 
+// A statement new to the connection waits for the lock while being prepared;
+// SQLite waits in its busy handler, PostgreSQL in the server. Without the
+// interrupt it would wait the whole busy timeout (SQLite) or for ever.
+TEST_P(WorkerDatabaseTest, InterruptStopsAStatementWaitingForALockEvenWhilePreparing) {
+    TableLock lock(*database, QStringLiteral("GRUPOFILIAL"));
+    std::atomic<bool> stopped{false};
+    std::thread interrupter([&] {
+        while (!stopped) {
+            db->interrupt();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_THROW(firstColumn(*db, kGroups), DatabaseInterrupted);
+    stopped = true;
+    interrupter.join();
+    lock.release();
+    EXPECT_EQ(firstColumn(*db, kGroups), kFixtureGroups) << "the connection must serve the next call";
+}
+
+TEST_P(WorkerDatabaseTest, AStatementWaitingForALockGoesOnOnceItIsReleased) {
+    TableLock lock(*database, QStringLiteral("GRUPOFILIAL"));
+    QStringList groups;
+    std::thread reader([&] { groups = firstColumn(*db, kGroups); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    lock.release();
+    reader.join();
+    EXPECT_EQ(groups, kFixtureGroups);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, WorkerDatabaseTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL"; });
 
@@ -234,44 +263,29 @@ TEST_F(PostgresWorkerTest, MultiHostLocationsSkipDeadHostsAndHonourTheSessionCho
     }
 }
 
-TEST_F(PostgresWorkerTest, InterruptStopsAStatementWaitingForALockEvenWhilePreparing) {
-    WorkerDatabase db(database->config(), QStringLiteral("test-worker"));
-    QSqlQuery lock(database->open());
-    ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN")));
-    ASSERT_TRUE(lock.exec(QStringLiteral("LOCK TABLE GRUPOFILIAL IN ACCESS EXCLUSIVE MODE")));
-    std::atomic<bool> stopped{false};
-    std::thread interrupter([&] {
-        while (!stopped) {
-            db.interrupt();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    // The statement is new to the session, so it waits for the lock while being prepared.
-    EXPECT_THROW(firstColumn(db, kGroups), DatabaseInterrupted);
-    stopped = true;
-    interrupter.join();
-    ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
-    EXPECT_EQ(firstColumn(db, kGroups), kFixtureGroups) << "the session must serve the next call";
-}
-
 // --init-demo and the tests open PostgreSQL through Qt SQL: the same location must work there.
 TEST_F(PostgresWorkerTest, QtConnectionsTakeTheMultiHostLocationToo) {
-    const DatabaseConfig config =
-        DatabaseConfig::parse(location(QStringLiteral("127.0.0.1:%1,").arg(unusedPort()), "prefer-standby"));
-    const QString name = QStringLiteral("qt-multi-host");
-    {
-        QSqlDatabase db = config.addConnection(name, DatabaseConfig::Access::ReadOnly);
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-        QSqlQuery query(db);
-        ASSERT_TRUE(
-            query.exec(QStringLiteral("SELECT current_setting('transaction_read_only'), count(*) FROM FILIAL")));
-        ASSERT_TRUE(query.next());
-        EXPECT_EQ(query.value(0).toString(), QStringLiteral("on")) << "a read-only Qt connection must be read-only";
-        EXPECT_EQ(query.value(1).toInt(), 4);
-        query.finish();
-        db.close();
+    // read-write too: the session starts read-only, which libpq's own check
+    // of read-write would take for a standby.
+    for (const char* attrs : {"prefer-standby", "read-write"}) {
+        SCOPED_TRACE(attrs);
+        const DatabaseConfig config =
+            DatabaseConfig::parse(location(QStringLiteral("127.0.0.1:%1,").arg(unusedPort()), attrs));
+        const QString name = QStringLiteral("qt-multi-host");
+        {
+            QSqlDatabase db = config.addConnection(name, DatabaseConfig::Access::ReadOnly);
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery query(db);
+            ASSERT_TRUE(
+                query.exec(QStringLiteral("SELECT current_setting('transaction_read_only'), count(*) FROM FILIAL")));
+            ASSERT_TRUE(query.next());
+            EXPECT_EQ(query.value(0).toString(), QStringLiteral("on")) << "a read-only Qt connection must be read-only";
+            EXPECT_EQ(query.value(1).toInt(), 4);
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
-    QSqlDatabase::removeDatabase(name);
 }
 
 // PostgreSQL's numbers are taken as the text it prints, SQLite's are

@@ -29,7 +29,8 @@ class AppServer:
         self.log_path = os.path.join(self.dir.name, "appserver.log")
         with open(self.log_path, "w") as log:
             self.process = subprocess.Popen(
-                [self.binary, "--listen", "127.0.0.1:0", "--port-file", port_file, "--database", self.database]
+                [self.binary, "--insecure", "--listen", "127.0.0.1:0", "--port-file", port_file, "--database",
+                 self.database]
                 + self.arguments,
                 stderr=log)
         deadline = time.monotonic() + 60

@@ -2,9 +2,12 @@
 """Talks to a real appserver with nothing but http.client and the JSON written
 in docs/protocol.md, to prove the protocol page is enough for any client."""
 import datetime
+import gzip
 import http.client
 import json
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -34,10 +37,46 @@ class PlainHttpTest(unittest.TestCase):
         cls.server.__exit__(None, None, None)
         cls.dir.cleanup()
 
-    def post(self, body):
-        self.connection.request("POST", TARGET, body=body.encode(), headers={"Content-Type": "application/json"})
+    def post(self, body, headers=None):
+        self.connection.request("POST", TARGET, body=body.encode(),
+                                headers={"Content-Type": "application/json", **(headers or {})})
         response = self.connection.getresponse()
+        self.last_headers = response.headers
         return response.status, response.read()
+
+    def month_of_activities(self):
+        today = automation_today()
+        return json.dumps({"jsonrpc": "2.0", "id": 9, "method": "GetAtividades", "params": [
+            "0001", {"$date": today - 30}, {"$date": today}, "T", "T", "T", "T", "T", "T"]})
+
+    def test_a_client_that_accepts_gzip_gets_the_same_reply_compressed(self):
+        body = self.month_of_activities()
+        status, plain = self.post(body)
+        self.assertEqual(status, 200)
+        self.assertIsNone(self.last_headers.get("Content-Encoding"), "no Accept-Encoding, no coding")
+        self.assertGreater(len(plain), 2048, "the month must be large enough to be compressed")
+        status, packed = self.post(body, {"Accept-Encoding": "gzip"})
+        self.assertEqual(status, 200)
+        self.assertEqual(self.last_headers.get("Content-Encoding"), "gzip")
+        self.assertEqual(self.last_headers.get("Vary"), "Accept-Encoding")
+        self.assertLess(len(packed) * 4, len(plain))
+        self.assertEqual(json.loads(gzip.decompress(packed)), json.loads(plain))
+
+        self.post(body, {"Accept-Encoding": "gzip, zstd"})
+        self.assertEqual(self.last_headers.get("Content-Encoding"), "zstd", "zstd first when both are accepted")
+        self.post('{"jsonrpc":"2.0","id":1,"method":"rpc.ping","params":[]}', {"Accept-Encoding": "gzip"})
+        self.assertIsNone(self.last_headers.get("Content-Encoding"), "a small reply goes plain")
+
+    def test_curl_compressed_reads_the_same_json(self):
+        self.assertIsNotNone(shutil.which("curl"), "curl is installed by scripts/install-deps.sh")
+        body = self.month_of_activities()
+        _, plain = self.post(body)
+        url = "http://127.0.0.1:%d%s" % (self.server.port, TARGET)
+        output = subprocess.run(["curl", "-s", "--compressed", "-D", "-", url, "-H", "Content-Type: application/json",
+                                 "-d", body], capture_output=True, check=True, timeout=30).stdout
+        head, _, reply = output.partition(b"\r\n\r\n")
+        self.assertIn(b"content-encoding:", head.lower(), "curl --compressed must get a coded reply")
+        self.assertEqual(json.loads(reply), json.loads(plain))
 
     def call(self, body):
         status, data = self.post(body)
@@ -57,7 +96,7 @@ class PlainHttpTest(unittest.TestCase):
         self.assertEqual(packet["fields"], [{"name": "CDFILIAL", "type": "string", "size": 4},
                                             {"name": "NMFILIAL", "type": "string", "size": 30}])
         self.assertEqual([row[0] for row in packet["rows"]], ["0001", "0002", "0003", "0004"])
-        self.assertEqual(reply["result"]["refs"], {"0": '["SUL"]', "1": "T"})
+        self.assertEqual(reply["result"]["refs"], {}, "arguments the method left unchanged are not echoed")
 
     def test_get_atividades_as_documented(self):
         today = automation_today()
@@ -74,7 +113,7 @@ class PlainHttpTest(unittest.TestCase):
         self.assertTrue(packet["rows"], "today's activities must show with the default filter")
         for row in packet["rows"]:
             self.assertEqual(int(row[0]), today)
-        self.assertEqual(reply["result"]["refs"]["1"], {"$date": today})
+        self.assertEqual(reply["result"]["refs"], {})
 
     def test_get_processo_and_get_grupo_filial_as_documented(self):
         processes = self.packet(self.call('{"jsonrpc":"2.0","id":3,"method":"GetProcesso","params":[]}'))

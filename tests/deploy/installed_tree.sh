@@ -35,7 +35,7 @@ fi
 
 # The installed programs, with nothing of the build tree on their paths.
 unset LD_LIBRARY_PATH HOSTAPP_MODULE_PATH HOSTAPP_SERVER HOSTAPP_SETTINGS
-"$prefix/bin/appserver" --listen 127.0.0.1:0 --port-file "$work_dir/port" \
+"$prefix/bin/appserver" --insecure --listen 127.0.0.1:0 --port-file "$work_dir/port" \
     --database "sqlite:$work_dir/demo.sqlite" --init-demo 2>"$work_dir/appserver.log" &
 server_pid=$!
 for _ in $(seq 1 300); do [ -s "$work_dir/port" ] && break; sleep 0.05; done
@@ -46,7 +46,7 @@ QT_QPA_PLATFORM=offscreen HOSTAPP_CONFIG_DIR="$work_dir/config" timeout 60 "$pre
     >"$work_dir/hostapp.log" 2>&1 || { cat "$work_dir/hostapp.log" >&2; fail "the installed hostapp exited with $?"; }
 [ -s "$work_dir/tela.png" ] || fail "the installed hostapp saved no picture"
 for method in GetFiliais GetAtividades; do
-    grep -q "$method.* ok$" "$work_dir/appserver.log" \
+    grep -qE "$method [0-9.]+ ms ok( |$)" "$work_dir/appserver.log" \
         || { cat "$work_dir/appserver.log" >&2; fail "the installed module made no good $method call"; }
 done
 echo "installed tree in $prefix runs"

@@ -30,7 +30,7 @@ std::string errorOf(const OleVariant& reply, bool raise, int index) {
 
 TEST(CheckResultServ, GivesThePacketOfAGoodReplyReadyToLoad) {
     const OleVariant packet = CheckResultServ(replyOf(kTwoTables), true, 0);
-    const TDataPacket* decoded = packetOf(packet);
+    const wire::TDataPacket* decoded = packetOf(packet);
     ASSERT_NE(decoded, nullptr);
     ASSERT_EQ(decoded->fields().size(), 2u);
 
@@ -42,7 +42,7 @@ TEST(CheckResultServ, GivesThePacketOfAGoodReplyReadyToLoad) {
     EXPECT_EQ(cds.FieldByName(QStringLiteral("NMFILIAL"))->AsString(), QStringLiteral("Matriz"));
 
     const OleVariant secondPacket = CheckResultServ(replyOf(kTwoTables), true, 1);
-    const TDataPacket* second = packetOf(secondPacket);
+    const wire::TDataPacket* second = packetOf(secondPacket);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->rowCount(), 1);
 }

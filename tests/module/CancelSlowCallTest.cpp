@@ -1,48 +1,27 @@
 // Cancelling a slow call of the management screen, end to end: a real
-// application server with one worker, an activity query that really takes
-// long, the overlay's "Cancelar" and Esc, and the next call served at once.
+// application server with one worker, calls held back by a write lock on its
+// database file, the overlay's "Cancelar" and Esc, the worker freed while the
+// lock is still held, and the next call served once it is gone.
 
 #include "ScreenTestFixture.h"
 
 #include "tests/support/AppServerProcess.h"
-
-#include "platform/core/TDateTime.h"
+#include "tests/support/SqliteWriteLock.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include <functional>
 
 namespace {
 
-// Log rows of branch 0002 for today that belong to no responsible: the
-// activity query reads each of them and shows none, so moving to that branch
-// takes long while its reply stays small.
-constexpr int kIdleRows = 2'000'000;
-
-void addIdleRows(const QString& sqlitePath) {
-    const QString connection = QStringLiteral("cancel-slow-call");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(sqlitePath);
-        if (!db.open())
-            throw std::runtime_error("cannot open the demo database: " + db.lastError().text().toStdString());
-        QSqlQuery query(db);
-        const QString sql = QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
-            " INSERT INTO LOGATIVFILIAL (NRLOGATIVFILIAL, CDFILIAL, NRATIVIDADEFILIAL, NRRESPATIVFILIAL,"
-            " DTLOGATIVFILIAL, NRORDENAATIVIDADE) SELECT 100000000 + i, '0002', 1, -1, %2 + 0.9 * i / %1,"
-            " (SELECT NRORDENAATIVIDADE FROM ATIVIDADEFILIAL WHERE NRATIVIDADEFILIAL = 1) FROM n");
-        if (!query.exec(sql.arg(kIdleRows).arg(Date().Value, 0, 'f', 0)))
-            throw std::runtime_error("cannot fill the log: " + query.lastError().text().toStdString());
-    }
-    QSqlDatabase::removeDatabase(connection);
-}
+// A call that waits for a lock waits this long at most, then fails (the
+// server's busy timeout on SQLite). A cancel must end it well before.
+constexpr double kBusyTimeoutMs = 5000;
+// How long a call waits in the server before the test cancels it.
+constexpr int kWaitBeforeCancelMs = 300;
 
 // The durations the test compares go to its XML report (--gtest_output=xml).
 void record(const char* key, double ms) {
@@ -65,7 +44,6 @@ protected:
             options.extraArgs = {QStringLiteral("--workers"), QStringLiteral("1")};
             s_server = new AppServerProcess(options);
             s_server->start();
-            addIdleRows(s_server->sqlitePath());
         });
     }
     static void TearDownTestSuite() {
@@ -93,13 +71,15 @@ protected:
         pressOnFrame(Qt::Key_L, Qt::ControlModifier);
     }
 
-    // Runs step, and once its call has waited for a quarter of a full slow
-    // call, tries other commands and then cancels as `cancel` does. A dialog
-    // that any of it opened is closed again, so such a fault cannot hang.
-    double cancelledAfterAQuarter(double slowMs, const std::function<void()>& step,
-                                  const std::function<void(QPushButton*)>& cancel) {
+    // Runs step under a write lock on the server's database, and once its
+    // call has waited a while, tries other commands and then cancels as
+    // `cancel` does. A dialog that any of it opened is closed again, so such
+    // a fault cannot hang. The lock is held until the server has given the
+    // call up, so that a worker still waiting for it would show.
+    double cancelledWhileLocked(const std::function<void()>& step, const std::function<void(QPushButton*)>& cancel) {
+        SqliteWriteLock lock(s_server->sqlitePath());
         const ModalWatch anyDialog(anyModal(), [](QWidget& dialog) { dialog.close(); });
-        QTimer::singleShot(int(slowMs / 4), [&] {
+        QTimer::singleShot(kWaitBeforeCancelMs, [&] {
             BusyOverlay* overlay = host::showAviOverlay();
             if (!overlay) {
                 ADD_FAILURE() << "the busy overlay must be shown while the slow call waits";
@@ -111,8 +91,33 @@ protected:
         const double ms = timedMs(step);
         QApplication::processEvents();
         EXPECT_FALSE(anyDialog.answered()) << "nothing tried while the call waited may open a dialog, then or later";
+        expectWorkerFreedWhileLocked();
         return ms;
     }
+
+    // With the lock still held, the one worker gives the abandoned call up
+    // at once instead of waiting out the busy timeout.
+    void expectWorkerFreedWhileLocked() {
+        static const QRegularExpression abandoned(
+            QStringLiteral("(GetAtividades|GetFiliais) ([0-9.]+) ms abandonada: o cliente fechou a conexão"));
+        const qsizetype before = m_abandonedSeen;
+        QString serverLog;
+        const bool logged = QTest::qWaitFor(
+            [&] {
+                serverLog = s_server->log();
+                return serverLog.count(abandoned) > before;
+            },
+            int(kBusyTimeoutMs / 2));
+        ASSERT_TRUE(logged) << "the server must give the call up while the lock is still held:\n"
+                            << qPrintable(serverLog);
+        m_abandonedSeen = serverLog.count(abandoned);
+        QRegularExpressionMatch last;
+        for (const QRegularExpressionMatch& match : abandoned.globalMatch(serverLog))
+            last = match;
+        EXPECT_LT(last.captured(2).toDouble(), kBusyTimeoutMs / 2) << "the wait must end, not run out";
+    }
+
+    qsizetype m_abandonedSeen = 0;
 
     static inline AppServerProcess* s_server = nullptr;
 };
@@ -122,25 +127,20 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
     ASSERT_EQ(currentBranch(), QStringLiteral("0001"));
     ASSERT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
     focusBranchGrid();
-    const double slowMs = timedMs([] { pressDown(screen()->dbgPadrao); });
+    pressDown(screen()->dbgPadrao);
     ASSERT_EQ(currentBranch(), QStringLiteral("0002"));
     const QStringList tasksOf0002 = activityTasks();
     ASSERT_FALSE(tasksOf0002.isEmpty()) << "the demo has activities today for every branch";
     ASSERT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
-    const double fastMs = timedMs([] { QTest::keyClick(screen()->dbgPadrao, Qt::Key_Up); });
-    ASSERT_GT(slowMs, 10 * fastMs) << "the call to cancel must take long: " << slowMs << " ms against " << fastMs
-                                   << " ms";
 
     // A refresh from the activity grid, cancelled with the button: the rows on show stay.
-    pressDown(screen()->dbgPadrao);
-    ASSERT_EQ(activityTasks(), tasksOf0002);
     focusActivityGrid();
     log.clear();
     errors.informations.clear();
-    const double clickCancelMs = cancelledAfterAQuarter(
-        slowMs, [] { clickRefresh(); },
+    const double clickCancelMs = cancelledWhileLocked(
+        [] { clickRefresh(); },
         [](QPushButton* cancel) { QTest::mouseClick(frameWindow(), Qt::LeftButton, {}, onFrame(cancel)); });
-    EXPECT_LT(clickCancelMs, slowMs * 0.75) << "Cancelar must end the call at once, not when the query ends";
+    EXPECT_LT(clickCancelMs, kBusyTimeoutMs / 2) << "Cancelar must end the call at once, not when the wait runs out";
     ASSERT_EQ(errors.informations.size(), 1) << qPrintable(errors.informations.join('\n'));
     EXPECT_TRUE(errors.informations.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")))
         << qPrintable(errors.informations.first());
@@ -153,41 +153,37 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
     EXPECT_EQ(activityTasks(), tasksOf0002) << "a cancelled activity load keeps the rows it showed";
     EXPECT_TRUE(screen()->dbgAtividades->hasFocus()) << "cancelling must leave the focus where it was";
 
-    // The worker is free at once: the next call does not wait for the rest of the query.
-    const double nextMs = timedMs([] { QTest::keyClick(screen()->dbgPadrao, Qt::Key_Up); });
-    EXPECT_LT(nextMs, slowMs / 2) << "the next call must be served at once: " << nextMs << " ms, a full slow call "
-                                  << slowMs << " ms";
+    // The lock gone, the next call is served.
+    QTest::keyClick(screen()->dbgPadrao, Qt::Key_Up);
     EXPECT_EQ(currentBranch(), QStringLiteral("0001"));
     EXPECT_TRUE(errors.texts.isEmpty()) << "the next call must work: " << qPrintable(errors.texts.join('\n'));
     EXPECT_EQ(errors.informations.size(), 1);
 
-    // A move to the slow branch, cancelled with Esc: the branch stays current.
+    // A move to another branch, cancelled with Esc: the branch stays current.
     focusBranchGrid();
     errors.informations.clear();
-    const double escapeCancelMs = cancelledAfterAQuarter(
-        slowMs, [] { pressDown(screen()->dbgPadrao); }, [](QPushButton*) { pressOnFrame(Qt::Key_Escape); });
-    EXPECT_LT(escapeCancelMs, slowMs * 0.75) << "Esc must end the call at once";
+    const double escapeCancelMs = cancelledWhileLocked([] { pressDown(screen()->dbgPadrao); },
+                                                       [](QPushButton*) { pressOnFrame(Qt::Key_Escape); });
+    EXPECT_LT(escapeCancelMs, kBusyTimeoutMs / 2) << "Esc must end the call at once";
     ASSERT_EQ(errors.informations.size(), 1);
     EXPECT_TRUE(errors.informations.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
     EXPECT_EQ(currentBranch(), QStringLiteral("0002")) << "the new branch stays current after a failed load";
     EXPECT_TRUE(activityTasks().isEmpty()) << "rows of the branch before the move must not stay under the new one";
-    const double afterEscapeMs = timedMs([] { QTest::keyClick(screen()->dbgPadrao, Qt::Key_Up); });
-    EXPECT_LT(afterEscapeMs, slowMs / 2) << "the next call must be served at once";
+    QTest::keyClick(screen()->dbgPadrao, Qt::Key_Up);
     EXPECT_EQ(currentBranch(), QStringLiteral("0001"));
     EXPECT_FALSE(activityTasks().isEmpty());
 
     // A confirmed filter reloads the branches and the current one's activities
     // while the filter screen is still up: the overlay goes over that modal screen,
     // so that its Cancelar can be clicked, and the screen stays open.
-    pressDown(screen()->dbgPadrao);
-    ASSERT_EQ(currentBranch(), QStringLiteral("0002"));
     errors.informations.clear();
     QWidget* covered = nullptr;
     bool stayedOpen = false;
     double confirmMs = 0;
     const ModalWatch filterScreen(modalNamed(QStringLiteral("frmFiltroAtividades")), [&](QWidget& window) {
         auto* filter = static_cast<TfrmFiltroAtividades*>(&window);
-        QTimer::singleShot(int(slowMs / 4), [&covered] {
+        SqliteWriteLock lock(s_server->sqlitePath());
+        QTimer::singleShot(kWaitBeforeCancelMs, [&covered] {
             if (BusyOverlay* overlay = host::showAviOverlay()) {
                 covered = overlay->parentWidget();
                 QWidget* cancel = overlay->cancelButton();
@@ -198,31 +194,22 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
         });
         confirmMs = timedMs([&] { QTest::mouseClick(filter->sbtConfirma, Qt::LeftButton); });
         stayedOpen = filter->isVisible();
+        expectWorkerFreedWhileLocked();
+        lock.release();
         filter->Close();
     });
     pressCtrlL(screen()->dbgPadrao);
     ASSERT_TRUE(filterScreen.answered()) << "Ctrl+L must open the filter screen";
     EXPECT_EQ(covered, frmFiltroAtividades)
         << "the overlay must cover the modal filter screen, the only one that takes clicks";
-    EXPECT_LT(confirmMs, slowMs * 0.75) << "Cancelar on the filter screen must end the reload at once";
+    EXPECT_LT(confirmMs, kBusyTimeoutMs / 2) << "Cancelar on the filter screen must end the reload at once";
     EXPECT_TRUE(stayedOpen) << "a confirmation whose reload failed leaves the filter screen open";
     ASSERT_EQ(errors.informations.size(), 1) << qPrintable(errors.informations.join('\n'));
     EXPECT_TRUE(errors.informations.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
 
-    record("slow_ms", slowMs);
-    record("fast_ms", fastMs);
     record("cancel_by_click_ms", clickCancelMs);
-    record("next_after_click_ms", nextMs);
     record("cancel_by_esc_ms", escapeCancelMs);
-    record("next_after_esc_ms", afterEscapeMs);
     record("cancel_confirmed_filter_ms", confirmMs);
-
-    const QRegularExpression abandoned(
-        QStringLiteral("GetAtividades ([0-9.]+) ms abandonada: o cliente fechou a conexão"));
-    QRegularExpressionMatch match;
-    const QString serverLog = s_server->log();
-    ASSERT_TRUE(serverLog.contains(abandoned, &match)) << qPrintable(serverLog);
-    EXPECT_LT(match.captured(1).toDouble(), slowMs * 0.75) << "the server must stop the query, not run it to its end";
 }
 
 }  // namespace

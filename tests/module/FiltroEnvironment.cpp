@@ -3,14 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +16,7 @@
 #include "module/ModuleState.h"
 #include "platform/core/TClientDataSet.h"
 #include "screens/Cli_KPU51200.h"
+#include "tests/support/AppServerProcess.h"
 #include "tests/support/ErrorCapture.h"
 
 namespace {
@@ -38,48 +36,14 @@ protected:
     }
 };
 
-QString appServerPath() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("appserver")); }
-
 }  // namespace
 
 struct FiltroEnvironment::Impl {
-    QTemporaryDir dir;
-    QProcess server;
-    QByteArray serverLog;
-    int port = 0;
+    QTemporaryDir dir;  // the host's settings folder
+    AppServerProcess server;
     QString sharedCode;
 
-    QString dbPath() const { return dir.filePath(QStringLiteral("demo.db")); }
-    QString portFile() const { return dir.filePath(QStringLiteral("port")); }
-
-    void launch(bool initDemo) {
-        QFile::remove(portFile());
-        QStringList args = {QStringLiteral("--listen"),    QStringLiteral("127.0.0.1:%1").arg(port),
-                            QStringLiteral("--database"),  QStringLiteral("sqlite:") + dbPath(),
-                            QStringLiteral("--port-file"), portFile()};
-        if (initDemo)
-            args << QStringLiteral("--init-demo");
-        server.setProgram(appServerPath());
-        server.setArguments(args);
-        server.start();
-        if (!server.waitForStarted(10000))
-            throw std::runtime_error("appserver did not start: " + server.errorString().toStdString());
-        const bool ready = QTest::qWaitFor(
-            [&] {
-                drainLog();
-                return QFile::exists(portFile()) || server.state() == QProcess::NotRunning;
-            },
-            30000);
-        QFile file(portFile());
-        if (!ready || !file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("appserver did not get ready: " + serverLog.toStdString());
-        port = file.readAll().trimmed().toInt();
-    }
-
-    void drainLog() {
-        server.waitForReadyRead(0);
-        serverLog += server.readAllStandardError();
-    }
+    QString dbPath() const { return server.sqlitePath(); }
 
     // The responsible picker must show an operator and a group with one code.
     void addOperatorNamedLikeAGroup() {
@@ -118,7 +82,7 @@ void FiltroEnvironment::start() {
     m_errors = std::make_unique<ErrorCapture>();
     if (!d->dir.isValid())
         throw std::runtime_error("no temporary directory");
-    d->launch(true);
+    d->server.start();
     d->addOperatorNamedLikeAGroup();
 
     QSqlDatabase read = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromLatin1(kReadConnection));
@@ -127,7 +91,7 @@ void FiltroEnvironment::start() {
     if (!read.open())
         throw std::runtime_error(read.lastError().text().toStdString());
 
-    qputenv("HOSTAPP_SERVER", QStringLiteral("127.0.0.1:%1").arg(d->port).toUtf8());
+    qputenv("HOSTAPP_SERVER", QStringLiteral("%1:%2").arg(d->server.host()).arg(d->server.port()).toUtf8());
     qputenv("HOSTAPP_DATABASE", (QStringLiteral("sqlite:") + d->dbPath()).toUtf8());
     qputenv("HOSTAPP_CONFIG_DIR", d->dir.filePath(QStringLiteral("config")).toUtf8());
     QDir().mkpath(d->dir.filePath(QStringLiteral("config")));
@@ -149,11 +113,7 @@ void FiltroEnvironment::start() {
 }
 
 void FiltroEnvironment::stop() {
-    if (d->server.state() != QProcess::NotRunning) {
-        d->server.terminate();
-        if (!d->server.waitForFinished(10000))
-            d->server.kill();
-    }
+    d->server.terminate();
     QSqlDatabase::removeDatabase(QString::fromLatin1(kReadConnection));
     m_errors.reset();
 }
@@ -164,21 +124,15 @@ QStringList& FiltroEnvironment::reportedErrors() {
     return m_errors->texts;
 }
 
-bool FiltroEnvironment::serverRunning() const { return d->server.state() == QProcess::Running; }
+bool FiltroEnvironment::serverRunning() const { return d->server.isRunning(); }
 
-void FiltroEnvironment::stopServer() {
-    d->drainLog();
-    d->server.kill();
-    d->server.waitForFinished(10000);
-    d->serverLog += d->server.readAllStandardError();
-}
+void FiltroEnvironment::stopServer() { d->server.kill(); }
 
-void FiltroEnvironment::startServer() { d->launch(false); }
+void FiltroEnvironment::startServer() { d->server.restart(); }
 
 int FiltroEnvironment::getFiliaisCalls() {
-    d->drainLog();
     static const QRegularExpression call(QStringLiteral("[ .]GetFiliais "));
-    return int(QString::fromUtf8(d->serverLog).count(call));
+    return int(d->server.log().count(call));
 }
 
 QString FiltroEnvironment::sharedResponsibleCode() const { return d->sharedCode; }

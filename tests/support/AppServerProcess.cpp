@@ -37,15 +37,25 @@ QString AppServerProcess::log() {
     return m_log;
 }
 
-void AppServerProcess::start() {
+void AppServerProcess::start() { launch(m_options.initDemo, 0); }
+
+void AppServerProcess::restart() {
+    if (isRunning() || m_port == 0)
+        throw std::logic_error("AppServerProcess: restart() is for a server that ran and stopped");
+    launch(false, m_port);
+}
+
+void AppServerProcess::launch(bool initDemo, quint16 port) {
     if (!m_dir.isValid())
         throw std::runtime_error("AppServerProcess: no temporary directory");
     const QString portFile = m_dir.filePath(QStringLiteral("port"));
     QFile::remove(portFile);
-    QStringList args{QStringLiteral("--listen"),    QStringLiteral("127.0.0.1:0"),
+    QStringList args{QStringLiteral("--listen"),    QStringLiteral("127.0.0.1:%1").arg(port),
                      QStringLiteral("--database"),  m_databaseUrl,
                      QStringLiteral("--port-file"), portFile};
-    if (m_options.initDemo)
+    if (m_options.insecure)
+        args << QStringLiteral("--insecure");
+    if (initDemo)
         args << QStringLiteral("--init-demo") << QStringLiteral("--demo-scale") << QString::number(m_options.demoScale);
     args << m_options.extraArgs;
 
@@ -84,6 +94,13 @@ int AppServerProcess::terminate(int timeoutMs) {
         return m_process ? m_process->exitCode() : -1;
     ::kill(pid_t(m_process->processId()), SIGTERM);
     return waitForExit(timeoutMs);
+}
+
+void AppServerProcess::kill() {
+    if (!isRunning())
+        return;
+    m_process->kill();
+    waitForExit();
 }
 
 int AppServerProcess::waitForExit(int timeoutMs) {

@@ -18,6 +18,9 @@ public:
         bool initDemo = true;
         int demoScale = 1;
         QStringList extraArgs;  // e.g. {"--max-body", "4096"}
+        // --insecure, for tests that are not about access; a test of sign-in
+        // clears it and gives --token-key in extraArgs.
+        bool insecure = true;
         int startTimeoutMs = 120000;
     };
 
@@ -30,6 +33,9 @@ public:
     // Starts and waits until it listens; throws std::runtime_error with the
     // server's log when it exits or does not come up in time.
     void start();
+    // Starts it again once it has stopped: the same port, database and
+    // options, without --init-demo. The log goes on from before.
+    void restart();
     // SIGTERM, then waits for the exit; returns the exit code (-1 when it had
     // to be killed or was not running).
     int terminate(int timeoutMs = 15000);
@@ -37,6 +43,8 @@ public:
     // a second one could land after the server's handler is gone and kill it);
     // returns the exit code, -1 when it had to be killed.
     int waitForExit(int timeoutMs = 15000);
+    // SIGKILL, as a crash would end it; waits for the exit.
+    void kill();
     bool isRunning() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
@@ -50,6 +58,8 @@ public:
     static QString binaryPath();  // from the APPSERVER_BINARY compile definition
 
 private:
+    void launch(bool initDemo, quint16 port);
+
     Options m_options;
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;

@@ -1,9 +1,10 @@
 #include "tests/support/ScriptedAppServer.h"
 
 #include "appserver/HttpServer.h"
+#include "appserver/RequestPolicy.h"
 #include "platform/core/TDateTime.h"
-#include "platform/core/wire/DataPacket.h"
 #include "platform/core/wire/JsonRpc.h"
+#include "platform/core/wire/PacketWriter.h"
 #include "platform/core/wire/ReplyEnvelope.h"
 #include "platform/core/wire/RpcValue.h"
 
@@ -144,8 +145,11 @@ ScriptedAppServer::ScriptedAppServer(QString serverName) : m_impl(std::make_uniq
     impl.serverName = std::move(serverName);
     impl.server = std::make_unique<HttpServer>(
         impl.ioc, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0), HttpLimits{},
-        [&impl](const std::string& target, std::string body, const std::string&, HttpServer::Reply reply) {
-            impl.handle(target, body, std::move(reply));
+        [&impl](HttpRequest request, HttpServer::Reply reply) {
+            if (request.method != http::verb::post)
+                reply.refuse(http::status::method_not_allowed, kUsePost);
+            else
+                impl.handle(request.target, request.body, std::move(reply));
         },
         [](http::status, const std::string& message) {
             return wire::buildErrorResponse(nullptr, wire::RpcErrorCode::InvalidRequest,

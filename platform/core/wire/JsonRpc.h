@@ -24,6 +24,11 @@ inline constexpr int InvalidParams = -32602;
 inline constexpr int InternalError = -32603;
 inline constexpr int ServerBusy = -32000;
 inline constexpr int ReplyTooLarge = -32001;  // the reply would pass the server's byte budget
+// Sign-in. A call refused for want of a valid token comes with HTTP 401, which
+// tells it apart from ReplyTooLarge.
+inline constexpr int SignInRequired = -32001;
+inline constexpr int BadCredentials = -32003;
+inline constexpr int SignInThrottled = -32004;
 }  // namespace RpcErrorCode
 
 struct RpcArg {

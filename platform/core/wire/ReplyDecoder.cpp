@@ -1,8 +1,8 @@
 #include "platform/core/wire/ReplyDecoder.h"
 
-#include "platform/core/JsonEvents.h"
-#include "platform/core/PacketDecoder.h"
 #include "platform/core/TDateTime.h"
+#include "platform/core/wire/JsonEvents.h"
+#include "platform/core/wire/PacketDecoder.h"
 
 #include <cmath>
 #include <vector>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/TDataPacket.h"
+#include "platform/core/wire/TDataPacket.h"
 
 // The reply envelope of a remote method, the value CheckResultServ tests:
 // {"ok": true, "data": [packet, ...]} or {"ok": false, "error": "<message>"}.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/core/OleVariant.h"
-#include "platform/core/PacketDecoder.h"
+#include "platform/core/wire/PacketDecoder.h"
 
 // Builds data packets for tests: descriptors first, then rows of JSON cells.
 class PacketBuilder {
@@ -27,7 +27,7 @@ public:
     }
     boost::json::value json() const { return boost::json::object{{"fields", m_fields}, {"rows", m_rows}}; }
     // Decoded into columns, as CheckResultServ gives a packet.
-    OleVariant packet() const { return toOleVariant(decodePacket(boost::json::serialize(json()), nullptr)); }
+    OleVariant packet() const { return toOleVariant(wire::decodePacket(boost::json::serialize(json()), nullptr)); }
     QByteArray text() const { return QByteArray::fromStdString(boost::json::serialize(json())); }
 
 private:

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/NumberColumn.h"
-#include "platform/core/PacketDecoder.h"
 #include "platform/core/TClientDataSet.h"
+#include "platform/core/wire/PacketDecoder.h"
 
 #include <cmath>
 #include <limits>
@@ -25,9 +25,9 @@ const std::string kPacket =
     R"([null,1E3,"\u0000x",18446744073709551615,null]]})";
 
 // Every cell of a decoded packet, as text, for comparing two decodes.
-std::vector<std::string> cellsOf(const TDataPacket& packet) {
+std::vector<std::string> cellsOf(const wire::TDataPacket& packet) {
     std::vector<std::string> cells{std::to_string(packet.rowCount()), packet.packetFault().toStdString()};
-    for (const TDataPacket::Field& field : packet.fields()) {
+    for (const wire::TDataPacket::Field& field : packet.fields()) {
         cells.push_back(field.name + ":" + field.type + ":" + std::to_string(field.firstBadRow));
         if (!field.column)
             continue;
@@ -51,13 +51,13 @@ DataPacketRef decodeInPieces(const std::string& text, const std::vector<std::siz
     }
     pieces.emplace_back(text.data() + from, text.size() - from);
     QString error;
-    DataPacketRef packet = decodePacket(pieces, &error);
+    DataPacketRef packet = wire::decodePacket(pieces, &error);
     EXPECT_TRUE(packet) << error.toStdString();
     return packet;
 }
 
 TEST(PacketDecoder, ReadsEveryCellOfItsKind) {
-    const DataPacketRef packet = decodePacket(kPacket, nullptr);
+    const DataPacketRef packet = wire::decodePacket(kPacket, nullptr);
     ASSERT_TRUE(packet);
     EXPECT_TRUE(packet->packetFault().isEmpty()) << packet->packetFault().toStdString();
     ASSERT_EQ(packet->fields().size(), 5u);
@@ -75,7 +75,7 @@ TEST(PacketDecoder, ReadsEveryCellOfItsKind) {
 }
 
 TEST(PacketDecoder, GivesTheSamePacketWhereverItsTextIsSplit) {
-    const std::vector<std::string> whole = cellsOf(*decodePacket(kPacket, nullptr));
+    const std::vector<std::string> whole = cellsOf(*wire::decodePacket(kPacket, nullptr));
     for (std::size_t cut = 1; cut < kPacket.size(); ++cut)
         ASSERT_EQ(cellsOf(*decodeInPieces(kPacket, {cut})), whole) << "split at byte " << cut;
     for (std::size_t cut = 1; cut + 7 < kPacket.size(); cut += 7)
@@ -87,10 +87,10 @@ TEST(PacketDecoder, TextThatIsNoSingleJsonValueIsRefused) {
     const std::string tooDeep = R"({"fields":[{"name":"A","type":"string"}],"rows":[[)" + deep + "]]}";
     for (const std::string& text : {kPacket + "x", kPacket + "{}", tooDeep, kPacket.substr(0, 40), std::string()}) {
         QString error;
-        EXPECT_FALSE(decodePacket(text, &error)) << text.substr(0, 60);
+        EXPECT_FALSE(wire::decodePacket(text, &error)) << text.substr(0, 60);
         EXPECT_FALSE(error.isEmpty()) << "no reason given for " << text.substr(0, 60);
     }
-    EXPECT_TRUE(decodePacket(kPacket + " \n\t", nullptr)) << "white space after the packet is no fault";
+    EXPECT_TRUE(wire::decodePacket(kPacket + " \n\t", nullptr)) << "white space after the packet is no fault";
 }
 
 // The branch dataset loading packets that are wrong in one way each.
@@ -163,10 +163,10 @@ TEST_F(BadPacketTest, RowsOfAnotherLengthAndCellsOfUnboundColumnsLoad) {
 }
 
 TEST(PacketColumns, ALoadSharesThePacketsColumnsAndAChangeCopiesThemFirst) {
-    const OleVariant packet =
-        toOleVariant(decodePacket(R"({"fields":[{"name":"CDFILIAL","type":"string"},{"name":"NR","type":"float"}],)"
-                                  R"("rows":[["0001",1],["0002",2],["0003",3]]})",
-                                  nullptr));
+    const OleVariant packet = toOleVariant(
+        wire::decodePacket(R"({"fields":[{"name":"CDFILIAL","type":"string"},{"name":"NR","type":"float"}],)"
+                           R"("rows":[["0001",1],["0002",2],["0003",3]]})",
+                           nullptr));
     TClientDataSet first, second;
     for (TClientDataSet* cds : {&first, &second}) {
         new TStringField(cds, "CDFILIAL", 4);

@@ -1,8 +1,8 @@
 // While a remote call waits: the user's input is dropped, not kept for later,
 // except on the cancel control; cancelling abandons the call at once.
 
-#include "HttpPeer.h"
 #include "RemoteErrorOf.h"
+#include "tests/support/HttpPeer.h"
 
 #include "tests/support/Eventually.h"
 
@@ -183,7 +183,7 @@ TEST(RemoteCallAbandon, endsTheCallAtOnceClosesItsConnectionAndTheNextCallWorks)
     double elapsedMs = 0;
     const QString message = abandonedCallMessage(remote, peer, &elapsedMs);
     EXPECT_TRUE(message.startsWith("Operação cancelada pelo usuário")) << qPrintable(message);
-    EXPECT_TRUE(message.contains(peer.address().text())) << qPrintable(message);
+    EXPECT_FALSE(message.contains(peer.address().text())) << "the user's own cancel names no host or port";
     EXPECT_LT(elapsedMs, kDeadlineMs / 10.0) << "the call must end when abandoned, not at its deadline";
     ASSERT_EVENTUALLY(peer.http.closedByClient() == 1) << "the abandoned call's connection must be closed";
     EXPECT_FALSE(RemoteCallWait::waiting());

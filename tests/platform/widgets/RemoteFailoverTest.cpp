@@ -1,8 +1,8 @@
 // A remote object over several servers: which server a call goes to when
 // another fails, and which calls are never sent twice.
 
-#include "HttpPeer.h"
 #include "RemoteErrorOf.h"
+#include "tests/support/HttpPeer.h"
 
 #include "platform/widgets/RemoteObject.h"
 
@@ -88,6 +88,10 @@ TEST_F(RemoteFailoverTest, aCallWhoseConnectionDiesBeforeItsReplyIsSentOnceToThe
     EXPECT_EQ(remote.invoke("GetProcesso").toString(), "feito");
     EXPECT_EQ(a.calls(), 1);
     EXPECT_EQ(b.calls(), 1);
+    const QByteArray sentId = a.http.requests().last().requestId;
+    EXPECT_EQ(sentId.size(), 36) << "a UUID";
+    EXPECT_EQ(b.http.requests().last().requestId, sentId) << "the call sent again keeps its request id";
+    EXPECT_NE(a.http.requests().first().requestId, sentId) << "each call has its own";
     EXPECT_EQ(remote.server(), b.address());
     EXPECT_EQ(changes, ServerList{b.address()});
 
@@ -103,13 +107,13 @@ TEST_F(RemoteFailoverTest, aCallIsNeverSentMoreThanTwiceNorAgainAfterPartOfItsRe
         const char* name;
         Fate a, b;
         int callsOnA, callsOnB;
-        const char* message;  // with %1 for a and %2 for b
+        const char* message;  // with %1 for a, %2 for b and %3 for the call's request id
     } cases[] = {
         {"both die before replying", Fate::DropBeforeReply, Fate::DropBeforeReply, 1, 1,
          "Nenhum servidor de aplicação atendeu a chamada; tentados: %1 (o servidor encerrou a conexão), "
-         "%2 (o servidor encerrou a conexão)"},
+         "%2 (o servidor encerrou a conexão) (pedido %3)"},
         {"part of the reply arrived", Fate::CutReply, Fate::Answer, 1, 0,
-         "A comunicação com o servidor de aplicação (%1) falhou: o servidor encerrou a conexão"},
+         "A comunicação com o servidor de aplicação (%1) falhou: o servidor encerrou a conexão (pedido %3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +123,10 @@ TEST_F(RemoteFailoverTest, aCallIsNeverSentMoreThanTwiceNorAgainAfterPartOfItsRe
         a.fate = c.a;
         b.fate = c.b;
         const QString message = remoteErrorOf([&] { remote.invoke("GetProcesso"); });
-        EXPECT_EQ(message, QString(c.message).replace("%1", a.address().text()).replace("%2", b.address().text()));
+        EXPECT_EQ(message, QString(c.message)
+                               .replace("%1", a.address().text())
+                               .replace("%2", b.address().text())
+                               .replace("%3", QString::fromLatin1(a.http.requests().last().requestId)));
         EXPECT_EQ(a.calls(), c.callsOnA);
         EXPECT_EQ(b.calls(), c.callsOnB);
     }

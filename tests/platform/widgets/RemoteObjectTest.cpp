@@ -1,7 +1,8 @@
-#include "HttpPeer.h"
 #include "RemoteErrorOf.h"
+#include "tests/support/HttpPeer.h"
 
 #include "platform/core/OleVariant.h"
+#include "platform/core/wire/ContentEncoding.h"
 #include "platform/core/wire/ReplyEnvelope.h"
 #include "platform/widgets/RemoteDispatch.h"
 
@@ -82,11 +83,29 @@ TEST_F(RemoteObjectTest, positionalTypedArgumentsGoOutAndByReferenceValuesComeBa
     EXPECT_EQ(envelope->ok, true);
 }
 
+TEST_F(RemoteObjectTest, compressedRepliesReadAsPlainOnes) {
+    for (const wire::ContentCoding coding : {wire::ContentCoding::Zstd, wire::ContentCoding::Gzip}) {
+        SCOPED_TRACE(std::string(wire::codingName(coding)));
+        onCall = [coding](const HttpPeer::Request& request) {
+            HttpPeer::Reply reply = HttpPeer::result(request, "feito", json::object{{"0", "S"}});
+            reply.body = wire::compressBody(coding, reply.body, 1);
+            reply.contentEncoding = QByteArray::fromStdString(std::string(wire::codingName(coding)));
+            return reply;
+        };
+        openRemote();
+        QString situation = "T";
+        EXPECT_EQ(remote.invoke("GetAtividades", {&situation}).toString(), "feito");
+        EXPECT_EQ(situation, "S");
+        EXPECT_EQ(peer.requests().last().acceptEncoding, "zstd, gzip") << "the client says what it reads";
+    }
+}
+
 struct BadReplyCase {
     const char* name;
     std::function<HttpPeer::Reply(const HttpPeer::Request&)> reply;
     QString expectedText;
     int expectedCode;
+    bool namesRequestId = true;
 };
 
 TEST_F(RemoteObjectTest, failedCallsRaiseClearErrorsAndLeaveTheCallersVariables) {
@@ -106,11 +125,26 @@ TEST_F(RemoteObjectTest, failedCallsRaiseClearErrorsAndLeaveTheCallersVariables)
              return HttpPeer::Reply{200, "<html>"};
          },
          "Resposta inválida do servidor", 0},
+        {"an answer to another call",
+         [](const HttpPeer::Request&) {
+             return HttpPeer::Reply{200, R"({"jsonrpc":"2.0","id":999,"result":{"return":true,"refs":{"0":"N"}}})"};
+         },
+         "id 999 para a chamada", 0},
         {"ref of another kind",
          [](const HttpPeer::Request& r) {
              return HttpPeer::result(r, true, json::object{{"0", "N"}, {"1", "2024-01-01"}});
          },
-         "o argumento 2 de GetAtividades voltou como texto", 0},
+         "o argumento 2 de GetAtividades voltou como texto", 0, false},
+        {"damaged compressed body",
+         [](const HttpPeer::Request&) {
+             return HttpPeer::Reply{200, "not zstd at all", "zstd"};
+         },
+         "resposta comprimida (zstd) danificada", 0},
+        {"unknown coding",
+         [](const HttpPeer::Request& r) {
+             return HttpPeer::Reply{200, HttpPeer::result(r, true).body, "br"};
+         },
+         "codificação desconhecida (Content-Encoding: br)", 0},
     };
     openRemote();
     for (const BadReplyCase& c : cases) {
@@ -128,6 +162,9 @@ TEST_F(RemoteObjectTest, failedCallsRaiseClearErrorsAndLeaveTheCallersVariables)
         EXPECT_TRUE(message.contains(c.expectedText)) << c.name << ": " << qPrintable(message);
         EXPECT_TRUE(message.contains(endpoint())) << c.name << ": " << qPrintable(message);
         EXPECT_EQ(code, c.expectedCode) << c.name;
+        if (c.namesRequestId)
+            EXPECT_TRUE(message.contains("pedido " + peer.requests().last().requestId))
+                << c.name << ": " << qPrintable(message);
         EXPECT_EQ(situation, "T") << c.name << ": a failed call must not change the caller's variables";
         EXPECT_EQ(start, TDateTime(38051.5)) << c.name;
     }
@@ -153,7 +190,9 @@ TEST_F(RemoteObjectTest, aStalledServerEndsAtTheDeadlineWhileTimersKeepRunning) 
     const QString message = remoteErrorOf([&] { remote.invoke("Demorado"); });
     ticker.stop();
 
-    EXPECT_EQ(message, QString("O servidor de aplicação não respondeu em 0,3 s (%1)").arg(endpoint()));
+    EXPECT_EQ(message, QString("O servidor de aplicação não respondeu em 0,3 s (%1) (pedido %2)")
+                           .arg(endpoint(), QString::fromLatin1(peer.requests().last().requestId)))
+        << "the request id lets the operator find the call in the server's log";
     EXPECT_GE(ticks, 3) << "the waiting thread must keep running its timers";
     EXPECT_TRUE(nestedCallError.contains("já está em andamento")) << qPrintable(nestedCallError);
     EXPECT_EQ(remote.invoke("Rapido").toString(), "pronto") << "the next call opens a new connection";
