@@ -486,34 +486,43 @@ void refuse(TfrmFiltroAtividades* screen, QWidget* control, const QString& key) 
     MensErro(screen->msgPadrao->Msg(key), true);
 }
 
-// "Lista" needs a list the server can read: "T", an empty text (a preset
-// without the key) and an unreadable or oversized selection hold none.
-bool lacksList(const QRadioButton* lista, const QString& member) {
-    return lista->isChecked() && !wire::parseSelection(member, nullptr);
+// "Lista" needs a list the server can read. Without one ("T", an empty text
+// of a preset without the key, an empty list) the screen's own message says
+// the criterion must be given; a list that is there but cannot be used (an
+// unreadable text, too many keys) is refused saying what is wrong with it.
+void checkList(TfrmFiltroAtividades* screen, QRadioButton* lista, const QString& member, const QString& missingKey,
+               const QString& labelKey) {
+    if (!lista->isChecked())
+        return;
+    QString error;
+    if (wire::parseSelection(member, &error))
+        return;
+    if (member.isEmpty() || member == kAll || member.trimmed() == QLatin1String("[]")) {
+        refuse(screen, lista, missingKey);
+        return;
+    }
+    lista->setFocus();
+    MensErro(QStringLiteral("%1: a lista não pode ser usada (%2). Escolha os itens de novo.")
+                 .arg(screen->msgPadrao->Msg(labelKey).trimmed(), error),
+             true);
 }
 }  // namespace
 
 void TfrmFiltroAtividades::VerificarFiltro() {
     depDataIni->CheckValidDate();
     depDataFin->CheckValidDate();
-    if (lacksList(rbtGFLista, stGrupoFilial))
-        refuse(this, rbtGFLista, QStringLiteral("GrupoFilialNInf"));
-    if (lacksList(rbtFLista, stFilial))
-        refuse(this, rbtFLista, QStringLiteral("FilialNInf"));
+    checkList(this, rbtGFLista, stGrupoFilial, QStringLiteral("GrupoFilialNInf"), QStringLiteral("GrupoFilial"));
+    checkList(this, rbtFLista, stFilial, QStringLiteral("FilialNInf"), QStringLiteral("Filial"));
     if (EmptyString(depDataIni->text()))
         refuse(this, depDataIni, QStringLiteral("DataIniNInf"));
     if (EmptyString(depDataFin->text()))
         refuse(this, depDataFin, QStringLiteral("DataFinNInf"));
     if (depDataFin->GetDate() < depDataIni->GetDate())
         refuse(this, depDataFin, QStringLiteral("DataIni>DataFin"));
-    if (lacksList(rbtPLista, stProcesso))
-        refuse(this, rbtPLista, QStringLiteral("ProcessoNInf"));
-    if (lacksList(rbtRLista, stResponsavel))
-        refuse(this, rbtRLista, QStringLiteral("ResponsavelNInf"));
-    if (lacksList(rbtOCLista, stOperConcl))
-        refuse(this, rbtOCLista, QStringLiteral("OperConclNInf"));
-    if (lacksList(rbtOVLista, stOperValid))
-        refuse(this, rbtOVLista, QStringLiteral("OperValidNInf"));
+    checkList(this, rbtPLista, stProcesso, QStringLiteral("ProcessoNInf"), QStringLiteral("Processo"));
+    checkList(this, rbtRLista, stResponsavel, QStringLiteral("ResponsavelNInf"), QStringLiteral("Responsavel"));
+    checkList(this, rbtOCLista, stOperConcl, QStringLiteral("OperConclNInf"), QStringLiteral("OperadorConclusao"));
+    checkList(this, rbtOVLista, stOperValid, QStringLiteral("OperValidNInf"), QStringLiteral("OperadorValidacao"));
     VerificaListas();
     stConcluida = VdChk(chbConcluida);
     stValidada = VdChk(chbValidada);
