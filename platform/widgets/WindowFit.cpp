@@ -57,8 +57,10 @@ const QScreen* screenOf(const QWidget* window) {
 }
 
 // Fits a window once more when the window manager has framed it: its frame
-// is known only then.
+// is known only then. Q_OBJECT lets findChild tell it from the window's other children.
 class RefitOnceFramed : public QObject {
+    Q_OBJECT
+
 public:
     explicit RefitOnceFramed(QWidget* window) : QObject(window), m_window(window) { window->installEventFilter(this); }
 
@@ -121,3 +123,5 @@ void fitIntoMdiArea(QMdiSubWindow* window) {
     if (fitted != window->geometry())
         window->setGeometry(fitted);
 }
+
+#include "WindowFit.moc"

@@ -2,6 +2,13 @@
 
 #include "platform/widgets/WindowFit.h"
 
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +39,24 @@ TEST(WindowFit, AWindowKeepsWhatFitsMovesInThenShrinks) {
         EXPECT_EQ(fitted, c.expected) << fitted.x() << "," << fitted.y() << " " << fitted.width() << "x"
                                       << fitted.height();
     }
+}
+
+// A window fitted before its first showing, when its frame is not known, is
+// fitted again once framed, whatever children it already has.
+TEST(WindowFit, AWindowFittedBeforeItsFrameIsFittedAgainOnceFramed) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(new QLabel(QStringLiteral("texto")));
+    window.resize(area.size());
+    window.move(area.topLeft());
+    fitIntoScreenOnceFramed(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(window.frameGeometry(), window.geometry()) << "the platform frames its windows";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(window.frameGeometry()); }))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " in " << area.width() << "x"
+        << area.height();
 }
 
 }  // namespace
