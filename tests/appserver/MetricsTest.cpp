@@ -78,7 +78,10 @@ TEST_F(MetricsTest, CountersMoveWithCallsAndRefusals) {
         ASSERT_EQ(client.post(kTarget, request("Nenhum")).result_int(), 200);
         std::map<std::string, double> during = scrape();
         EXPECT_GE(during["appserver_connections_open"], 2) << "this connection and the scrape's";
-        EXPECT_GE(during["appserver_connections_idle"], 1) << "this connection waits for its next request";
+        // The reply reaches the client before the server, done writing it,
+        // lists the connection as waiting for its next request.
+        EXPECT_TRUE(eventually([&] { return scrape()["appserver_connections_idle"] >= 1; }))
+            << "this connection waits for its next request";
         EXPECT_GE(during["appserver_database_sessions"], 1);
     }
     TestHttpClient large(server.port());
