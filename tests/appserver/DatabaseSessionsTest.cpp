@@ -39,9 +39,12 @@ public:
         QSqlQuery(m_admin).exec(QStringLiteral("DROP ROLE %1").arg(m_name));
     }
     void setLimit(int limit) { run(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT %2").arg(m_name).arg(limit)); }
-    // Ends every session of the role, as a database restart would.
+    // Ends every session of the role, as a database restart would, and waits
+    // until they are gone: a session told to end is still listed, and counted
+    // against the limit, until its backend has exited.
     void endSessions() {
-        run(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'").arg(m_name));
+        run(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE usename = '%1'")
+                .arg(m_name));
     }
     int sessions() {
         QSqlQuery query(m_admin);
