@@ -22,6 +22,10 @@ public:
         // clears it and gives --token-key in extraArgs.
         bool insecure = true;
         int startTimeoutMs = 120000;
+        QStringList environment;  // "NAME=value" added to the test's own environment
+        // Where stderr goes (appended) instead of a pipe, for a test about
+        // that file itself; log() then reads it.
+        QString logFile;
     };
 
     AppServerProcess();
