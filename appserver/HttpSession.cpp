@@ -15,6 +15,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <poll.h>
+
 #include <cassert>
 
 namespace asio = boost::asio;
@@ -29,6 +31,8 @@ constexpr std::chrono::milliseconds kInterruptRetry{10};
 // What an idle connection reads of its next request at first; the header read goes on from there.
 constexpr size_t kFirstRead = 512;
 constexpr size_t kLingerRead = 4096;
+// How often a TLS connection with unread bytes is checked for its end while its call runs.
+constexpr std::chrono::milliseconds kEndOfStreamCheck{50};
 
 }  // namespace
 
@@ -83,8 +87,7 @@ void HttpSession::start() {
     asio::dispatch(tcp().get_executor(), [self = shared_from_this()] {
         if (!self->m_notAdmitted.empty() && self->m_tls) {
             // A refusal over TLS would cost a handshake for every connection of a flood.
-            calllog::refusal(int(http::status::service_unavailable), self->m_peer,
-                             QString::fromStdString(self->m_notAdmitted));
+            self->noteRefusal(http::status::service_unavailable, self->m_notAdmitted);
             self->close();
         } else if (!self->m_notAdmitted.empty()) {
             self->refuse(http::status::service_unavailable, self->m_notAdmitted);
@@ -305,10 +308,29 @@ void HttpSession::onReadableWhileAwaiting(beast::error_code ec, std::shared_ptr<
         // Readiness can be stale; a pipelined next request waits in the socket for its turn.
         if (!tcp().socket().available(ec))
             watchForHangUp(std::move(cancellation));
+        else if (m_tls)
+            watchForEndOfStream(m_requests, std::move(cancellation));
         return;
     }
     close();
     cancelCall(std::move(cancellation));
+}
+
+// Over TLS a client that hangs up sends a record (close_notify) before its
+// FIN, and the record cannot be read apart from the stream; with bytes
+// pending the socket stays readable, so the end is looked for on a timer.
+void HttpSession::watchForEndOfStream(unsigned request, std::shared_ptr<CallCancellation> cancellation) {
+    auto timer = std::make_shared<asio::steady_timer>(tcp().get_executor(), kEndOfStreamCheck);
+    timer->async_wait([self = shared_from_this(), timer, request, cancellation](beast::error_code ec) mutable {
+        if (ec || self->m_state != State::AwaitingReply || self->m_requests != request)
+            return;  // answered meanwhile
+        if (!self->peerHasClosed()) {
+            self->watchForEndOfStream(request, std::move(cancellation));
+            return;
+        }
+        self->close();
+        self->cancelCall(std::move(cancellation));
+    });
 }
 
 void HttpSession::cancelCall(std::shared_ptr<CallCancellation> cancellation) {
@@ -321,9 +343,15 @@ void HttpSession::cancelCall(std::shared_ptr<CallCancellation> cancellation) {
     });
 }
 
-// Only a peek tells the end of the stream from no data yet.
+// Only a peek tells the end of the stream from no data yet; over TLS, where
+// bytes come before the end, the kernel's note that the peer shut its side.
 bool HttpSession::peerHasClosed() {
     auto& socket = tcp().socket();
+    if (m_tls) {
+        pollfd watched{socket.native_handle(), POLLRDHUP, 0};
+        if (::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+            return true;
+    }
     beast::error_code ec;
     char byte = 0;
     socket.non_blocking(true, ec);
@@ -333,10 +361,14 @@ bool HttpSession::peerHasClosed() {
     return ec && ec != asio::error::would_block;
 }
 
-void HttpSession::refuse(http::status status, const std::string& message) {
+void HttpSession::noteRefusal(http::status status, const std::string& message) {
     calllog::refusal(int(status), m_peer, QString::fromStdString(message));
     if (HttpObserver* observer = m_server.observer())
         observer->refused(int(status));
+}
+
+void HttpSession::refuse(http::status status, const std::string& message) {
+    noteRefusal(status, message);
     moveTo(State::Refusing);
     HttpResponse response;
     response.status = status;

@@ -92,6 +92,8 @@ private:
         std::visit(io, m_stream);
     }
     void handshake();
+    // The log line and the counter of a refusal.
+    void noteRefusal(boost::beast::http::status status, const std::string& message);
 
     void moveTo(State next);
     bool inFlight() const;
@@ -104,6 +106,7 @@ private:
     void onBody(boost::beast::error_code ec);
     void watchForHangUp(std::shared_ptr<CallCancellation> cancellation);
     void onReadableWhileAwaiting(boost::beast::error_code ec, std::shared_ptr<CallCancellation> cancellation);
+    void watchForEndOfStream(unsigned request, std::shared_ptr<CallCancellation> cancellation);
     bool peerHasClosed();
     void cancelCall(std::shared_ptr<CallCancellation> cancellation);
     void refuse(boost::beast::http::status status, const std::string& message);
