@@ -2,6 +2,7 @@
 
 #include "appserver/CallLog.h"
 #include "db/DemoData.h"
+#include "db/NameVersion.h"
 #include "db/Schema.h"
 
 #include <QDir>
@@ -85,6 +86,8 @@ void upgradeOlderDatabase(const DatabaseConfig& config) {
         return;
     }
     addMissingAccessTables(db, config);
+    if (nameversion::addToOlderDatabase(db, config.dialect()))
+        calllog::info(QStringLiteral("versão dos nomes criada em %1").arg(config.redacted()));
     if (!schema::isOlder(db, config.dialect()))
         return;
     calllog::info(QStringLiteral("atualizando o esquema de %1, feito por uma versão anterior").arg(config.redacted()));

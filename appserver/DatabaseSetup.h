@@ -12,5 +12,6 @@ void initDemoDatabase(const DatabaseConfig& config, int scale);
 // (schema::upgrade), logging what it does. A database that cannot be reached
 // now (or a SQLite file that does not exist) is left for the calls to report.
 // Throws DatabaseError when the upgrade fails: the server must not serve an
-// older schema.
+// older schema. It also adds what a database made by an older build lacks
+// and the server needs: the access tables and the version of the names.
 void upgradeOlderDatabase(const DatabaseConfig& config);

@@ -84,9 +84,11 @@ void checkDatabaseAtStartup(const DatabaseConfig& config) {
     if (!tables)
         return;
     QStringList missing;
-    // The access tables are made at start when an older build's database lacks them.
+    // The access tables and the version of the names are made at start when
+    // an older build's database lacks them.
+    const QStringList madeAtStart = schema::accessTableNames() + QStringList{QStringLiteral("VERSAONOMES")};
     for (const QString& table : schema::tableNames()) {
-        if (!tables->contains(table, Qt::CaseInsensitive) && !schema::accessTableNames().contains(table))
+        if (!tables->contains(table, Qt::CaseInsensitive) && !madeAtStart.contains(table))
             missing << table;
     }
     if (!missing.isEmpty())

@@ -1,5 +1,6 @@
 #include "db/Schema.h"
 
+#include "db/NameVersion.h"
 #include "db/SchemaText.h"
 
 #include <QRegularExpression>
@@ -37,7 +38,9 @@ QStringList tableNames() {
 
 void create(QSqlDatabase& db) {
     QSqlQuery query(db);
-    for (const QString& statement : statements()) {
+    const SqlDialect dialect =
+        db.driverName() == QLatin1String("QSQLITE") ? SqlDialect::SQLite : SqlDialect::PostgreSQL;
+    for (const QString& statement : statements() + nameversion::statements(dialect)) {
         if (!query.exec(statement))
             throw DatabaseError(QStringLiteral("falha ao criar o esquema (%1): %2")
                                     .arg(statement.section('(', 0, 0).simplified(), query.lastError().text())

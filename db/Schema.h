@@ -16,7 +16,7 @@ namespace schema {
 // The schema's statements, in order (one text serves both engines).
 QStringList statements();
 
-// Creates every table and index; throws DatabaseError naming the statement.
+// Creates every table, index and trigger (nameversion's too); throws DatabaseError naming the statement.
 void create(QSqlDatabase& db);
 
 // The tables the schema creates, in its order.
