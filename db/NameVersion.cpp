@@ -75,8 +75,8 @@ bool addToOlderDatabase(QSqlDatabase& db, SqlDialect dialect) {
         return false;
     // Another server starting at the same time may add it first: every
     // statement makes only what is missing, under the write lock.
-    const bool begun = dialect == SqlDialect::SQLite ? QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"))
-                                                     : db.transaction();
+    const bool begun =
+        dialect == SqlDialect::SQLite ? QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")) : db.transaction();
     if (!begun)
         fail(QStringLiteral("início da transação"), db.lastError().text());
     try {
