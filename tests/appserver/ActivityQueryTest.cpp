@@ -10,6 +10,7 @@
 #include "appserver/ActivityFilter.h"
 #include "appserver/ActivityRows.h"
 #include "appserver/WorkerDatabase.h"
+#include "db/NameVersion.h"
 #include "db/Schema.h"
 #include "platform/core/TDateTime.h"
 #include "platform/core/wire/PacketWriter.h"
@@ -234,8 +235,15 @@ TEST_P(ActivityQueryTest, NoEngineSortsTheRowsOfABranchAndPeriod) {
 }
 
 // The fixture made into a database of the older build: the log without the
-// activity order, its old index, none of the new ones.
+// activity order, its old index, none of the new ones, no version of the names.
 void makeOlder(QSqlDatabase& db) {
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        for (const QStringList& trigger : rowsOf(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'", {}))
+            exec(db, QStringLiteral("DROP TRIGGER %1").arg(trigger.front()));
+    } else {
+        exec(db, QStringLiteral("DROP FUNCTION FN_VERSAONOMES() CASCADE"));
+    }
+    exec(db, QStringLiteral("DROP TABLE VERSAONOMES"));
     exec(db, kOlderLog);
     exec(db, QStringLiteral("INSERT INTO LOGATIVFILIAL_ANTIGA SELECT %1 FROM LOGATIVFILIAL").arg(kOlderLogColumns));
     exec(db, QStringLiteral("DROP TABLE LOGATIVFILIAL"));
@@ -276,6 +284,8 @@ TEST_P(ActivityQueryTest, AnOlderDatabaseGetsTheActivityOrderAndTheIndexes) {
         EXPECT_TRUE(indexes.contains(QLatin1String(index)))
             << index << " missing from " << indexes.join(' ').toStdString();
     EXPECT_FALSE(indexes.contains(QStringLiteral("IX_LOGATIVFILIAL_FILIAL_DATA"))) << "the older index is replaced";
+    ASSERT_TRUE(nameversion::addToOlderDatabase(db, dialect()));
+    EXPECT_FALSE(nameversion::addToOlderDatabase(db, dialect())) << "a second time has nothing to do";
     const ActivityFilter filter = filterFor("0001", kFixtureDay - 1, kFixtureDay + 2);
     WorkerDatabase server(database->config(), QStringLiteral("test"));
     EXPECT_EQ(packetRows(server, filter), cellsOf(db, kOlderQuery, activitySql(filter, dialect()).values))
@@ -321,6 +331,7 @@ TEST(ActivityQueryUpgrade, TheServerUpgradesAnOlderDatabaseWhenItStarts) {
     AppServerProcess server(options);
     server.start();
     EXPECT_TRUE(server.log().contains("esquema atualizado")) << server.log().toStdString();
+    EXPECT_TRUE(server.log().contains("versão dos nomes criada")) << server.log().toStdString();
     TestHttpClient client(server.port());
     const boost::json::value reply =
         client.call(rpctest::kTarget, rpctest::activitiesRequest("0001", kFixtureDay, kFixtureDay + 2));
