@@ -2,9 +2,6 @@
 
 #include "db/Schema.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 namespace nameversion {
 
 namespace {
@@ -43,18 +40,6 @@ QStringList postgresTriggers() {
     return statements;
 }
 
-[[noreturn]] void fail(const QString& what, const QString& detail) {
-    throw DatabaseError(QStringLiteral("falha ao criar a versão dos nomes (%1): %2; o banco não foi alterado")
-                            .arg(what, detail)
-                            .toStdString());
-}
-
-void run(QSqlDatabase& db, const QString& sql) {
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        fail(sql.section(' ', 0, 3), query.lastError().text());
-}
-
 }  // namespace
 
 const QStringList& nameTables() {
@@ -70,28 +55,10 @@ QStringList statements(SqlDialect dialect) {
     return result;
 }
 
-bool addToOlderDatabase(QSqlDatabase& db, SqlDialect dialect) {
-    if (schema::existingTables(db, dialect).contains(QStringLiteral("VERSAONOMES"), Qt::CaseInsensitive))
-        return false;
-    // Another server starting at the same time may add it first: every
-    // statement makes only what is missing, under the write lock.
-    const bool begun =
-        dialect == SqlDialect::SQLite ? QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")) : db.transaction();
-    if (!begun)
-        fail(QStringLiteral("início da transação"), db.lastError().text());
-    try {
-        run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS VERSAONOMES (CDVERSAO VARCHAR(32) NOT NULL)"));
-        if (dialect == SqlDialect::PostgreSQL)
-            run(db, QStringLiteral("LOCK TABLE VERSAONOMES IN EXCLUSIVE MODE"));
-        for (const QString& statement : statements(dialect))
-            run(db, statement);
-        if (!db.commit())
-            fail(QStringLiteral("gravação"), db.lastError().text());
-        return true;
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+void add(QSqlDatabase& db, SqlDialect dialect) {
+    schema::createMissing(db, {QStringLiteral("VERSAONOMES")});
+    for (const QString& statement : statements(dialect))
+        schema::exec(db, statement);
 }
 
 }  // namespace nameversion

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
 // The version of the names the activity log shows: VERSAONOMES holds one
 // code, which a trigger on every table of those names replaces with a new
@@ -20,9 +20,9 @@ const QStringList& nameTables();
 // after the schema's tables exist.
 QStringList statements(SqlDialect dialect);
 
-// Adds the version (table, row and triggers) to a database made by an older
-// build, in one transaction; false when it had it already. Throws
-// DatabaseError saying why, the database left as it was.
-bool addToOlderDatabase(QSqlDatabase& db, SqlDialect dialect);
+// Adds the version (table, row and triggers) to a database of an older
+// schema, inside the upgrade's transaction (a step of schema::steps()).
+// Throws DatabaseError naming the statement.
+void add(QSqlDatabase& db, SqlDialect dialect);
 
 }  // namespace nameversion

@@ -80,15 +80,6 @@ CREATE TABLE LOGATIVFILIAL (
 );
 CREATE INDEX IX_LOGATIVFILIAL_ORDEM ON LOGATIVFILIAL (CDFILIAL, DTLOGATIVFILIAL, NRORDENAATIVIDADE, NRLOGATIVFILIAL);
 
--- One row whose code changes with every change to a name the activity log
--- shows (processes, activities, operators, operator groups, responsibles):
--- a server that keeps those names in memory reads it in the same statement as
--- the rows and so never shows a name older than the rows. The triggers that
--- change it differ per engine (db/NameVersion.cpp).
-CREATE TABLE VERSAONOMES (
-    CDVERSAO VARCHAR(32) NOT NULL
-);
-
 -- Who may sign in to the application server: Argon2id hashes in libsodium's
 -- text form (salt and limits inside), never a password.
 CREATE TABLE USUARIOAPP (
@@ -104,4 +95,13 @@ CREATE TABLE ACESSOUSUARIO (
     TPACESSO  CHAR(1)     NOT NULL CHECK (TPACESSO IN ('T', 'G', 'F')),
     CDACESSO  VARCHAR(10) NOT NULL,
     PRIMARY KEY (NMUSUARIO, TPACESSO, CDACESSO)
+);
+
+-- One row whose code changes with every change to a name the activity log
+-- shows (processes, activities, operators, operator groups, responsibles):
+-- a server that keeps those names in memory reads it in the same statement as
+-- the rows and so never shows a name older than the rows. The triggers that
+-- change it differ per engine (db/NameVersion.cpp).
+CREATE TABLE VERSAONOMES (
+    CDVERSAO VARCHAR(32) NOT NULL
 );

@@ -64,6 +64,14 @@ int parseConnectTimeout(const QString& source, const QString& text) {
     return ms;
 }
 
+int parseIdleSeconds(const QString& source, const QString& text) {
+    bool ok = false;
+    const int seconds = text.trimmed().toInt(&ok);
+    if (!ok || seconds <= 0 || seconds > 86400)
+        reject(source, QStringLiteral("o tempo ocioso do banco de dados geral deve ser de 1 a 86400 segundos"), text);
+    return seconds;
+}
+
 // One entry of a server list: "host:port" or "[ipv6]:port"; where a default
 // port is given (the settings file) also "host", "[ipv6]" or a bare IPv6
 // address.
@@ -171,6 +179,8 @@ void applyFile(HostSettings& s, const QString& path) {
         s.database = locationWithoutPassword(source, QStringLiteral("database/location"),
                                              file.value(QStringLiteral("database/location")).toString());
     }
+    if (file.contains(QStringLiteral("database/idleSeconds")))
+        s.databaseIdleSeconds = parseIdleSeconds(source, file.value(QStringLiteral("database/idleSeconds")).toString());
 }
 
 void applyEnvironment(HostSettings& s) {
@@ -187,6 +197,9 @@ void applyEnvironment(HostSettings& s) {
     if (qEnvironmentVariableIsSet("HOSTAPP_DATABASE"))
         s.database = nonEmpty(QStringLiteral("HOSTAPP_DATABASE"), QStringLiteral("o banco de dados"),
                               qEnvironmentVariable("HOSTAPP_DATABASE"));
+    if (qEnvironmentVariableIsSet("HOSTAPP_DATABASE_IDLE_SECONDS"))
+        s.databaseIdleSeconds = parseIdleSeconds(QStringLiteral("HOSTAPP_DATABASE_IDLE_SECONDS"),
+                                                 qEnvironmentVariable("HOSTAPP_DATABASE_IDLE_SECONDS"));
 }
 
 void applyCommandLine(HostSettings& s) {

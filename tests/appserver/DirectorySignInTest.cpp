@@ -32,6 +32,7 @@ TEST(LdapEscapeTest, ANameNeverChangesTheDnOrTheFilter) {
         {" #lead trail ", "\\20#lead trail\\20", " #lead trail "},
         {"back\\slash\"<>;+", "back\\5cslash\\22\\3c\\3e\\3b\\2b", "back\\5cslash\"<>;+"},
         {"joão", "joão", "joão"},
+        {"#root", "\\23root", "#root"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LdapDirectory::escapeDnValue(QString::fromUtf8(c.name)), QString::fromUtf8(c.dnValue)) << c.name;
@@ -39,6 +40,8 @@ TEST(LdapEscapeTest, ANameNeverChangesTheDnOrTheFilter) {
             << c.name;
     }
     EXPECT_EQ(LdapDirectory::escapeDnValue(QStringLiteral("a\nb")), QStringLiteral("a\\0ab"));
+    EXPECT_EQ(LdapDirectory::escapeFilterValue(QString::fromUtf8("nul\0x", 5)), QStringLiteral("nul\\00x"))
+        << "a NUL would end the filter early";
 }
 
 struct Directory {
@@ -54,9 +57,10 @@ class DirectorySignInTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         suiteSetUp() = SuiteSetUp{};
+        missingPrograms() = missingDirectoryPrograms();
+        if (!missingPrograms().isEmpty())
+            return;
         suiteSetUp().run([] {
-            if (QStandardPaths::findExecutable(QStringLiteral("slapd"), {QStringLiteral("/usr/sbin")}).isEmpty())
-                throw std::runtime_error("slapd is not installed (scripts/install-deps.sh installs it)");
             directory = std::make_unique<Directory>();
             QProcess start;
             start.start(QStringLiteral(SLAPD_SCRIPT), {QStringLiteral("start"), directory->folder()});
@@ -73,7 +77,29 @@ protected:
         database.reset();
         directory.reset();
     }
-    void SetUp() override { ASSERT_SUITE_SET_UP(suiteSetUp()); }
+    void SetUp() override {
+        if (!missingPrograms().isEmpty())
+            GTEST_SKIP() << "OpenLDAP is not installed (no " << missingPrograms().join(", ").toStdString()
+                         << "; scripts/install-deps.sh installs slapd and ldap-utils)";
+        ASSERT_SUITE_SET_UP(suiteSetUp());
+    }
+
+    // What tests/support/slapd.sh runs: slapd's package and ldap-utils.
+    static QStringList missingDirectoryPrograms() {
+        QStringList missing;
+        for (const char* program : {"slapd", "slapadd", "slappasswd", "ldapwhoami"}) {
+            const QString name = QString::fromLatin1(program);
+            if (QStandardPaths::findExecutable(name).isEmpty() &&
+                QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
+                    .isEmpty())
+                missing << name;
+        }
+        return missing;
+    }
+    static QStringList& missingPrograms() {
+        static QStringList missing;
+        return missing;
+    }
 
     static SuiteSetUp& suiteSetUp() {
         static SuiteSetUp setUp;
@@ -119,9 +145,12 @@ protected:
 std::unique_ptr<Directory> DirectorySignInTest::directory;
 std::unique_ptr<TestDatabase> DirectorySignInTest::database;
 
+std::string bearerOf(const json::value& signedIn) {
+    return "Authorization: Bearer " + std::string(signedIn.at("result").at("token").as_string()) + "\r\n";
+}
+
 std::vector<std::string> branchesSeen(const AppServerProcess& server, const json::value& signedIn) {
-    const std::string header =
-        "Authorization: Bearer " + std::string(signedIn.at("result").at("token").as_string()) + "\r\n";
+    const std::string header = bearerOf(signedIn);
     std::vector<std::string> branches;
     const json::value reply =
         TestHttpClient(server.port()).call(kTarget, request("GetFiliais", {ref("T"), ref("T")}), header);
@@ -139,6 +168,13 @@ TEST_F(DirectorySignInTest, DirectoryGroupsBecomeBranchGrants) {
         EXPECT_EQ(branchesSeen(*server, ana), (std::vector<std::string>{"0001", "0002", "0003", "O'1%"}));
         const json::value bruno = login(*server, "bruno", "senha-bruno-1");
         EXPECT_EQ(branchesSeen(*server, bruno), std::vector<std::string>{"0001"});
+        const json::value other =
+            TestHttpClient(server->port())
+                .call(kTarget, activitiesRequest("0002", kFixtureDay, kFixtureDay + 1), bearerOf(bruno));
+        EXPECT_EQ(json::serialize(envelopeOf(other)),
+                  json::serialize(json::object{{"ok", false}, {"error", "Acesso negado à filial 0002."}}));
+        EXPECT_TRUE(server->log().contains(QStringLiteral(" bruno KPU51200.rdmGerenciaProcessoUnidade.GetAtividades ")))
+            << server->log().toStdString();
 
         const json::value refused = login(*server, "bruno", "errada");
         EXPECT_EQ(refused.at("error").at("message"), "Usuário ou senha inválidos.");
@@ -146,7 +182,12 @@ TEST_F(DirectorySignInTest, DirectoryGroupsBecomeBranchGrants) {
                                              std::pair{"bruno", ""}, std::pair{"*", "senha-ana-1"}})
             EXPECT_EQ(json::serialize(login(*server, name, password)), json::serialize(refused))
                 << name << ": not in a mapped group, unknown, an empty password or a wildcard";
-        EXPECT_FALSE(server->log().contains(QStringLiteral("senha-bruno-1")));
+        const QString log = server->log();
+        EXPECT_TRUE(log.contains(QStringLiteral("entrada recusada para bruno"))) << log.toStdString();
+        for (const char* password : {"senha-ana-1", "senha-bruno-1", "senha-carla-1", "errada"})
+            EXPECT_FALSE(log.contains(QString::fromLatin1(password))) << password;
+        for (const json::value& signedIn : {ana, bruno})
+            EXPECT_FALSE(log.contains(QString::fromUtf8(signedIn.at("result").at("token").as_string().c_str())));
     }
 }
 
@@ -172,11 +213,24 @@ TEST_F(DirectorySignInTest, AServiceAccountFindsTheUsersEntry) {
 TEST_F(DirectorySignInTest, ADirectoryWhoseCertificateFailsIsNeverAsked) {
     QTemporaryDir otherCa;
     ASSERT_EQ(QProcess::execute(QStringLiteral(THROWAWAY_CA_SCRIPT), {otherCa.path()}), 0);
-    const auto server = startServer(directory->ldaps, otherCa.filePath(QStringLiteral("ca.crt")));
-    const json::value reply = login(*server, "ana", "senha-ana-1");
-    EXPECT_EQ(reply.at("error").at("message"), "Diretório da empresa indisponível: tente novamente.")
-        << json::serialize(reply);
-    EXPECT_TRUE(server->log().contains(QStringLiteral("diretório ") + directory->ldaps)) << server->log().toStdString();
+    QString otherName = directory->ldaps;
+    otherName.replace(QLatin1String("127.0.0.1"), QLatin1String("127.0.0.2"));
+    const struct {
+        QString url;
+        QString caFile;
+        const char* fault;
+    } cases[] = {
+        {directory->ldaps, otherCa.filePath(QStringLiteral("ca.crt")), "signed by another CA"},
+        {otherName, directory->caFile(), "issued for another name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const auto server = startServer(c.url, c.caFile);
+        const json::value reply = login(*server, "ana", "senha-ana-1");
+        EXPECT_EQ(reply.at("error").at("message"), "Diretório da empresa indisponível: tente novamente.")
+            << json::serialize(reply);
+        EXPECT_TRUE(server->log().contains(QStringLiteral("diretório ") + c.url)) << server->log().toStdString();
+    }
 }
 
 }  // namespace
