@@ -18,9 +18,9 @@ constexpr int kNameReads = 3;
 
 }  // namespace
 
-void writeActivityRows(WorkerDatabase& db, const ActivityFilter& filter, wire::PacketWriter& packet) {
+void readActivityRows(WorkerDatabase& db, const ActivityFilter& filter,
+                      const std::function<void(const ResultRow& row, const ActivityNames& names)>& onRow) {
     const FieldTable& table = activityFields();
-    table.declareFields(packet);
     const BoundSql bound = activitySql(filter, db.dialect());
     const int versionColumn = table.columnCount();
     const int activityColumn = table.columnOf(QStringLiteral("L.NRATIVIDADEFILIAL"));
@@ -37,7 +37,7 @@ void writeActivityRows(WorkerDatabase& db, const ActivityFilter& filter, wire::P
                         throw NamesNotHeld{std::string(version)};
                 }
                 if (names->knows(row, activityColumn, responsibleColumn))
-                    table.writeRow(row, packet, names.get());
+                    onRow(row, *names);
             });
             return;
         } catch (const NamesNotHeld&) {
@@ -46,4 +46,11 @@ void writeActivityRows(WorkerDatabase& db, const ActivityFilter& filter, wire::P
             cache.keep(ActivityNames::load(db));
         }
     }
+}
+
+void writeActivityRows(WorkerDatabase& db, const ActivityFilter& filter, wire::PacketWriter& packet) {
+    const FieldTable& table = activityFields();
+    table.declareFields(packet);
+    readActivityRows(db, filter,
+                     [&](const ResultRow& row, const ActivityNames& names) { table.writeRow(row, packet, &names); });
 }

@@ -42,6 +42,8 @@ public:
     // The columns of the SELECT list, and the one of an expression (-1 when absent).
     int columnCount() const { return m_columnCount; }
     int columnOf(const QString& expression) const;
+    const std::vector<Field>& fields() const { return m_fields; }
+    int columnOfField(size_t field) const { return m_columns.at(field); }
     void declareFields(wire::PacketWriter& packet) const;
     // names gives the cells of Cell::Name fields; a table with such fields needs it.
     void writeRow(const ResultRow& row, wire::PacketWriter& packet, const NameSource* names = nullptr) const;

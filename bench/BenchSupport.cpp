@@ -74,7 +74,8 @@ void chooseCpus(Options& options) {
         options.serverCpus.assign(cpus.begin() + skip + each, cpus.begin() + skip + 2 * each);
 }
 
-// This program's own options, taken out of the command line.
+}  // namespace
+
 Options parseOptions(int& argc, char** argv) {
     Options options;
     int kept = 1;
@@ -94,6 +95,8 @@ Options parseOptions(int& argc, char** argv) {
             options.clientCpus = parseCpuList(argv[++i]);
         else if (is("--server-cpus"))
             options.serverCpus = parseCpuList(argv[++i]);
+        else if (is("--database"))
+            options.database = argv[++i];
         else
             argv[kept++] = argv[i];
     }
@@ -102,6 +105,8 @@ Options parseOptions(int& argc, char** argv) {
     return options;
 }
 
+namespace {
+
 std::string cpuText(const std::vector<int>& cpus) {
     std::string text;
     for (int cpu : cpus)
@@ -109,8 +114,8 @@ std::string cpuText(const std::vector<int>& cpus) {
     return text;
 }
 
-// Every thread of a process (pid 0: this one) on the CPUs: an affinity set on
-// a process id covers only its main thread.
+}  // namespace
+
 void pinProcess(qint64 pid, const std::vector<int>& cpus) {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -126,7 +131,57 @@ void pinProcess(qint64 pid, const std::vector<int>& cpus) {
                                      ")");
 }
 
-}  // namespace
+void pinThisThread(const std::vector<int>& cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus)
+        CPU_SET(cpu, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0)
+        throw std::runtime_error("não foi possível fixar as CPUs " + cpuText(cpus) + " (" + std::strerror(errno) + ")");
+}
+
+PinnedThread::PinnedThread(std::vector<int> cpus) : m_thread([this, cpus] { loop(cpus); }) {}
+
+PinnedThread::~PinnedThread() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void PinnedThread::loop(const std::vector<int>& cpus) {
+    pinThisThread(cpus);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [&] { return m_stop || m_call; });
+        if (m_stop)
+            return;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            m_call();
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+        m_took = std::chrono::steady_clock::now() - start;
+        m_call = nullptr;
+        m_done = true;
+        m_changed.notify_all();
+    }
+}
+
+std::chrono::steady_clock::duration PinnedThread::run(std::function<void()> call) {
+    std::unique_lock lock(m_mutex);
+    m_call = std::move(call);
+    m_done = false;
+    m_failure = nullptr;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_done; });
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    return m_took;
+}
 
 Session::Session(int& argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

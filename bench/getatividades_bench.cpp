@@ -1,12 +1,16 @@
-// A branch move on the management screen against the same rows read by a
-// direct SQLite query into plain structs, and the activity query against the
-// log table's range scan alone. The two sides of each alternate call by call;
-// a round reports their ratio, the rounds its median, min and max. Two more
-// pairs tell where a move's time goes, each against the same direct read: the
-// same request as one plain HTTP exchange on this thread (the server and the
-// loopback); the call through the screen's connection with the reply read (the
-// client's transport and decoding); and that call loaded into the screen's
-// dataset with the rows on show (all of a move but its busy animation).
+// A branch move on the management screen against the same rows read in-process
+// by the server's own query (the log by its index, the names from memory) into
+// plain structs. The two sides of each alternate call by call; a round reports
+// their ratio, the rounds its median, min and max. The direct read runs on a
+// thread pinned to the server's CPUs, where the server's query runs, and is
+// timed there. The move is timed with the repaint that follows it (what the
+// user waits for), which is also reported alone (repaint_ms) and left out
+// (ratio_without_repaint). Three more pairs tell where a move's time goes,
+// each against the same direct read: the same request as one plain HTTP
+// exchange on this thread (the server and the loopback); the call through the
+// screen's connection with the reply read (the client's transport and
+// decoding); and that call loaded into the screen's dataset with the rows on
+// show and the repaint (all of a move but its busy animation).
 //
 //   build/bin/getatividades_bench [--scale 21] [--days 7,70] [--rounds 9] [--calls 20] [--workers 4]
 //                                 [--client-cpus 2-3] [--server-cpus 4-5] [benchmark flags]
@@ -16,12 +20,15 @@
 // server CPUs; this process to the client CPUs). A move sets the branch row,
 // which runs cdsFiliaisAfterScroll: GetAtividades with the busy animation, the
 // call, CheckResultServ and SetData; then the rows the activity grid shows are
-// read through its model, which computes their calculated fields. Moves
-// alternate between branches 0001 and 0002 over the last D days; the direct
-// read reads the same branch each time, in this process, from the same file.
+// read through its model, which computes their calculated fields, and the
+// events are processed (the grid repaints). Moves alternate between branches
+// 0001 and 0002 over the last D days; the direct read reads the same branch
+// each time, from the same file. bench/activity_query.sh compares the query
+// with the log's range scan (activity_query_bench).
 #include "bench/BenchSupport.h"
+#include "bench/PlainRows.h"
 
-#include "appserver/ActivityFilter.h"
+#include "appserver/WorkerDatabase.h"
 #include "host/CheckResultServ.h"
 #include "host/HostSettings.h"
 #include "module/ModuleState.h"
@@ -38,8 +45,6 @@
 #include <QMainWindow>
 #include <QMdiArea>
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -51,102 +56,38 @@ namespace {
 
 const QString kBranches[] = {QStringLiteral("0001"), QStringLiteral("0002")};
 
-// A row as a program that wants nothing but the rows would hold it: its
-// numbers and its texts, each in column order.
-struct PlainRow {
-    std::optional<double> numbers[9];
-    std::optional<std::string> texts[9];
-};
-
-// A statement of this process on the benchmark's database file.
-class DirectQuery {
-public:
-    DirectQuery(sqlite3* db, const QString& sql) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), -1, &m_statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        for (int c = 0; c < sqlite3_column_count(m_statement); ++c) {
-            const char* declared = sqlite3_column_decltype(m_statement, c);
-            m_isText.push_back(declared && std::strstr(declared, "CHAR"));
-        }
-    }
-    ~DirectQuery() { sqlite3_finalize(m_statement); }
-    DirectQuery(const DirectQuery&) = delete;
-    DirectQuery& operator=(const DirectQuery&) = delete;
-
-    // Every row of the branch and period, every column copied into a plain struct.
-    std::vector<PlainRow> read(const QString& branch, const bench::Period& period) {
-        const QByteArray code = branch.toUtf8();
-        sqlite3_reset(m_statement);
-        sqlite3_bind_text(m_statement, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(m_statement, 2, std::trunc(period.first.Value));
-        sqlite3_bind_double(m_statement, 3, std::trunc(period.last.Value) + 1);
-        std::vector<PlainRow> rows;
-        while (sqlite3_step(m_statement) == SQLITE_ROW) {
-            PlainRow& row = rows.emplace_back();
-            int numbers = 0, texts = 0;
-            for (std::size_t c = 0; c < m_isText.size(); ++c) {
-                const int column = int(c);
-                const bool null = sqlite3_column_type(m_statement, column) == SQLITE_NULL;
-                if (m_isText[c]) {
-                    std::optional<std::string>& cell = row.texts[texts++];
-                    if (!null)
-                        cell.emplace(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
-                                     std::size_t(sqlite3_column_bytes(m_statement, column)));
-                } else {
-                    std::optional<double>& cell = row.numbers[numbers++];
-                    if (!null)
-                        cell = sqlite3_column_double(m_statement, column);
-                }
-            }
-        }
-        return rows;
-    }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-    std::vector<bool> m_isText;  // per column: declared as text
-};
-
-// The log's own columns for the branch and period, as its index reads them.
-const QString kLogRangeScan = QStringLiteral(
-    "SELECT L.NRLOGATIVFILIAL, L.CDFILIAL, L.NRATIVIDADEFILIAL, L.NRRESPATIVFILIAL, L.DTLOGATIVFILIAL, L.DTPROCESSA,"
-    " L.DSLOGATIVFILIAL, L.CDOPERCONCL, L.DTCONCLUSAO, L.CDOPERVALID, L.DTVALIDACAO, L.CDOPERATU, L.DTATUALIZACAO,"
-    " L.NRORDENAATIVIDADE FROM LOGATIVFILIAL L"
-    " WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?");
-
-QString activityQuery(const bench::Period& period) {
-    const std::vector<QVariant> args{kBranches[0],
-                                     QVariant::fromValue(period.first),
-                                     QVariant::fromValue(period.last),
-                                     QStringLiteral("T"),
-                                     QStringLiteral("T"),
-                                     QStringLiteral("T"),
-                                     QStringLiteral("T"),
-                                     QStringLiteral("T"),
-                                     QStringLiteral("T")};
-    return activitySql(ActivityFilter::fromArguments(args), SqlDialect::SQLite).sql;
-}
-
 struct Context {
-    sqlite3* db = nullptr;
+    QString database;  // the server's, as a --database location
+    bench::PinnedThread* serverCpus = nullptr;
+    std::unique_ptr<WorkerDatabase> db;  // made and used on serverCpus' thread
     quint16 port = 0;
     TfrmGerenciaProcessoUnidade* screen = nullptr;
 };
+
+// The direct read of a branch, on the server's CPUs, timed there.
+std::chrono::steady_clock::duration directRead(Context* context, const QString& branch, const bench::Period& period,
+                                               std::size_t& rows) {
+    return context->serverCpus->run([&] {
+        if (!context->db)
+            context->db =
+                std::make_unique<WorkerDatabase>(DatabaseConfig::parse(context->database), QStringLiteral("floor"));
+        rows = bench::readActivities(*context->db, branch, period).size();
+    });
+}
 
 // The direct read against a subject that asks for the same branch, alternating
 // between the two branches; gives the rows the last direct read had.
 template <class Subject, class Settle>
 std::size_t againstDirectRead(benchmark::State& state, Context* context, int days, Subject&& subject, Settle&& settle) {
     const bench::Period period = bench::lastDays(days);
-    DirectQuery direct(context->db, activityQuery(period));
     int floorBranch = 0, subjectBranch = 0;
     std::size_t rows = 0;
     bench::alternate(
         state,
         [&] {
-            rows = direct.read(kBranches[floorBranch], period).size();
+            const auto took = directRead(context, kBranches[floorBranch], period, rows);
             floorBranch ^= 1;
+            return took;
         },
         [&] {
             subject(subjectBranch, period);
@@ -162,20 +103,28 @@ std::size_t againstDirectRead(benchmark::State& state, Context* context, int day
     return againstDirectRead(state, context, days, subject, [] {});
 }
 
+// Processes the events a call left (the grid's repaint); gives how long it took.
+double repaintMs() {
+    const auto start = std::chrono::steady_clock::now();
+    QApplication::processEvents();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_BranchMove(benchmark::State& state, Context* context, int days) {
     const bench::Period period = bench::lastDays(days);
     FiltroAtual.dtDataIni = period.first;
     FiltroAtual.dtDataFin = period.last;
     TfrmGerenciaProcessoUnidade& screen = *context->screen;
-    const std::size_t rows = againstDirectRead(
-        state, context, days,
-        [&](int branch, const bench::Period&) {
-            screen.cdsFiliais->SetRecNo(branch + 1);
-            bench::readRowsOnShow(*screen.dbgAtividades);
-        },
-        // The grid's repaint after the load: not a part of the move, and not
-        // to be left for the next call's wait to do.
-        [] { QApplication::processEvents(); });
+    double repaint = 0;
+    const std::size_t rows = againstDirectRead(state, context, days, [&](int branch, const bench::Period&) {
+        screen.cdsFiliais->SetRecNo(branch + 1);
+        bench::readRowsOnShow(*screen.dbgAtividades);
+        repaint += repaintMs();
+    });
+    const double calls = double(state.iterations());
+    state.counters["repaint_ms"] = repaint / calls;
+    state.counters["ratio_without_repaint"] =
+        (state.counters["subject_ms"] - repaint / calls) / state.counters["floor_ms"];
     if (std::size_t(screen.cdsAtividades->RecordCount()) != rows)
         state.SkipWithError("the screen and the direct read disagree on the rows");
 }
@@ -211,24 +160,11 @@ void BM_CallAndRead(benchmark::State& state, Context* context, int days) {
 void BM_CallLoadAndShow(benchmark::State& state, Context* context, int days) {
     TfrmGerenciaProcessoUnidade& screen = *context->screen;
     RemoteObject& server = screen.netGerenciaProcessoUnidade->AppServer();
-    againstDirectRead(
-        state, context, days,
-        [&](int branch, const bench::Period& period) {
-            screen.cdsAtividades->SetData(
-                CheckResultServ(callGetAtividades(server, kBranches[branch], period), true, 0));
-            bench::readRowsOnShow(*screen.dbgAtividades);
-        },
-        [] { QApplication::processEvents(); });
-}
-
-void BM_QueryOverRangeScan(benchmark::State& state, Context* context, int days) {
-    const bench::Period period = bench::lastDays(days);
-    DirectQuery scan(context->db, kLogRangeScan);
-    DirectQuery query(context->db, activityQuery(period));
-    std::size_t rows = 0;
-    bench::alternate(
-        state, [&] { scan.read(kBranches[0], period); }, [&] { rows = query.read(kBranches[0], period).size(); });
-    state.counters["rows"] = double(rows);
+    againstDirectRead(state, context, days, [&](int branch, const bench::Period& period) {
+        screen.cdsAtividades->SetData(CheckResultServ(callGetAtividades(server, kBranches[branch], period), true, 0));
+        bench::readRowsOnShow(*screen.dbgAtividades);
+        repaintMs();
+    });
 }
 
 // The host's main window, as hostapp makes it, with the module's screen in it.
@@ -250,18 +186,19 @@ TfrmGerenciaProcessoUnidade* openScreen(quint16 port) {
 
 int main(int argc, char** argv) {
     bench::Session session(argc, argv);
+    bench::PinnedThread serverCpus(session.options().serverCpus);
     Context context;
-    if (sqlite3_open_v2(session.server().sqlitePath().toUtf8().constData(), &context.db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open the benchmark database");
+    context.database = QStringLiteral("sqlite:") + session.server().sqlitePath();
+    context.serverCpus = &serverCpus;
     context.port = session.server().port();
+    std::size_t rows = 0;
+    directRead(&context, kBranches[0], bench::lastDays(1), rows);  // the names, read once per version of them
     context.screen = openScreen(context.port);
     session.pinClient();
     const bench::Options& options = session.options();
 
     using Bench = void (*)(benchmark::State&, Context*, int);
     const std::pair<const char*, Bench> benchmarks[] = {{"BM_BranchMove", BM_BranchMove},
-                                                        {"BM_QueryOverRangeScan", BM_QueryOverRangeScan},
                                                         {"BM_PlainExchange", BM_PlainExchange},
                                                         {"BM_CallAndRead", BM_CallAndRead},
                                                         {"BM_CallLoadAndShow", BM_CallLoadAndShow}};
@@ -271,6 +208,6 @@ int main(int argc, char** argv) {
                 benchmark::RegisterBenchmark((name + ("/days:" + std::to_string(days))).c_str(), run, &context, days),
                 options);
     session.run();
-    sqlite3_close(context.db);
+    serverCpus.run([&] { context.db.reset(); });
     return 0;
 }
