@@ -95,6 +95,8 @@ Options parseOptions(int& argc, char** argv) {
             options.clientCpus = parseCpuList(argv[++i]);
         else if (is("--server-cpus"))
             options.serverCpus = parseCpuList(argv[++i]);
+        else if (is("--floor-cpus"))
+            options.floorCpus = parseCpuList(argv[++i]);
         else if (is("--database"))
             options.database = argv[++i];
         else
@@ -102,6 +104,8 @@ Options parseOptions(int& argc, char** argv) {
     }
     argc = kept;
     chooseCpus(options);
+    if (options.floorCpus.empty())
+        options.floorCpus = options.serverCpus;
     return options;
 }
 
@@ -201,9 +205,10 @@ Session::~Session() = default;
 
 void Session::pinClient() {
     pinProcess(0, m_options.clientCpus);
-    std::printf("client CPUs %s, server CPUs %s (of %d), demo scale %d, %d workers\n",
+    std::printf("client CPUs %s, server CPUs %s, in-process floor CPUs %s (of %d), demo scale %d, %d workers\n",
                 cpuText(m_options.clientCpus).c_str(), cpuText(m_options.serverCpus).c_str(),
-                int(sysconf(_SC_NPROCESSORS_ONLN)), m_options.scale, m_options.workers);
+                cpuText(m_options.floorCpus).c_str(), int(sysconf(_SC_NPROCESSORS_ONLN)), m_options.scale,
+                m_options.workers);
 }
 
 void Session::run() {

@@ -35,6 +35,7 @@ struct Options {
     int workers = 4;
     std::vector<int> clientCpus;  // this process; empty: chosen from the CPUs allowed
     std::vector<int> serverCpus;  // the appserver
+    std::vector<int> floorCpus;   // --floor-cpus: where a benchmark's in-process floor runs; empty: the server's
     std::string database;         // --database: a location of the server's form, for benchmarks that take one
 };
 

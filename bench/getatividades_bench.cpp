@@ -2,18 +2,16 @@
 // by the server's own query (the log by its index, the names from memory) into
 // plain structs. The two sides of each alternate call by call; a round reports
 // their ratio, the rounds its median, min and max. The direct read runs on a
-// thread pinned to the server's CPUs, where the server's query runs, and is
-// timed there. The move is timed with the repaint that follows it (what the
-// user waits for), which is also reported alone (repaint_ms) and left out
-// (ratio_without_repaint). Three more pairs tell where a move's time goes,
-// each against the same direct read: the same request as one plain HTTP
-// exchange on this thread (the server and the loopback); the call through the
-// screen's connection with the reply read (the client's transport and
-// decoding); and that call loaded into the screen's dataset with the rows on
-// show and the repaint (all of a move but its busy animation).
+// thread pinned to the server's CPUs, where the server's query runs (or to
+// --floor-cpus, to see what placement does), and is timed there. The move is timed with the repaint that follows it
+// (what the user waits for), which is also reported alone (repaint_ms) and left out (ratio_without_repaint). Three more
+// pairs tell where a move's time goes, each against the same direct read: the same request as one plain HTTP exchange
+// on this thread (the server and the loopback); the call through the screen's connection with the reply read (the
+// client's transport and decoding); and that call loaded into the screen's dataset with the rows on show and the
+// repaint (all of a move but its busy animation).
 //
 //   build/bin/getatividades_bench [--scale 21] [--days 7,70] [--rounds 9] [--calls 20] [--workers 4]
-//                                 [--client-cpus 2-3] [--server-cpus 4-5] [benchmark flags]
+//                                 [--client-cpus 2-3] [--server-cpus 4-5] [--floor-cpus 4-5] [benchmark flags]
 //
 // The module's own screen is opened through IniProc in a host frame and talks
 // to a real appserver (a fresh demo database of that scale, pinned to the
@@ -186,15 +184,16 @@ TfrmGerenciaProcessoUnidade* openScreen(quint16 port) {
 
 int main(int argc, char** argv) {
     bench::Session session(argc, argv);
-    bench::PinnedThread serverCpus(session.options().serverCpus);
     Context context;
     context.database = QStringLiteral("sqlite:") + session.server().sqlitePath();
-    context.serverCpus = &serverCpus;
     context.port = session.server().port();
-    std::size_t rows = 0;
-    directRead(&context, kBranches[0], bench::lastDays(1), rows);  // the names, read once per version of them
     context.screen = openScreen(context.port);
     session.pinClient();
+    // Made after pinClient, which pins every thread of the process there.
+    bench::PinnedThread serverCpus(session.options().floorCpus);
+    context.serverCpus = &serverCpus;
+    std::size_t rows = 0;
+    directRead(&context, kBranches[0], bench::lastDays(1), rows);  // the names, read once per version of them
     const bench::Options& options = session.options();
 
     using Bench = void (*)(benchmark::State&, Context*, int);
