@@ -2,7 +2,6 @@
 
 #include "appserver/WorkerDatabase.h"
 
-#include <stdexcept>
 
 namespace {
 
@@ -57,27 +56,31 @@ ActivityNames ActivityNames::load(WorkerDatabase& db) {
     return names;
 }
 
-bool ActivityNames::knows(const ResultRow& row, int activityColumn, int responsibleColumn) const {
+bool ActivityNames::RowNames::find(const ResultRow& row, int activityColumn, int responsibleColumn) {
     const std::optional<long long> activity = key(row, activityColumn);
     const std::optional<long long> responsible = key(row, responsibleColumn);
-    return activity && responsible && m_activities.count(*activity) && m_responsibles.count(*responsible);
+    if (!activity || !responsible)
+        return false;
+    const auto foundActivity = m_names.m_activities.find(*activity);
+    const auto foundResponsible = m_names.m_responsibles.find(*responsible);
+    if (foundActivity == m_names.m_activities.end() || foundResponsible == m_names.m_responsibles.end())
+        return false;
+    m_activity = &foundActivity->second;
+    m_responsible = &foundResponsible->second;
+    return true;
 }
 
-std::optional<std::string_view> ActivityNames::name(int which, const ResultRow& row, int column) const {
-    if (which == Operator) {
-        const std::optional<std::string_view> code = row.text(column);
-        if (!code)
-            return std::nullopt;
-        const auto found = m_operators.find(*code);
-        return found == m_operators.end() ? std::nullopt : std::optional<std::string_view>(found->second);
-    }
-    // The other keys are the row's activity and responsible, which knows() checked.
-    const long long number = *key(row, column);
+std::optional<std::string_view> ActivityNames::RowNames::name(int which, const ResultRow& row, int column) const {
     switch (which) {
-        case Activity: return m_activities.at(number).activity;
-        case Process: return m_activities.at(number).process;
-        case ResponsibleOperator: return m_responsibles.at(number).operatorName;
-        case ResponsibleGroup: return m_responsibles.at(number).groupName;
+        case Activity: return m_activity->activity;
+        case Process: return m_activity->process;
+        case ResponsibleOperator: return m_responsible->operatorName;
+        case ResponsibleGroup: return m_responsible->groupName;
+        case Operator: break;
     }
-    throw std::logic_error("ActivityNames: unknown name");
+    const std::optional<std::string_view> code = row.text(column);
+    if (!code)
+        return std::nullopt;
+    const auto found = m_names.m_operators.find(*code);
+    return found == m_names.m_operators.end() ? std::nullopt : std::optional<std::string_view>(found->second);
 }

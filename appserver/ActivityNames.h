@@ -16,9 +16,9 @@ class WorkerDatabase;
 // its operator or group, each operator. Read in one statement together with
 // the version of the names (db/NameVersion.h), so the names are exactly those
 // of that version.
-class ActivityNames final : public NameSource {
+class ActivityNames {
 public:
-    // What name() gives, by the key of a log row's column.
+    // What RowNames::name() gives, by the key of a log row's column.
     enum Which {
         Activity,             // NRATIVIDADEFILIAL: the activity's name
         Process,              // NRATIVIDADEFILIAL: its process's name
@@ -31,18 +31,31 @@ public:
     static ActivityNames load(WorkerDatabase& db);
 
     const std::string& version() const { return m_version; }
-    // Whether the row's activity (with its process) and its responsible
-    // exist: the rows that joining those tables would keep.
-    bool knows(const ResultRow& row, int activityColumn, int responsibleColumn) const;
-    std::optional<std::string_view> name(int which, const ResultRow& row, int column) const override;
 
-private:
     struct ActivityName {
         std::string activity, process;
     };
     struct ResponsibleName {
         std::optional<std::string> operatorName, groupName;
     };
+
+    // The names of one row's keys: its activity and responsible looked up
+    // once for every field that shows them.
+    class RowNames final : public NameSource {
+    public:
+        explicit RowNames(const ActivityNames& names) : m_names(names) {}
+        // False when the row's activity (with its process) or responsible is
+        // gone: a row that joining those tables would leave out.
+        bool find(const ResultRow& row, int activityColumn, int responsibleColumn);
+        std::optional<std::string_view> name(int which, const ResultRow& row, int column) const override;
+
+    private:
+        const ActivityNames& m_names;
+        const ActivityName* m_activity = nullptr;
+        const ResponsibleName* m_responsible = nullptr;
+    };
+
+private:
     // Operator codes looked up by the row's own text, without a copy.
     struct TextHash {
         using is_transparent = void;

@@ -19,7 +19,7 @@ constexpr int kNameReads = 3;
 }  // namespace
 
 void readActivityRows(WorkerDatabase& db, const ActivityFilter& filter,
-                      const std::function<void(const ResultRow& row, const ActivityNames& names)>& onRow) {
+                      const std::function<void(const ResultRow& row, const NameSource& names)>& onRow) {
     const FieldTable& table = activityFields();
     const BoundSql bound = activitySql(filter, db.dialect());
     const int versionColumn = table.columnCount();
@@ -29,15 +29,17 @@ void readActivityRows(WorkerDatabase& db, const ActivityFilter& filter,
     for (int reads = 0;; ++reads) {
         try {
             std::shared_ptr<const ActivityNames> names;
+            std::optional<ActivityNames::RowNames> rowNames;
             db.query(bound.sql, bound.values, [&](const ResultRow& row) {
                 if (!names) {
                     const std::string_view version = row.text(versionColumn).value_or(std::string_view());
                     names = cache.find(version);
                     if (!names)
                         throw NamesNotHeld{std::string(version)};
+                    rowNames.emplace(*names);
                 }
-                if (names->knows(row, activityColumn, responsibleColumn))
-                    onRow(row, *names);
+                if (rowNames->find(row, activityColumn, responsibleColumn))
+                    onRow(row, *rowNames);
             });
             return;
         } catch (const NamesNotHeld&) {
@@ -52,5 +54,5 @@ void writeActivityRows(WorkerDatabase& db, const ActivityFilter& filter, wire::P
     const FieldTable& table = activityFields();
     table.declareFields(packet);
     readActivityRows(db, filter,
-                     [&](const ResultRow& row, const ActivityNames& names) { table.writeRow(row, packet, &names); });
+                     [&](const ResultRow& row, const NameSource& names) { table.writeRow(row, packet, &names); });
 }

@@ -3,7 +3,7 @@
 #include <functional>
 
 struct ActivityFilter;
-class ActivityNames;
+class NameSource;
 class ResultRow;
 class WorkerDatabase;
 namespace wire {
@@ -18,7 +18,7 @@ class PacketWriter;
 // out, as joining those tables would. Throws what WorkerDatabase::query
 // throws, and DatabaseCallError when the names kept changing between reads.
 void readActivityRows(WorkerDatabase& db, const ActivityFilter& filter,
-                      const std::function<void(const ResultRow& row, const ActivityNames& names)>& onRow);
+                      const std::function<void(const ResultRow& row, const NameSource& names)>& onRow);
 
 // The activity packet of the filter: its fields, then those rows.
 void writeActivityRows(WorkerDatabase& db, const ActivityFilter& filter, wire::PacketWriter& packet);

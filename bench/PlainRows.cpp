@@ -1,8 +1,8 @@
 #include "bench/PlainRows.h"
 
 #include "appserver/ActivityFilter.h"
-#include "appserver/ActivityNames.h"
 #include "appserver/ActivityRows.h"
+#include "appserver/FieldTable.h"
 #include "appserver/WorkerDatabase.h"
 
 #include <cmath>
@@ -17,10 +17,6 @@ ActivityFilter filterFor(const QString& branch, const Period& period) {
         {branch, QVariant::fromValue(period.first), QVariant::fromValue(period.last), any, any, any, any, any, any});
 }
 
-std::optional<std::string> copied(std::optional<std::string_view> text) {
-    return text ? std::optional<std::string>(std::in_place, *text) : std::nullopt;
-}
-
 const QString kLogRangeScan = QStringLiteral(
     "SELECT L.NRLOGATIVFILIAL, L.CDFILIAL, L.NRATIVIDADEFILIAL, L.NRRESPATIVFILIAL, L.DTLOGATIVFILIAL, L.DTPROCESSA,"
     " L.DSLOGATIVFILIAL, L.CDOPERCONCL, L.DTCONCLUSAO, L.CDOPERVALID, L.DTVALIDACAO, L.CDOPERATU, L.DTATUALIZACAO,"
@@ -31,38 +27,52 @@ const bool kLogTexts[] = {false, true, false, false, false, false, true, true, f
 
 }  // namespace
 
-std::vector<PlainRow> readActivities(WorkerDatabase& db, const QString& branch, const Period& period) {
+void PlainRows::addText(std::optional<std::string_view> cell) {
+    if (!cell) {
+        texts.push_back({});
+        return;
+    }
+    texts.push_back({std::uint32_t(text.size()), std::uint32_t(cell->size()), false});
+    text.append(*cell);
+}
+
+void PlainRows::clear() {
+    rows = 0;
+    numbers.clear();
+    text.clear();
+    texts.clear();
+}
+
+void readActivities(WorkerDatabase& db, const QString& branch, const Period& period, PlainRows& rows) {
     const FieldTable& table = activityFields();
-    std::vector<PlainRow> rows;
-    readActivityRows(db, filterFor(branch, period), [&](const ResultRow& row, const ActivityNames& names) {
-        PlainRow& plain = rows.emplace_back();
+    rows.clear();
+    readActivityRows(db, filterFor(branch, period), [&](const ResultRow& row, const NameSource& names) {
+        ++rows.rows;
         for (size_t f = 0; f < table.fields().size(); ++f) {
             const FieldTable::Field& field = table.fields()[f];
             const int column = table.columnOfField(f);
             if (field.cell == FieldTable::Cell::Name)
-                plain.texts.push_back(copied(names.name(field.name, row, column)));
+                rows.addText(names.name(field.name, row, column));
             else if (field.descriptor.kind == wire::FieldKind::String)
-                plain.texts.push_back(copied(row.text(column)));
+                rows.addText(row.text(column));
             else
-                plain.numbers.push_back(row.number(column));
+                rows.numbers.push_back(row.number(column));
         }
     });
-    return rows;
 }
 
-std::vector<PlainRow> readLogRange(WorkerDatabase& db, const QString& branch, const Period& period) {
-    std::vector<PlainRow> rows;
+void readLogRange(WorkerDatabase& db, const QString& branch, const Period& period, PlainRows& rows) {
+    rows.clear();
     db.query(kLogRangeScan, {branch, std::trunc(period.first.Value), std::trunc(period.last.Value) + 1},
              [&](const ResultRow& row) {
-                 PlainRow& plain = rows.emplace_back();
+                 ++rows.rows;
                  for (int c = 0; c < int(std::size(kLogTexts)); ++c) {
                      if (kLogTexts[c])
-                         plain.texts.push_back(copied(row.text(c)));
+                         rows.addText(row.text(c));
                      else
-                         plain.numbers.push_back(row.number(c));
+                         rows.numbers.push_back(row.number(c));
                  }
              });
-    return rows;
 }
 
 }  // namespace bench

@@ -27,12 +27,12 @@ const QString kBranch = QStringLiteral("0001");
 
 void BM_QueryOverRangeScan(benchmark::State& state, WorkerDatabase* db, int days) {
     const bench::Period period = bench::lastDays(days);
-    std::size_t rows = 0, scanned = 0;
+    bench::PlainRows scanned, rows;
     bench::alternate(
-        state, [&] { scanned = bench::readLogRange(*db, kBranch, period).size(); },
-        [&] { rows = bench::readActivities(*db, kBranch, period).size(); });
-    state.counters["rows"] = double(rows);
-    if (rows != scanned)
+        state, [&] { bench::readLogRange(*db, kBranch, period, scanned); },
+        [&] { bench::readActivities(*db, kBranch, period, rows); });
+    state.counters["rows"] = double(rows.rows);
+    if (rows.rows != scanned.rows)
         state.SkipWithError("the query and the range scan disagree on the rows");
 }
 
@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     WorkerDatabase db(DatabaseConfig::parse(QString::fromStdString(options.database)), QStringLiteral("bench"));
     bench::pinProcess(0, options.clientCpus);
     // The names are read once per version of them: not a part of a call.
-    bench::readActivities(db, kBranch, bench::lastDays(1));
+    bench::PlainRows rows;
+    bench::readActivities(db, kBranch, bench::lastDays(1), rows);
     std::printf("%s, this process on CPUs",
                 DatabaseConfig::parse(QString::fromStdString(options.database)).redacted().toUtf8().constData());
     for (int cpu : options.clientCpus)

@@ -58,6 +58,7 @@ struct Context {
     QString database;  // the server's, as a --database location
     bench::PinnedThread* serverCpus = nullptr;
     std::unique_ptr<WorkerDatabase> db;  // made and used on serverCpus' thread
+    bench::PlainRows rows;               // the direct read's, on that thread too
     quint16 port = 0;
     TfrmGerenciaProcessoUnidade* screen = nullptr;
 };
@@ -69,7 +70,8 @@ std::chrono::steady_clock::duration directRead(Context* context, const QString& 
         if (!context->db)
             context->db =
                 std::make_unique<WorkerDatabase>(DatabaseConfig::parse(context->database), QStringLiteral("floor"));
-        rows = bench::readActivities(*context->db, branch, period).size();
+        bench::readActivities(*context->db, branch, period, context->rows);
+        rows = context->rows.rows;
     });
 }
 
