@@ -2,7 +2,6 @@
 
 #include "appserver/WorkerDatabase.h"
 
-
 namespace {
 
 enum RowKind { VersionRow, ActivityRow, ResponsibleRow, OperatorRow };
