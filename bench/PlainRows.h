@@ -41,4 +41,8 @@ void readActivities(WorkerDatabase& db, const QString& branch, const Period& per
 // the range scan alone.
 void readLogRange(WorkerDatabase& db, const QString& branch, const Period& period, PlainRows& rows);
 
+// The same rows as readActivities by the query of the build before the names
+// held in memory: the names joined, one lookup per name and row.
+void readJoined(WorkerDatabase& db, const QString& branch, const Period& period, PlainRows& rows);
+
 }  // namespace bench

@@ -1,7 +1,8 @@
 // The activity query of GetAtividades, names included, against the log
 // table's range scan alone (every column of the log, same branch and period),
-// both read in this process through the server's own connection class into
-// plain structs, alternated call by call; on SQLite and on PostgreSQL.
+// and against the query it replaced (the names joined per row), each pair read
+// in this process through the server's own connection class into plain
+// structs, alternated call by call; on SQLite and on PostgreSQL.
 //
 //   build/bin/activity_query_bench [--database LOCATION] [--scale 21] [--days 7,70] [--rounds 9]
 //                                  [--calls 20] [--client-cpus 2] [benchmark flags]
@@ -36,6 +37,18 @@ void BM_QueryOverRangeScan(benchmark::State& state, WorkerDatabase* db, int days
         state.SkipWithError("the query and the range scan disagree on the rows");
 }
 
+// Today's query against the one it replaced, which joined the names.
+void BM_QueryOverJoinedQuery(benchmark::State& state, WorkerDatabase* db, int days) {
+    const bench::Period period = bench::lastDays(days);
+    bench::PlainRows joined, rows;
+    bench::alternate(
+        state, [&] { bench::readJoined(*db, kBranch, period, joined); },
+        [&] { bench::readActivities(*db, kBranch, period, rows); });
+    state.counters["rows"] = double(rows.rows);
+    if (rows.rows != joined.rows || rows.text != joined.text || rows.numbers != joined.numbers)
+        state.SkipWithError("the query and the joined query disagree on the rows");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,10 +74,14 @@ int main(int argc, char** argv) {
     for (int cpu : options.clientCpus)
         std::printf(" %d", cpu);
     std::printf("\n");
+    using Bench = void (*)(benchmark::State&, WorkerDatabase*, int);
+    const std::pair<const char*, Bench> benchmarks[] = {{"BM_QueryOverRangeScan", BM_QueryOverRangeScan},
+                                                        {"BM_QueryOverJoinedQuery", BM_QueryOverJoinedQuery}};
     for (int days : options.days)
-        bench::asRounds(benchmark::RegisterBenchmark(("BM_QueryOverRangeScan/days:" + std::to_string(days)).c_str(),
-                                                     BM_QueryOverRangeScan, &db, days),
-                        options);
+        for (const auto& [name, run] : benchmarks)
+            bench::asRounds(
+                benchmark::RegisterBenchmark((name + ("/days:" + std::to_string(days))).c_str(), run, &db, days),
+                options);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
