@@ -8,9 +8,7 @@
 namespace {
 
 // The statement read a version whose names this process does not hold.
-struct NamesNotHeld {
-    std::string version;
-};
+struct NamesNotHeld {};
 
 // Reads of the names before the call gives up: each one follows a change of
 // the names between the read of the names and the read of the rows.
@@ -35,7 +33,7 @@ void readActivityRows(WorkerDatabase& db, const ActivityFilter& filter,
                     const std::string_view version = row.text(versionColumn).value_or(std::string_view());
                     names = cache.find(version);
                     if (!names)
-                        throw NamesNotHeld{std::string(version)};
+                        throw NamesNotHeld{};
                     rowNames.emplace(*names);
                 }
                 if (rowNames->find(row, activityColumn, responsibleColumn))
