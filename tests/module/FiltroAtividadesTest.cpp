@@ -166,8 +166,8 @@ TEST(FiltroLayout, AltAndEachGroupsUnderlinedLetterGoesToTheGroup) {
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     const std::pair<Qt::Key, QGroupBox*> mnemonics[] = {
-        {Qt::Key_G, form.grbGrupoFilial}, {Qt::Key_F, form.grbFilial},      {Qt::Key_P, form.grbPeriodo},
-        {Qt::Key_R, form.grbProcesso},    {Qt::Key_S, form.grbSituacao},    {Qt::Key_E, form.grbResponsavel},
+        {Qt::Key_G, form.grbGrupoFilial}, {Qt::Key_F, form.grbFilial},    {Qt::Key_P, form.grbPeriodo},
+        {Qt::Key_R, form.grbProcesso},    {Qt::Key_S, form.grbSituacao},  {Qt::Key_E, form.grbResponsavel},
         {Qt::Key_C, form.grbOperConcl},   {Qt::Key_V, form.grbOperValid},
     };
     for (const auto& [key, group] : mnemonics) {
