@@ -1,5 +1,7 @@
 #include "platform/widgets/TDBGrid.h"
 
+#include "platform/core/SafeFileWriter.h"
+
 #include "platform/widgets/DBGridModel.h"
 #include "platform/widgets/GridText.h"
 #include "platform/widgets/HandlerBoundary.h"
@@ -12,7 +14,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStyle>
 
@@ -290,14 +291,10 @@ void TDBGrid::exportCsv() {
 }
 
 void TDBGrid::exportCsvTo(const QString& path) {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(csvBytes(allRowsOf(*this)));
-        if (file.commit())
-            return;
-    }
-    throw std::runtime_error(
-        QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()).toStdString());
+    const QString reason = SafeFileWriter::writeWhole(path, csvBytes(allRowsOf(*this)));
+    if (!reason.isEmpty())
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2.").arg(path, reason).toStdString());
 }
 
 TField* TDBGrid::fieldAt(int column) const { return m_model->fieldOfColumn(column); }
