@@ -75,6 +75,15 @@ void refuseInsecureDefaults(const AppServerSettings& s) {
                            "sem TLS");
 }
 
+// Qt's frame names the program as it was started, a path at times.
+QString helpTextOf(const QCommandLineParser& parser, const QString& started) {
+    QString text = parser.helpText();
+    const qsizetype at = started.isEmpty() ? -1 : text.indexOf(started);
+    if (at >= 0 && at < text.indexOf('\n'))
+        text.replace(at, started.size(), QStringLiteral("appserver"));
+    return text;
+}
+
 }  // namespace
 
 ServerOptions ServerOptions::parse(const QStringList& arguments) {
@@ -136,11 +145,12 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
-    if (parser.isSet("help") || parser.isSet("version")) {
+    // addHelpOption gives --help-all too, which must answer rather than start a server.
+    if (parser.isSet("help") || parser.isSet("help-all") || parser.isSet("version")) {
         ServerOptions options;
-        options.help = parser.isSet("help")
-                           ? parser.helpText()
-                           : QStringLiteral("appserver %1\n").arg(QStringLiteral(PROJECT_VERSION_TEXT));
+        options.help = parser.isSet("version") && !parser.isSet("help") && !parser.isSet("help-all")
+                           ? QStringLiteral("appserver %1\n").arg(QStringLiteral(PROJECT_VERSION_TEXT))
+                           : helpTextOf(parser, arguments.value(0));
         return options;
     }
     if (!parser.positionalArguments().isEmpty())

@@ -536,13 +536,39 @@ TEST(AppServerOptionsTest, VersionAndHelpAnswerAndExit) {
     EXPECT_EQ(version.readAllStandardOutput(), QByteArray("appserver " PROJECT_VERSION_TEXT "\n"))
         << "the version is the project's, from CMake";
 
-    QProcess help;
-    help.start(AppServerProcess::binaryPath(), {"--help"});
-    ASSERT_TRUE(help.waitForFinished(30000));
-    EXPECT_EQ(help.exitCode(), 0);
-    const QByteArray usage = help.readAllStandardOutput();
-    for (const char* option : {"--listen", "--database", "--init-demo", "--version"})
-        EXPECT_TRUE(usage.contains(option)) << option << " missing from: " << usage.toStdString();
+    // Both help options answer in Portuguese and exit without ever listening
+    // (no port file is written).
+    QTemporaryDir dir;
+    const QString portFile = dir.filePath(QStringLiteral("porta"));
+    for (const char* option : {"--help", "--help-all"}) {
+        SCOPED_TRACE(option);
+        QProcess help;
+        help.start(AppServerProcess::binaryPath(),
+                   {QString::fromLatin1(option), "--listen", "127.0.0.1:0", "--port-file", portFile});
+        ASSERT_TRUE(help.waitForFinished(10000)) << "the help must not start a server";
+        EXPECT_EQ(help.exitCode(), 0);
+        EXPECT_FALSE(QFile::exists(portFile));
+        const QString usage = QString::fromUtf8(help.readAllStandardOutput());
+        EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: appserver [opções]"))) << usage.toStdString();
+        for (const char* name : {"--listen", "--database", "--init-demo", "--version", "--help-all", "Opções:"})
+            EXPECT_TRUE(usage.contains(QString::fromUtf8(name))) << name << " missing from: " << usage.toStdString();
+    }
+
+    const struct {
+        QStringList arguments;
+        const char* says;
+    } wrong[] = {
+        {{"--bogus"}, "Opção desconhecida 'bogus'."},
+        {{"--listen"}, "Faltando valor após '--listen'."},
+    };
+    for (const auto& w : wrong) {
+        QProcess bad;
+        bad.start(AppServerProcess::binaryPath(), w.arguments);
+        ASSERT_TRUE(bad.waitForFinished(10000));
+        EXPECT_EQ(bad.exitCode(), 2);
+        const QString error = QString::fromUtf8(bad.readAllStandardError());
+        EXPECT_TRUE(error.contains(QString::fromUtf8(w.says))) << error.toStdString();
+    }
 }
 
 class AppServerDatabaseTest : public ::testing::TestWithParam<Backend> {};

@@ -37,8 +37,8 @@ protected:
     }
 };
 
-const QStringList withScreen{"Módulos", "Operação", "Manutenção", "Janela"};
-const QStringList frameOnly{"Módulos", "Janela"};
+const QStringList withScreen{"Módulos", "Operação", "Manutenção", "Janela", "Ajuda"};
+const QStringList frameOnly{"Módulos", "Janela", "Ajuda"};
 
 TEST_F(FrameMenus, TheManagementScreensMenusStandBesideTheFramesWhileItIsActive) {
     QWidget* screen = openManagementScreen();

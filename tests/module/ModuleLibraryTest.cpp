@@ -159,7 +159,11 @@ TEST_F(ModuleLibraryTest, AnUnknownModuleIsAClearError) {
         modules.open(QStringLiteral("KPU99999"));
         FAIL() << "opening a module that does not exist must fail";
     } catch (const std::runtime_error& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("KPU99999")) << e.what();
+        // One Portuguese sentence naming the folders searched, none of the system loader's English.
+        const QString text = QString::fromUtf8(e.what());
+        EXPECT_TRUE(text.startsWith("O módulo KPU99999 não foi encontrado; pastas procuradas: ")) << e.what();
+        EXPECT_TRUE(text.contains(QCoreApplication::applicationDirPath())) << e.what();
+        EXPECT_FALSE(text.contains("cannot") || text.contains("shared object") || text.contains('\n')) << e.what();
     }
 }
 

@@ -1,0 +1,113 @@
+// What support gets of an error: a line in the client log and the details
+// that "Copiar detalhes" puts on the clipboard.
+
+#include "tests/support/ModalDriver.h"
+
+#include "platform/widgets/ClientLog.h"
+#include "platform/widgets/ERemoteError.h"
+#include "platform/widgets/ErrorBox.h"
+#include "platform/widgets/HandlerBoundary.h"
+#include "platform/widgets/RemoteObject.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ClientLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ClientLog::setFilePath(logPath());
+    }
+    void TearDown() override { ClientLog::setFilePath(QString()); }
+    QString logPath() const { return dir.filePath(QStringLiteral("hostapp.log")); }
+    QString logText() const {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QTemporaryDir dir;
+};
+
+quint16 closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+}  // namespace
+
+TEST_F(ClientLogTest, AFailedCallLeavesALineWithItsServerMethodAndRequestId) {
+    const quint16 port = closedPort();
+    RemoteCallInfo call;
+    QString shown;
+    whenModal<ErrorBox>([&](ErrorBox* box) {
+        shown = box->text();
+        box->accept();
+    });
+    runHandler([&] {
+        RemoteObject remote;
+        try {
+            remote.open({{QStringLiteral("127.0.0.1"), port}}, QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade"),
+                        2000);
+        } catch (const ERemoteError& e) {
+            call = e.call();
+            throw;
+        }
+    });
+    ASSERT_FALSE(shown.isEmpty()) << "the error box was shown";
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(port);
+    EXPECT_EQ(call.server, server);
+    const QString log = logText();
+    ASSERT_EQ(log.count(QLatin1Char('\n')), 1) << qPrintable(log);
+    const QString id = call.requestId.isEmpty() ? QStringLiteral("-") : call.requestId;
+    EXPECT_TRUE(log.contains(QStringLiteral(" ERRO servidor=%1 metodo=rpc.ping id=%2 mensagem=%3")
+                                 .arg(server, id, QString(shown).replace('\n', QStringLiteral("\\n")))))
+        << qPrintable(log);
+}
+
+TEST_F(ClientLogTest, KeepsNoPasswordAndRotatesBySize) {
+    ClientLog::setFilePath(logPath(), 400);
+    ClientLog::error(
+        ErrorDetails::of(QStringLiteral("Banco postgresql://app:segredo@db1:5432/gpu recusou; password=abc")));
+    EXPECT_FALSE(logText().contains(QStringLiteral("segredo")) || logText().contains(QStringLiteral("abc")))
+        << qPrintable(logText());
+    EXPECT_TRUE(logText().contains(QStringLiteral("postgresql://app:***@db1:5432/gpu"))) << qPrintable(logText());
+    for (int i = 0; i < 10; ++i)
+        ClientLog::note(QStringLiteral("AVISO"), QStringLiteral("linha %1 ").arg(i) + QString(60, QLatin1Char('.')));
+    EXPECT_LE(QFile(logPath()).size(), 400);
+    EXPECT_TRUE(QFile::exists(logPath() + QStringLiteral(".1")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("linha 9"))) << "the newest line is in the current file";
+}
+
+TEST_F(ClientLogTest, CopiarDetalhesAndCtrlCPutTheDetailsOnTheClipboard) {
+    ErrorDetails details = ErrorDetails::of(QStringLiteral("Falha na chamada ao servidor de aplicação"));
+    details.server = QStringLiteral("10.0.0.5:8211");
+    details.method = QStringLiteral("GetFiliais");
+    details.requestId = QStringLiteral("6f1c2a9e-5d8b-4b8e-9b7a-1c2d3e4f5a6b");
+    ErrorBox box(nullptr, QStringLiteral("Sistema"), details);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    const QStringList expected = {
+        details.message, details.server, details.method, details.requestId, details.time.toString(Qt::ISODateWithMs),
+        logPath()};
+
+    QApplication::clipboard()->clear();
+    box.findChild<QPushButton*>(QStringLiteral("btnCopiarDetalhes"))->click();
+    const QString copied = QApplication::clipboard()->text();
+    for (const QString& part : expected)
+        EXPECT_TRUE(copied.contains(part)) << qPrintable(part) << " in " << qPrintable(copied);
+    EXPECT_TRUE(box.isVisible()) << "copying leaves the box open";
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), copied);
+}
