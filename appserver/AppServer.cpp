@@ -20,8 +20,14 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace asio = boost::asio;
@@ -204,12 +210,45 @@ void writePortFile(const QString& path, unsigned short port) {
 
 void AppServer::run() {
     Parts& p = *m_parts;
-    asio::signal_set stopSignals(p.ioc, SIGTERM, SIGINT);
-    stopSignals.async_wait([&p](const boost::system::error_code& ec, int signal) {
+    auto strand = asio::make_strand(p.ioc);
+    asio::signal_set stopSignals(strand, SIGTERM, SIGINT);
+    asio::steady_timer drainDeadline(strand);
+    asio::steady_timer drainCheck(strand);
+    // The loop ends by itself once every connection is closed; the deadline
+    // must not keep it running longer.
+    std::function<void()> watchDrain = [&] {
+        if (p.server->openConnections() == 0) {
+            drainDeadline.cancel();
+            return;
+        }
+        drainCheck.expires_after(std::chrono::milliseconds(50));
+        drainCheck.async_wait([&](const boost::system::error_code& ec) {
+            if (!ec)
+                watchDrain();
+        });
+    };
+    stopSignals.async_wait([&](const boost::system::error_code& ec, int signal) {
         if (ec)
             return;
-        calllog::info(QStringLiteral("sinal %1 recebido: encerrando após as chamadas em andamento").arg(signal));
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(p.settings.stopTimeout).count();
+        calllog::info(QStringLiteral("sinal %1 recebido: encerrando após as chamadas em andamento (no máximo %2 s)")
+                          .arg(signal)
+                          .arg(seconds));
         p.server->shutdown();
+        drainDeadline.expires_after(p.settings.stopTimeout);
+        drainDeadline.async_wait([&p, seconds](const boost::system::error_code& waitError) {
+            if (waitError)
+                return;
+            // A client that does not read its reply would hold the stop for
+            // the whole write timeout: what is left is dropped with the process.
+            calllog::info(QStringLiteral("prazo de encerramento de %1 s esgotado: %2 conexões fechadas sem a resposta "
+                                         "completa; encerrado")
+                              .arg(seconds)
+                              .arg(p.server->openConnections()));
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
+        watchDrain();
     });
     p.server->start();
     const auto endpoint = p.server->localEndpoint();

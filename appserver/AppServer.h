@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QString>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -24,6 +26,9 @@ struct AppServerSettings {
     size_t queueLimit = 256;
     QString portFile;  // when set, the listening port is written there once accepting
     SignInSettings signIn;
+    // After SIGTERM, how long calls in flight may take to be answered and
+    // their replies read; what is left then is dropped and the process ends.
+    std::chrono::milliseconds stopTimeout{20000};
 };
 
 // The application server: the HTTP front, the JSON-RPC dispatcher over the
@@ -33,7 +38,9 @@ public:
     explicit AppServer(AppServerSettings settings);
     ~AppServer();
 
-    // Serves until SIGTERM or SIGINT, then drains in-flight calls and returns.
+    // Serves until SIGTERM or SIGINT, then drains in-flight calls and returns;
+    // at settings.stopTimeout after the signal the process ends whatever is
+    // left (a client not reading its reply, say).
     void run();
 
 private:

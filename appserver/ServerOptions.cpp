@@ -142,6 +142,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "O que os membros de um grupo do diretório leem: GRUPO=all, GRUPO=group:CÓDIGO ou GRUPO=branch:CÓDIGO; "
          "pode repetir.",
          "GRANT"},
+        {"stop-timeout",
+         "Segundos que o encerramento por SIGTERM espera as chamadas em andamento e a leitura das respostas; "
+         "depois disso o que resta é descartado e o processo termina.",
+         "SECONDS", "20"},
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
@@ -186,5 +190,6 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.signIn.tokenLifetime = std::chrono::seconds(number(parser, "token-lifetime", 1, 86400));
     s.signIn.directory = directoryOf(parser);
     refuseInsecureDefaults(s);
+    s.stopTimeout = std::chrono::seconds(number(parser, "stop-timeout", 1, 3600));
     return options;
 }
