@@ -121,10 +121,8 @@ TEST_F(LayoutStoreTest, AFullDiskLeavesTheLayoutFileAsItWas) {
                 }
                 return 0;
             });
-        if (!outcome.skipped.isEmpty()) {
-            std::printf("%s skipped: %s\n", fullDiskKindName(kind), qPrintable(outcome.skipped));
+        if (skippedHere(outcome, kind))
             continue;
-        }
         EXPECT_EQ(outcome.exitCode, 0) << fullDiskKindName(kind);
     }
 }

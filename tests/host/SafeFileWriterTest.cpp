@@ -61,10 +61,8 @@ TEST(SafeFileWriter, AFullDiskLeavesTheOldFileAndSaysWhy) {
                     }
                     return 0;
                 });
-            if (!outcome.skipped.isEmpty()) {
-                std::printf("%s skipped: %s\n", fullDiskKindName(c.kind), qPrintable(outcome.skipped));
+            if (skippedHere(outcome, c.kind))
                 continue;
-            }
             EXPECT_EQ(outcome.exitCode, 0) << fullDiskKindName(c.kind) << ", " << size << " bytes";
         }
     }

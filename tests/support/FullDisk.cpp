@@ -55,6 +55,13 @@ const char* fullDiskKindName(FullDiskKind kind) {
     return kind == FullDiskKind::FileSizeLimit ? "file-size limit" : "small tmpfs";
 }
 
+bool skippedHere(const FullDiskOutcome& outcome, FullDiskKind kind) {
+    if (outcome.skipped.isEmpty())
+        return false;
+    std::printf("%s skipped: %s\n", fullDiskKindName(kind), qPrintable(outcome.skipped));
+    return true;
+}
+
 FullDiskOutcome runOnFullDisk(FullDiskKind kind, const QString& folder, long bytes,
                               const std::function<void()>& prepare, const std::function<int()>& check) {
     int reasons[2];

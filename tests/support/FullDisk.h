@@ -24,3 +24,5 @@ FullDiskOutcome runOnFullDisk(FullDiskKind kind, const QString& folder, long byt
                               const std::function<void()>& prepare, const std::function<int()>& check);
 
 const char* fullDiskKindName(FullDiskKind kind);
+// Says on stdout why a case could not run here; true when it could not.
+bool skippedHere(const FullDiskOutcome& outcome, FullDiskKind kind);
