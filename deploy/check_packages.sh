@@ -46,7 +46,8 @@ chroot "$root" bash -euo pipefail -c "
     apt-get update -q
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q /pacotes/*.deb
     cd /tmp
-    appserver --listen 127.0.0.1:0 --port-file porta --database sqlite:/tmp/demo.sqlite --init-demo 2>appserver.log &
+    appserver --insecure --listen 127.0.0.1:0 --port-file porta --database sqlite:/tmp/demo.sqlite --init-demo \
+        2>appserver.log &
     server=\$!
     for _ in \$(seq 1 200); do [ -s porta ] && break; sleep 0.1; done
     [ -s porta ] || { cat appserver.log; exit 1; }

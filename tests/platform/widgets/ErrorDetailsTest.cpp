@@ -1,6 +1,7 @@
 // What support gets of an error: a line in the client log and the details
 // that "Copiar detalhes" puts on the clipboard.
 
+#include "tests/platform/widgets/HttpPeer.h"
 #include "tests/support/ModalDriver.h"
 
 #include "platform/widgets/ClientLog.h"
@@ -13,7 +14,6 @@
 #include <QClipboard>
 #include <QFile>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,40 +37,38 @@ protected:
     QTemporaryDir dir;
 };
 
-quint16 closedPort() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
 }  // namespace
 
+// The server answers the call with an error: the box is shown and the log
+// has a line with the server, the method and the request id the call was
+// sent with, the same the server logs.
 TEST_F(ClientLogTest, AFailedCallLeavesALineWithItsServerMethodAndRequestId) {
-    const quint16 port = closedPort();
-    RemoteCallInfo call;
+    HttpPeer peer;
+    peer.setScript([](const HttpPeer::Request& request) -> std::optional<HttpPeer::Reply> {
+        if (request.body.at("method").as_string() == "rpc.ping")
+            return HttpPeer::result(request, nullptr);
+        return HttpPeer::error(request, -32000, "Banco de dados indisponível");
+    });
     QString shown;
     whenModal<ErrorBox>([&](ErrorBox* box) {
         shown = box->text();
         box->accept();
     });
+    RemoteObject remote;
     runHandler([&] {
-        RemoteObject remote;
-        try {
-            remote.open({{QStringLiteral("127.0.0.1"), port}}, QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade"),
-                        2000);
-        } catch (const ERemoteError& e) {
-            call = e.call();
-            throw;
-        }
+        remote.open({{QStringLiteral("127.0.0.1"), peer.port()}}, QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade"),
+                    5000);
+        remote.invoke(QStringLiteral("GetFiliais"));
     });
     ASSERT_FALSE(shown.isEmpty()) << "the error box was shown";
-    const QString server = QStringLiteral("127.0.0.1:%1").arg(port);
-    EXPECT_EQ(call.server, server);
+    ASSERT_EQ(peer.requests().size(), 2);
+    const QString id = QString::fromLatin1(peer.requests().last().requestId);
+    EXPECT_EQ(id.size(), 36) << "a UUID";
     const QString log = logText();
     ASSERT_EQ(log.count(QLatin1Char('\n')), 1) << qPrintable(log);
-    const QString id = call.requestId.isEmpty() ? QStringLiteral("-") : call.requestId;
-    EXPECT_TRUE(log.contains(QStringLiteral(" ERRO servidor=%1 metodo=rpc.ping id=%2 mensagem=%3")
-                                 .arg(server, id, QString(shown).replace('\n', QStringLiteral("\\n")))))
+    EXPECT_TRUE(log.contains(QStringLiteral(" ERRO servidor=127.0.0.1:%1 metodo=GetFiliais id=%2 mensagem=%3")
+                                 .arg(peer.port())
+                                 .arg(id, QString(shown).replace('\n', QStringLiteral("\\n")))))
         << qPrintable(log);
 }
 
