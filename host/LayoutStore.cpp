@@ -39,6 +39,7 @@ struct LayoutFile {
     QTemporaryDir scratch;
     std::unique_ptr<QSettings> settings;
     QByteArray written;
+    int checks = 0;
 
     explicit LayoutFile(const QString& target) : path(target) {
         moveFromOldPlace(path);
@@ -52,11 +53,25 @@ struct LayoutFile {
         }
         settings = std::make_unique<QSettings>(copy, QSettings::IniFormat);
     }
-    ~LayoutFile() {
-        const QString reason = flush();
-        if (!reason.isEmpty())
-            std::fprintf(stderr, "%s\n",
-                         qPrintable(QStringLiteral("O layout não pôde ser gravado em \"%1\": %2.").arg(path, reason)));
+
+    // QSettings reports a write cut short by a full disk as done: the bytes
+    // must read back as every key and value it holds.
+    bool holdsEverything(const QByteArray& bytes) {
+        const QString path = scratch.filePath(QStringLiteral("check-%1.ini").arg(++checks));
+        QFile check(path);
+        if (!check.open(QIODevice::WriteOnly) || check.write(bytes) != bytes.size() || !check.flush())
+            return false;
+        check.close();
+        bool same = true;
+        {
+            const QSettings read(path, QSettings::IniFormat);
+            const QStringList keys = settings->allKeys();
+            same = read.status() == QSettings::NoError && read.allKeys().size() == keys.size();
+            for (qsizetype i = 0; same && i < keys.size(); ++i)
+                same = read.value(keys[i]) == settings->value(keys[i]);
+        }
+        QFile::remove(path);
+        return same;
     }
 
     QString flush() {
@@ -67,6 +82,8 @@ struct LayoutFile {
             return QStringLiteral("a cópia de trabalho \"%1\" não pôde ser gravada").arg(settings->fileName());
         if (copy.isOpen())
             bytes = copy.readAll();
+        if (!holdsEverything(bytes))
+            return QStringLiteral("a cópia de trabalho \"%1\" não pôde ser gravada inteira").arg(settings->fileName());
         if (bytes == written)
             return QString();
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -111,11 +128,23 @@ void flushSoon() {
     });
 }
 
+// What is left reaches the file while the application object still exists:
+// after it, at static destruction, QSettings can no longer be used.
+void flushAtExit() {
+    flushCurrent();
+    current().reset();
+}
+
 QSettings& settings() {
     const QString path = LayoutStore::filePath();
     if (!current() || current()->path != path) {
         flushCurrent();
         current() = std::make_unique<LayoutFile>(path);
+        static bool registered = false;
+        if (!registered && QCoreApplication::instance()) {
+            registered = true;
+            qAddPostRoutine(flushAtExit);
+        }
     }
     return *current()->settings;
 }

@@ -107,7 +107,8 @@ TEST_F(LayoutStoreTest, AFullDiskLeavesTheLayoutFileAsItWas) {
                 QFile file(path);
                 const QByteArray old = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
                 file.close();
-                for (int i = 0; i < 200; ++i)
+                // About 10 KB: less than a write buffer, so only a checked flush sees the failure.
+                for (int i = 0; i < 100; ++i)
                     LayoutStore::setWindowGeometry(QStringLiteral("tela%1/geometria").arg(i), QByteArray(60, 'g'));
                 const QString failure = LayoutStore::flush();
                 if (failure.isEmpty() || !failure.contains(path)) {
