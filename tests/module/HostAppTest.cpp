@@ -184,10 +184,11 @@ TEST_F(HostAppRun, HelpAndVersionAnswerWithoutADisplay) {
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         EXPECT_TRUE(out.startsWith(c.starts)) << out.toStdString();
         if (c.arguments.contains(QLatin1String("--help"))) {
-            for (const char* option : {"--open", "--server", "--database", "--call-timeout-ms", "--settings",
-                                       "--module-path", "--screenshot", "--version", "--help-all", "HOSTAPP_SERVER",
-                                       "HOSTAPP_CALL_TIMEOUT_MS", "HOSTAPP_DATABASE", "HOSTAPP_SETTINGS",
-                                       "HOSTAPP_MODULE_PATH", "HOSTAPP_CONFIG_DIR", "HOSTAPP_STATE_DIR", "Opções:"})
+            for (const char* option :
+                 {"--open", "--server", "--database", "--call-timeout-ms", "--connect-timeout-ms", "--settings",
+                  "--module-path", "--screenshot", "--version", "--help-all", "HOSTAPP_SERVER",
+                  "HOSTAPP_CALL_TIMEOUT_MS", "HOSTAPP_CONNECT_TIMEOUT_MS", "HOSTAPP_DATABASE", "HOSTAPP_SETTINGS",
+                  "HOSTAPP_MODULE_PATH", "HOSTAPP_CONFIG_DIR", "HOSTAPP_STATE_DIR", "Opções:"})
                 EXPECT_TRUE(out.contains(QString::fromUtf8(option))) << option << " missing from the usage";
             EXPECT_FALSE(out.contains(QLatin1String("-platform"))) << "Qt's options are for --help-all";
         }
