@@ -1,11 +1,17 @@
 #include "appserver/AppServer.h"
 
 #include "appserver/CallLog.h"
+#include "appserver/ClientAddress.h"
 #include "appserver/HttpServer.h"
 #include "appserver/JsonRpcDispatcher.h"
 #include "appserver/OpenFileLimit.h"
+#include "appserver/ReadinessProbe.h"
 #include "appserver/RemoteDataModuleRegistry.h"
+#include "appserver/RequestId.h"
 #include "appserver/RequestPolicy.h"
+#include "appserver/ServerMetrics.h"
+#include "appserver/ServiceEndpoints.h"
+#include "appserver/SystemdNotifier.h"
 #include "appserver/WorkerDatabase.h"
 #include "appserver/WorkerPool.h"
 #include "appserver/auth/Caller.h"
@@ -28,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace asio = boost::asio;
@@ -75,7 +82,8 @@ void fitConnectionsToOpenFiles(AppServerSettings& settings) {
 struct AppServer::Parts {
     explicit Parts(AppServerSettings s)
         : settings(std::move(s)), dispatcher(registry, settings.dispatch),
-          pool(settings.database, settings.workers, settings.queueLimit) {
+          pool(settings.database, settings.workers, settings.queueLimit), probe(settings.database, {}), notifier(ioc),
+          endpoints([this] { return readiness(); }, [this] { return metricsText(); }) {
         fitConnectionsToOpenFiles(settings);
         signIn = std::make_unique<SignIn>(settings.signIn);
         registry.add(std::make_unique<SignInMethods>(*signIn));
@@ -84,9 +92,16 @@ struct AppServer::Parts {
             ioc, settings.endpoint, settings.limits,
             [this](HttpRequest request, HttpServer::Reply reply) { handle(std::move(request), std::move(reply)); },
             &refusalBody);
+        server->setObserver(&metrics);
     }
 
     void handle(HttpRequest request, HttpServer::Reply reply) {
+        if (request.method == http::verb::get) {
+            if (std::optional<HttpResponse> answer = endpoints.answer(request.target)) {
+                reply(std::move(*answer));
+                return;
+            }
+        }
         if (request.method != http::verb::post) {
             reply.refuse(http::status::method_not_allowed, kUsePost);
             return;
@@ -104,12 +119,40 @@ struct AppServer::Parts {
             identity = std::move(authentication.identity);
         }
         const wire::ContentCoding accepted = wire::preferredCoding(request.fields[http::field::accept_encoding]);
-        call(std::move(request.target), std::move(request.body), std::move(request.peerName),
-             request.peer.address().to_string(), std::move(identity), accepted, std::move(reply));
+        // Behind a trusted proxy the client is the one it names, for the log and the per-source throttle.
+        const std::optional<asio::ip::address> forwarded = forwardedClientOf(request, settings.trustedProxies);
+        std::string source = (forwarded ? *forwarded : request.peer.address()).to_string();
+        std::string client = clientNameOf(request, settings.trustedProxies);
+        call(std::move(request.target), std::move(request.body), std::move(client), std::move(source),
+             std::move(identity), accepted, requestIdOf(request), std::move(reply));
     }
 
-    static void unauthorized(const std::string& peer, const QString& problem, const HttpServer::Reply& reply) {
+    ServiceEndpoints::Readiness readiness() {
+        if (server->draining())
+            return {false, "encerrando"};
+        if (!probe.databaseAnswers())
+            return {false, "o banco de dados não responde"};
+        if (pool.queued() >= pool.queueLimit())
+            return {false, "fila de chamadas cheia"};
+        return {true, {}};
+    }
+
+    std::string metricsText() {
+        ServerMetrics::Gauges gauges;
+        gauges.queued = double(pool.queued());
+        gauges.queueLimit = double(pool.queueLimit());
+        gauges.busyWorkers = pool.busyWorkers();
+        gauges.workers = pool.workers();
+        gauges.openConnections = server->openConnections();
+        gauges.idleConnections = double(server->idleConnections().size());
+        gauges.databaseSessions = WorkerDatabase::openSessions();
+        gauges.ready = readiness().ready;
+        return metrics.exposition(gauges);
+    }
+
+    void unauthorized(const std::string& peer, const QString& problem, const HttpServer::Reply& reply) {
         calllog::refusal(int(http::status::unauthorized), peer, problem);
+        metrics.refused(int(http::status::unauthorized));
         HttpResponse response;
         response.status = http::status::unauthorized;
         response.headers.set(http::field::www_authenticate, "Bearer");
@@ -120,8 +163,7 @@ struct AppServer::Parts {
     // Who the request runs for; nullopt (and the 401 sent) when its token's
     // user may no longer sign in.
     std::optional<Caller> callerOf(const std::optional<TokenIdentity>& identity, const std::string& peer,
-                                   const std::string& source, WorkerDatabase& db,
-                                   const HttpServer::Reply& reply) const {
+                                   const std::string& source, WorkerDatabase& db, const HttpServer::Reply& reply) {
         if (!signIn->required())
             return Caller::unrestricted(peer, source);
         if (!identity)
@@ -133,9 +175,10 @@ struct AppServer::Parts {
         return caller;
     }
 
-    // A JSON-RPC request (or batch) for a worker.
+    // A JSON-RPC request (or batch) for a worker; its answer carries the request id back.
     void call(std::string target, std::string body, std::string peer, std::string source,
-              std::optional<TokenIdentity> identity, wire::ContentCoding accepted, HttpServer::Reply reply) {
+              std::optional<TokenIdentity> identity, wire::ContentCoding accepted, std::string requestId,
+              HttpServer::Reply reply) {
         // The work guard keeps the I/O threads running until the reply is posted back.
         auto work = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(ioc.get_executor());
         const auto started = std::chrono::steady_clock::now();
@@ -144,8 +187,13 @@ struct AppServer::Parts {
         };
         WorkerPool::Job job;
         job.cancellation = reply.cancellation();
+        const auto answer = [reply, requestId](HttpResponse response) {
+            response.headers.set("X-Request-Id", requestId);
+            reply(std::move(response));
+        };
         job.run = [this, target, body = std::move(body), peer, source = std::move(source),
-                   identity = std::move(identity), accepted, reply, work, elapsedMs](WorkerDatabase& db) {
+                   identity = std::move(identity), accepted, requestId, answer, reply, work,
+                   elapsedMs](WorkerDatabase& db) {
             JsonRpcDispatcher::Result result;
             QString user = identity ? identity->user : QString();
             try {
@@ -165,23 +213,35 @@ struct AppServer::Parts {
                                                        QStringLiteral("Erro interno do servidor"));
             }
             const double ms = elapsedMs();
-            for (const CallRecord& call : result.calls)
-                calllog::call(peer, user, call.method, ms, call.outcome);
-            if (result.body)
-                reply(jsonReply(std::move(*result.body), accepted, settings.compression));
-            else
-                reply(http::status::no_content, {});
+            for (const CallRecord& call : result.calls) {
+                calllog::call(peer, user, call.method, ms, call.outcome, requestId);
+                metrics.call(call.method, call.outcome, ms / 1000);
+            }
+            if (result.body) {
+                answer(jsonReply(std::move(*result.body), accepted, settings.compression));
+            } else {
+                HttpResponse empty;
+                empty.status = http::status::no_content;
+                answer(std::move(empty));
+            }
         };
-        job.drop = [target, peer, user = identity ? identity->user : QString(), reply, work, elapsedMs] {
-            calllog::call(peer, user, serverNameOf(target), elapsedMs(),
-                          "abandonada na fila: o cliente fechou a conexão");
+        job.drop = [this, target, peer, user = identity ? identity->user : QString(), requestId, reply, work,
+                    elapsedMs] {
+            const std::string outcome = "abandonada na fila: o cliente fechou a conexão";
+            calllog::call(peer, user, serverNameOf(target), elapsedMs(), outcome, requestId);
+            metrics.call(serverNameOf(target), outcome, elapsedMs() / 1000);
             reply(HttpServer::kDropConnection, {});
         };
         if (!pool.tryPost(std::move(job))) {
             calllog::refusal(int(http::status::service_unavailable), peer,
-                             QStringLiteral("fila de chamadas cheia (%1)").arg(settings.queueLimit));
-            reply(http::status::service_unavailable,
-                  refusalBody(http::status::service_unavailable, "Servidor ocupado: tente novamente"));
+                             QStringLiteral("fila de chamadas cheia (%1), pedido %2")
+                                 .arg(settings.queueLimit)
+                                 .arg(QString::fromStdString(requestId)));
+            metrics.refused(int(http::status::service_unavailable));
+            HttpResponse busy;
+            busy.status = http::status::service_unavailable;
+            busy.body = refusalBody(http::status::service_unavailable, "Servidor ocupado: tente novamente");
+            answer(std::move(busy));
         }
     }
 
@@ -190,7 +250,11 @@ struct AppServer::Parts {
     JsonRpcDispatcher dispatcher;
     std::unique_ptr<SignIn> signIn;
     WorkerPool pool;
+    ReadinessProbe probe;
+    ServerMetrics metrics;
     asio::io_context ioc;
+    SystemdNotifier notifier;
+    ServiceEndpoints endpoints;
     std::unique_ptr<HttpServer> server;
 };
 
@@ -234,6 +298,7 @@ void AppServer::run() {
         calllog::info(QStringLiteral("sinal %1 recebido: encerrando após as chamadas em andamento (no máximo %2 s)")
                           .arg(signal)
                           .arg(seconds));
+        p.notifier.stopping();
         p.server->shutdown();
         drainDeadline.expires_after(p.settings.stopTimeout);
         drainDeadline.async_wait([&p, seconds](const boost::system::error_code& waitError) {
@@ -252,15 +317,23 @@ void AppServer::run() {
     });
     p.server->start();
     const auto endpoint = p.server->localEndpoint();
-    calllog::info(QStringLiteral("escutando em %1:%2, banco %3")
-                      .arg(QString::fromStdString(endpoint.address().to_string()))
-                      .arg(endpoint.port())
-                      .arg(p.settings.database.redacted()));
+    const QString listening = QStringLiteral("escutando em %1:%2, banco %3")
+                                  .arg(QString::fromStdString(endpoint.address().to_string()))
+                                  .arg(endpoint.port())
+                                  .arg(p.settings.database.redacted());
+    calllog::info(listening);
     if (!p.signIn->required())
-        calllog::info(QStringLiteral("AVISO: iniciado com --insecure: sem entrada nem controle de acesso por filial, "
-                                     "e HTTP sem TLS; qualquer um que alcance a porta lê todas as filiais"));
+        calllog::warning(QStringLiteral("AVISO: iniciado com --insecure: sem entrada nem controle de acesso por "
+                                        "filial, e HTTP sem TLS; qualquer um que alcance a porta lê todas as filiais"));
     if (!p.settings.portFile.isEmpty())
         writePortFile(p.settings.portFile, endpoint.port());
+    // Ready for systemd once it listens and the database has answered; a
+    // database that is not there yet delays it until it comes.
+    p.probe.start([&p, listening] {
+        calllog::info(QStringLiteral("pronto: o banco respondeu"));
+        p.notifier.ready(listening);
+    });
+    p.notifier.startWatchdog();
 
     std::vector<std::thread> threads;
     // A throw out of run() must not leave joinable threads behind (that would
@@ -270,6 +343,7 @@ void AppServer::run() {
         for (std::thread& thread : threads)
             thread.join();
         p.pool.stop();
+        p.probe.stop();
     };
     try {
         for (int i = 1; i < p.settings.ioThreads; ++i)

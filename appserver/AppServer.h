@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "appserver/HttpLimits.h"
 #include "appserver/JsonRpcDispatcher.h"
@@ -29,10 +31,14 @@ struct AppServerSettings {
     // After SIGTERM, how long calls in flight may take to be answered and
     // their replies read; what is left then is dropped and the process ends.
     std::chrono::milliseconds stopTimeout{20000};
+    // Proxies whose X-Forwarded-For names the client in the log (--trusted-proxy).
+    std::vector<boost::asio::ip::address> trustedProxies;
 };
 
 // The application server: the HTTP front, the JSON-RPC dispatcher over the
-// registered remote data modules, and the worker pool with the database.
+// registered remote data modules, and the worker pool with the database;
+// beside them the health and metrics paths (GET /health/live, /health/ready,
+// /metrics), the readiness probe of the database, and systemd's notifications.
 class AppServer {
 public:
     explicit AppServer(AppServerSettings settings);

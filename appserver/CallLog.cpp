@@ -1,6 +1,9 @@
 #include "appserver/CallLog.h"
 
 #include <QDateTime>
+#include <QList>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -46,16 +49,34 @@ QString bounded(QString text) {
     return text + QStringLiteral("… [linha cortada: mais %1 caracteres]").arg(cut);
 }
 
-void writeLine(const QString& text) {
-    const QByteArray out =
-        (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + ' ' + bounded(escaped(text)) + '\n').toUtf8();
+// systemd sets JOURNAL_STREAM to "DEVICE:INODE" of the stream it connected to
+// stderr; the variable alone may be inherited by a child whose stderr was
+// redirected, so the descriptor itself must match.
+bool stderrIsTheJournal() {
+    const QList<QByteArray> ids = qgetenv("JOURNAL_STREAM").split(':');
+    struct stat err {};
+    if (ids.size() != 2 || ::fstat(2, &err) != 0)
+        return false;
+    bool deviceOk = false;
+    bool inodeOk = false;
+    const qulonglong device = ids[0].toULongLong(&deviceOk);
+    const qulonglong inode = ids[1].toULongLong(&inodeOk);
+    return deviceOk && inodeOk && device == qulonglong(err.st_dev) && inode == qulonglong(err.st_ino);
+}
+
+void writeLine(Severity severity, const QString& text) {
+    static const bool priorities = stderrIsTheJournal();
+    QByteArray out;
+    if (priorities)
+        out = '<' + QByteArray::number(int(severity)) + '>';
+    out += (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + ' ' + bounded(escaped(text)) + '\n').toUtf8();
     std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
     std::fflush(stderr);
 }
 
-void line(const QString& text) {
+void line(Severity severity, const QString& text) {
     std::lock_guard lock(g_mutex);
-    writeLine(text);
+    writeLine(severity, text);
 }
 
 struct RefusalsOfAStatus {
@@ -65,21 +86,28 @@ struct RefusalsOfAStatus {
 
 constexpr std::chrono::seconds kRefusalInterval{1};
 constexpr qsizetype kMaxMethodChars = 200;
+constexpr size_t kMaxRequestIdChars = 64;
 
 }  // namespace
 
-void info(const QString& message) { line(message); }
+void info(const QString& message) { line(Severity::Info, message); }
+void warning(const QString& message) { line(Severity::Warning, message); }
+void error(const QString& message) { line(Severity::Error, message); }
 
 void call(const std::string& peer, const QString& user, const std::string& method, double milliseconds,
-          const std::string& outcome) {
+          const std::string& outcome, const std::string& requestId) {
     // A method name comes from the request: a long one must not crowd out the outcome.
     QString name = QString::fromStdString(method);
     if (name.size() > kMaxMethodChars)
         name = QStringLiteral("%1… (%2 caracteres)").arg(name.left(kMaxMethodChars)).arg(name.size());
-    line(QStringLiteral("%1 %2 %3 %4 ms %5")
-             .arg(QString::fromStdString(peer), user.isEmpty() ? QStringLiteral("-") : user, name)
-             .arg(milliseconds, 0, 'f', 2)
-             .arg(QString::fromStdString(outcome)));
+    QString text = QStringLiteral("%1 %2 %3 %4 ms %5")
+                       .arg(QString::fromStdString(peer), user.isEmpty() ? QStringLiteral("-") : user, name)
+                       .arg(milliseconds, 0, 'f', 2)
+                       .arg(QString::fromStdString(outcome));
+    // The id comes from the request too: bounded, as the method name is.
+    if (!requestId.empty())
+        text += QStringLiteral(" pedido %1").arg(QString::fromStdString(requestId.substr(0, kMaxRequestIdChars)));
+    line(outcome == "ok" ? Severity::Info : Severity::Warning, text);
 }
 
 void refusal(int status, const std::string& peer, const QString& reason) {
@@ -96,7 +124,7 @@ void refusal(int status, const std::string& peer, const QString& reason) {
     if (seen.leftOut > 0)
         text += QStringLiteral(" (e mais %1 recusas %2 desde a linha anterior)").arg(seen.leftOut).arg(status);
     seen = {now, 0};
-    writeLine(text);
+    writeLine(Severity::Warning, text);
 }
 
 }  // namespace calllog

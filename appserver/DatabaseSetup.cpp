@@ -80,7 +80,8 @@ void upgradeOlderDatabase(const DatabaseConfig& config) {
     const ConnectionCleanup cleanup{QStringLiteral("appserver-upgrade")};
     QSqlDatabase db = config.addConnection(cleanup.name, DatabaseConfig::Access::ReadWrite);
     if (!db.open()) {
-        calllog::info(QStringLiteral("esquema de %1 não verificado: %2").arg(config.redacted(), db.lastError().text()));
+        calllog::warning(
+            QStringLiteral("esquema de %1 não verificado: %2").arg(config.redacted(), db.lastError().text()));
         return;
     }
     addMissingAccessTables(db, config);

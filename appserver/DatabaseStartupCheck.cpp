@@ -54,9 +54,9 @@ std::optional<QStringList> postgresTables(const DatabaseConfig& config) {
         if (db.open())
             tables = schema::existingTables(db, config.dialect());
         else
-            calllog::info(QStringLiteral("o banco %1 não respondeu ao iniciar (%2); as chamadas respondem \"Banco "
-                                         "de dados indisponível\" até que responda")
-                              .arg(config.redacted(), db.lastError().text()));
+            calllog::warning(QStringLiteral("o banco %1 não respondeu ao iniciar (%2); as chamadas respondem \"Banco "
+                                            "de dados indisponível\" até que responda")
+                                 .arg(config.redacted(), db.lastError().text()));
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -76,10 +76,10 @@ void checkDatabaseAtStartup(const DatabaseConfig& config) {
     } else if (QFileInfo::exists(config.sqlitePath())) {
         tables = sqliteTables(config);
     } else {
-        calllog::info(QStringLiteral("o banco %1 ainda não existe; as chamadas respondem \"Banco de dados "
-                                     "indisponível\" até que exista (--init-demo cria um com os dados de "
-                                     "demonstração)")
-                          .arg(config.redacted()));
+        calllog::warning(QStringLiteral("o banco %1 ainda não existe; as chamadas respondem \"Banco de dados "
+                                        "indisponível\" até que exista (--init-demo cria um com os dados de "
+                                        "demonstração)")
+                             .arg(config.redacted()));
     }
     if (!tables)
         return;

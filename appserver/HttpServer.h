@@ -17,6 +17,8 @@
 #include "appserver/HttpResponse.h"
 #include "appserver/IdleConnections.h"
 
+class HttpObserver;
+
 class CallCancellation;
 class HttpSession;
 
@@ -88,6 +90,10 @@ public:
     IdleConnections& idleConnections() { return m_idle; }
     bool draining() const { return m_draining; }
 
+    // Who is told of refusals and bytes written (the metrics); set before start().
+    void setObserver(HttpObserver* observer) { m_observer = observer; }
+    HttpObserver* observer() const { return m_observer; }
+
 private:
     void accept();
 
@@ -100,6 +106,7 @@ private:
     std::atomic<int> m_connections{0};
     std::atomic<bool> m_draining{false};
     IdleConnections m_idle;
+    HttpObserver* m_observer = nullptr;
     std::mutex m_sessionsMutex;
     std::vector<std::weak_ptr<HttpSession>> m_sessions;
 };

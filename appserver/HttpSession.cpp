@@ -2,6 +2,7 @@
 
 #include "appserver/CallCancellation.h"
 #include "appserver/CallLog.h"
+#include "appserver/HttpObserver.h"
 #include "appserver/HttpServer.h"
 #include "appserver/RequestPolicy.h"
 
@@ -278,6 +279,8 @@ bool HttpSession::peerHasClosed() {
 
 void HttpSession::refuse(http::status status, const std::string& message) {
     calllog::refusal(int(status), m_peer, QString::fromStdString(message));
+    if (HttpObserver* observer = m_server.observer())
+        observer->refused(int(status));
     moveTo(State::Refusing);
     HttpResponse response;
     response.status = status;
@@ -302,9 +305,12 @@ void HttpSession::write(HttpResponse response, bool keepAlive) {
     m_response->keep_alive(keepAlive);
     m_response->prepare_payload();
     m_stream.expires_after(m_server.limits().requestTimeout);
-    http::async_write(m_stream, *m_response, [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
-        self->onWrite(ec, keepAlive);
-    });
+    http::async_write(m_stream, *m_response,
+                      [self = shared_from_this(), keepAlive](beast::error_code ec, size_t written) {
+                          if (HttpObserver* observer = self->m_server.observer())
+                              observer->wrote(written);
+                          self->onWrite(ec, keepAlive);
+                      });
 }
 
 void HttpSession::onWrite(beast::error_code ec, bool keepAlive) {

@@ -16,6 +16,11 @@ void IdleConnections::remove(Entry& entry) {
     entry.m_listed = false;
 }
 
+size_t IdleConnections::size() {
+    std::lock_guard lock(m_mutex);
+    return m_items.size();
+}
+
 IdleConnections::Taken IdleConnections::takeOldest() {
     std::lock_guard lock(m_mutex);
     while (!m_items.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,7 @@ public:
     void remove(Entry& entry);
     // Takes the least recently used connection off the list; null when none waits.
     Taken takeOldest();
+    size_t size();
 
 private:
     struct Item {

@@ -1,6 +1,7 @@
 #include "appserver/ServerOptions.h"
 
 #include "appserver/auth/LdapDirectory.h"
+#include "appserver/auth/SecretFile.h"
 
 #include <QCommandLineParser>
 
@@ -46,8 +47,25 @@ std::shared_ptr<const LdapSettings> directoryOf(const QCommandLineParser& parser
     directory->groupBase = parser.value("ldap-group-base");
     if (!directory->url.startsWith(QLatin1String("ldaps://")) && !directory->url.startsWith(QLatin1String("ldap://")))
         throw OptionsError("--ldap-url deve começar por ldaps:// ou ldap:// (este com StartTLS obrigatório)");
-    if (!directory->userDnTemplate.contains(QLatin1String("{name}")))
+    directory->userFilter = parser.value("ldap-user-filter");
+    directory->userBase = parser.value("ldap-user-base");
+    directory->bindDn = parser.value("ldap-bind-dn");
+    if (directory->userFilter.isEmpty() == directory->userDnTemplate.isEmpty())
+        throw OptionsError("--ldap-url exige --ldap-user-dn MODELO ou --ldap-user-filter FILTRO (um dos dois)");
+    if (!directory->userDnTemplate.isEmpty() && !directory->userDnTemplate.contains(QLatin1String("{name}")))
         throw OptionsError("--ldap-user-dn deve conter {name}, por exemplo uid={name},ou=pessoas,dc=empresa,dc=local");
+    if (!directory->userFilter.isEmpty()) {
+        if (!directory->userFilter.contains(QLatin1String("{name}")) || directory->userBase.isEmpty() ||
+            directory->bindDn.isEmpty() || !parser.isSet("ldap-bind-password-file"))
+            throw OptionsError("--ldap-user-filter deve conter {name} e exige --ldap-user-base, --ldap-bind-dn e "
+                               "--ldap-bind-password-file");
+        try {
+            directory->bindPassword =
+                readSecretFile(parser.value("ldap-bind-password-file"), QStringLiteral("--ldap-bind-password-file"));
+        } catch (const SecretFileError& e) {
+            throw OptionsError(e.what());
+        }
+    }
     if (directory->groupBase.isEmpty())
         throw OptionsError("--ldap-url exige --ldap-group-base DN");
     try {
@@ -137,6 +155,14 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         {"ldap-ca-file", "CA do certificado do diretório (sem ela, as do sistema).", "FILE"},
         {"ldap-user-dn", "DN do usuário, {name} no lugar do nome, ex.: uid={name},ou=pessoas,dc=empresa,dc=local.",
          "TEMPLATE"},
+        {"ldap-user-filter",
+         "Ou: o filtro que acha o usuário, {name} no lugar do nome, ex.: (sAMAccountName={name}), buscado em "
+         "--ldap-user-base com a conta de serviço.",
+         "FILTER"},
+        {"ldap-user-base", "Onde buscar o usuário com --ldap-user-filter.", "DN"},
+        {"ldap-bind-dn", "A conta de serviço que busca o usuário.", "DN"},
+        {"ldap-bind-password-file", "Arquivo com a senha da conta de serviço (modo 600; nunca na linha de comando).",
+         "FILE"},
         {"ldap-group-base", "Onde estão os grupos (groupOfNames) que listam o usuário em member.", "DN"},
         {"ldap-grant",
          "O que os membros de um grupo do diretório leem: GRUPO=all, GRUPO=group:CÓDIGO ou GRUPO=branch:CÓDIGO; "
@@ -146,6 +172,8 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "Segundos que o encerramento por SIGTERM espera as chamadas em andamento e a leitura das respostas; "
          "depois disso o que resta é descartado e o processo termina.",
          "SECONDS", "20"},
+        {"trusted-proxy",
+         "Endereço de um proxy (haproxy) cujo X-Forwarded-For dá o endereço do cliente no log; pode repetir.", "ADDR"},
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
@@ -191,5 +219,15 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.signIn.directory = directoryOf(parser);
     refuseInsecureDefaults(s);
     s.stopTimeout = std::chrono::seconds(number(parser, "stop-timeout", 1, 3600));
+    for (const QString& text : parser.values("trusted-proxy")) {
+        boost::system::error_code ec;
+        const auto address = boost::asio::ip::make_address(text.toStdString(), ec);
+        if (ec)
+            throw OptionsError(
+                QStringLiteral("--trusted-proxy deve ser um endereço IP, por exemplo 127.0.0.1 (veio \"%1\")")
+                    .arg(text)
+                    .toStdString());
+        s.trustedProxies.push_back(address);
+    }
     return options;
 }

@@ -5,6 +5,8 @@
 #include "appserver/SqliteConnection.h"
 #include "appserver/auth/Caller.h"
 
+#include <atomic>
+
 using Kind = DatabaseFailure::Kind;
 
 namespace {
@@ -22,7 +24,11 @@ std::string clientMessage(Kind kind) {
     return {};
 }
 
+std::atomic<int> g_openSessions{0};
+
 }  // namespace
+
+int WorkerDatabase::openSessions() { return g_openSessions; }
 
 WorkerDatabase::WorkerDatabase(DatabaseConfig config, QString name)
     : m_config(std::move(config)), m_name(std::move(name)) {}
@@ -34,6 +40,7 @@ void WorkerDatabase::replaceConnection(std::unique_ptr<DatabaseConnection> conne
     {
         std::lock_guard lock(m_connectionMutex);
         old = std::exchange(m_connection, std::move(connection));
+        g_openSessions += int(bool(m_connection)) - int(bool(old));
     }
 }
 
@@ -61,8 +68,13 @@ void WorkerDatabase::query(const QString& sql, const QVariantList& values, const
 }
 
 void WorkerDatabase::fail(const DatabaseFailure& failure) {
-    calllog::info(
-        QStringLiteral("%1: banco %2: %3").arg(m_name, m_config.redacted(), QString::fromUtf8(failure.what())));
+    // An interrupted statement is a call its client gave up; the others are the database failing.
+    const QString text =
+        QStringLiteral("%1: banco %2: %3").arg(m_name, m_config.redacted(), QString::fromUtf8(failure.what()));
+    if (failure.kind == Kind::Interrupted)
+        calllog::info(text);
+    else
+        calllog::error(text);
     if (failure.kind == Kind::Interrupted)
         throw DatabaseInterrupted(clientMessage(failure.kind));
     // A statement that failed on a working PostgreSQL session leaves it usable;

@@ -63,6 +63,9 @@ public:
     const Caller& caller() const;
     void setCaller(const Caller* caller) { m_caller = caller; }
 
+    // Sessions the workers of this process hold open now (for the metrics).
+    static int openSessions();
+
 private:
     DatabaseConnection& connection();
     [[noreturn]] void fail(const DatabaseFailure& failure);

@@ -9,6 +9,12 @@ namespace {
 
 bool isCancelled(const WorkerPool::Job& job) { return job.cancellation->cancelled(); }
 
+struct BusyCount {
+    explicit BusyCount(std::atomic<int>& count) : count(count) { ++count; }
+    ~BusyCount() { --count; }
+    std::atomic<int>& count;
+};
+
 }  // namespace
 
 WorkerPool::WorkerPool(const DatabaseConfig& config, int threads, size_t queueLimit) : m_queueLimit(queueLimit) {
@@ -51,6 +57,11 @@ bool WorkerPool::tryPost(Job job) {
     return queued;
 }
 
+size_t WorkerPool::queued() {
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
 void WorkerPool::stop() {
     {
         std::lock_guard lock(m_mutex);
@@ -80,6 +91,7 @@ void WorkerPool::work(int index, DatabaseConfig config) {
             continue;
         }
         const CallCancellation::Running running(*job.cancellation, db);
+        const BusyCount busy(m_busy);
         job.run(db);
     }
 }

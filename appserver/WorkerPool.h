@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -33,6 +34,12 @@ public:
     bool tryPost(Job job);  // false: queue full (of jobs still wanted) or pool stopping
     void stop();            // runs what is queued, then joins the threads
 
+    // For readiness and metrics; any thread.
+    size_t queued();
+    size_t queueLimit() const { return m_queueLimit; }
+    int busyWorkers() const { return m_busy; }
+    int workers() const { return int(m_threads.size()); }
+
 private:
     void work(int index, DatabaseConfig config);
     std::vector<Job> takeCancelled();  // with m_mutex held
@@ -42,5 +49,6 @@ private:
     std::deque<Job> m_queue;
     size_t m_queueLimit;
     bool m_stopping = false;
+    std::atomic<int> m_busy{0};
     std::vector<std::thread> m_threads;
 };

@@ -43,10 +43,10 @@ int main(int argc, char* argv[]) {
         server.run();
         return 0;
     } catch (const DatabaseError& e) {
-        calllog::info(QString::fromStdString(e.what()));
+        calllog::error(QString::fromStdString(e.what()));
         return 3;
     } catch (const std::exception& e) {
-        calllog::info(QStringLiteral("erro: %1").arg(QString::fromStdString(e.what())));
+        calllog::error(QStringLiteral("erro: %1").arg(QString::fromStdString(e.what())));
         return 1;
     }
 }

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -22,6 +23,7 @@ struct Overrides {
     std::optional<int> callTimeoutMs;
     std::optional<int> connectTimeoutMs;
     std::optional<QString> database;
+    std::optional<QString> caFile;
     std::optional<QString> settingsFile;
 };
 
@@ -67,10 +69,15 @@ int parseConnectTimeout(const QString& source, const QString& text) {
 // One entry of a server list: "host:port" or "[ipv6]:port"; where a default
 // port is given (the settings file) also "host", "[ipv6]" or a bare IPv6
 // address.
-ServerAddress parseServerEntry(const QString& source, const QString& entry, std::optional<int> defaultPort,
+ServerAddress parseServerEntry(const QString& source, const QString& given, std::optional<int> defaultPort,
                                const QString& whole) {
-    const QString form =
-        QStringLiteral("o servidor \"%1\" deve ter a forma host:porta (IPv6 entre colchetes: [::1]:8211)").arg(entry);
+    const QString form = QStringLiteral("o servidor \"%1\" deve ter a forma host:porta ou https://host:porta "
+                                        "(IPv6 entre colchetes: [::1]:8211)")
+                             .arg(given);
+    const bool tls = given.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const QString entry = tls ? given.mid(8) : given;
+    if (entry.contains(QLatin1String("://")) || entry.contains(QLatin1Char('/')))
+        reject(source, form, whole);
     QString host = entry;
     std::optional<QString> port;
     if (entry.startsWith(QLatin1Char('['))) {
@@ -89,7 +96,7 @@ ServerAddress parseServerEntry(const QString& source, const QString& entry, std:
     host = host.trimmed();
     if (host.isEmpty() || (!port && !defaultPort))
         reject(source, form, whole);
-    return {host, port ? parsePort(source, *port) : *defaultPort};
+    return {host, port ? parsePort(source, *port) : *defaultPort, tls};
 }
 
 // "h1:p1,h2:p2": the servers in the order a connection tries them.
@@ -101,7 +108,8 @@ ServerList parseServers(const QString& source, const QString& text, std::optiona
         if (entry.isEmpty())
             reject(source, QStringLiteral("a entrada %1 da lista de servidores está vazia").arg(i + 1), text);
         const ServerAddress server = parseServerEntry(source, entry, defaultPort, text);
-        if (servers.contains(server))
+        if (std::any_of(servers.cbegin(), servers.cend(),
+                        [&server](const ServerAddress& other) { return other.samePlace(server); }))
             reject(source, QStringLiteral("o servidor %1 aparece mais de uma vez na lista").arg(server.text()), text);
         servers.append(server);
     }
@@ -147,7 +155,8 @@ QString databaseLocation(const QString& source, const QString& name, const QStri
 const QStringList& knownFileKeys() {
     static const QStringList keys = {QStringLiteral("server/host"),          QStringLiteral("server/port"),
                                      QStringLiteral("server/callTimeoutMs"), QStringLiteral("server/connectTimeoutMs"),
-                                     QStringLiteral("database/location"),    QStringLiteral("modules/path")};
+                                     QStringLiteral("server/caFile"),        QStringLiteral("database/location"),
+                                     QStringLiteral("modules/path")};
     return keys;
 }
 
@@ -166,6 +175,17 @@ void checkIniLines(const QString& path, const QByteArray& bytes) {
                QStringLiteral("a linha %1 não é \"chave=valor\", \"[seção]\" nem comentário").arg(i + 1),
                QString::fromUtf8(line.left(80)));
     }
+}
+
+// A CA file must exist when it is named, so a typing mistake is said at once
+// rather than at the first https call. A relative name in the settings file is
+// taken from that file's folder.
+QString caFileFrom(const QString& source, const QString& value, const QString& relativeTo = QString()) {
+    const QString name = nonEmpty(source, QStringLiteral("o arquivo de autoridades certificadoras"), value);
+    const QString path = relativeTo.isEmpty() ? name : QDir(relativeTo).filePath(name);
+    if (!QFileInfo(path).isFile())
+        reject(source, QStringLiteral("o arquivo de autoridades certificadoras não existe"), path);
+    return path;
 }
 
 void applyFile(HostSettings& s, const QString& path, bool named) {
@@ -198,6 +218,9 @@ void applyFile(HostSettings& s, const QString& path, bool named) {
     if (file.contains(QStringLiteral("server/connectTimeoutMs")))
         s.connectTimeoutMs =
             parseConnectTimeout(source, file.value(QStringLiteral("server/connectTimeoutMs")).toString());
+    if (file.contains(QStringLiteral("server/caFile")))
+        s.caFile =
+            caFileFrom(source, file.value(QStringLiteral("server/caFile")).toString(), QFileInfo(path).absolutePath());
     if (file.contains(QStringLiteral("database/location"))) {
         s.database = databaseLocation(source, QStringLiteral("database/location"),
                                       file.value(QStringLiteral("database/location")).toString());
@@ -213,6 +236,8 @@ void applyEnvironment(HostSettings& s) {
     if (qEnvironmentVariableIsSet("HOSTAPP_CONNECT_TIMEOUT_MS"))
         s.connectTimeoutMs = parseConnectTimeout(QStringLiteral("HOSTAPP_CONNECT_TIMEOUT_MS"),
                                                  qEnvironmentVariable("HOSTAPP_CONNECT_TIMEOUT_MS"));
+    if (qEnvironmentVariableIsSet("HOSTAPP_CA_FILE"))
+        s.caFile = caFileFrom(QStringLiteral("HOSTAPP_CA_FILE"), qEnvironmentVariable("HOSTAPP_CA_FILE"));
     if (qEnvironmentVariableIsSet("HOSTAPP_DATABASE"))
         s.database = databaseLocation(QStringLiteral("HOSTAPP_DATABASE"), QStringLiteral("HOSTAPP_DATABASE"),
                                       qEnvironmentVariable("HOSTAPP_DATABASE"));
@@ -228,6 +253,8 @@ void applyCommandLine(HostSettings& s) {
         s.connectTimeoutMs = *o.connectTimeoutMs;
     if (o.database)
         s.database = *o.database;
+    if (o.caFile)
+        s.caFile = *o.caFile;
 }
 
 }  // namespace
@@ -275,8 +302,12 @@ HostSettings HostSettings::load() {
 const QList<HostSettings::Option>& HostSettings::options() {
     static const QList<Option> table = {
         {QStringLiteral("server"), QStringLiteral("HOST:PORTA[,...]"),
-         QStringLiteral("servidores de aplicação, na ordem em que são tentados (padrão 127.0.0.1:8211)"),
+         QStringLiteral("servidores de aplicação, na ordem em que são tentados (padrão 127.0.0.1:8211); "
+                        "https://HOST:PORTA para TLS"),
          QStringLiteral("HOSTAPP_SERVER"), QStringLiteral("server/host, server/port")},
+        {QStringLiteral("ca-file"), QStringLiteral("ARQUIVO"),
+         QStringLiteral("autoridades certificadoras (PEM) dos servidores https, no lugar do repositório do sistema"),
+         QStringLiteral("HOSTAPP_CA_FILE"), QStringLiteral("server/caFile")},
         {QStringLiteral("call-timeout-ms"), QStringLiteral("N"),
          QStringLiteral("prazo de cada chamada ao servidor, em milissegundos (padrão 15000)"),
          QStringLiteral("HOSTAPP_CALL_TIMEOUT_MS"), QStringLiteral("server/callTimeoutMs")},
@@ -326,6 +357,8 @@ void HostSettings::setCommandLine(const QCommandLineParser& parser) {
         parsed.callTimeoutMs = parseTimeout(source, parser.value(QStringLiteral("call-timeout-ms")));
     if (parser.isSet(QStringLiteral("connect-timeout-ms")))
         parsed.connectTimeoutMs = parseConnectTimeout(source, parser.value(QStringLiteral("connect-timeout-ms")));
+    if (parser.isSet(QStringLiteral("ca-file")))
+        parsed.caFile = caFileFrom(source, parser.value(QStringLiteral("ca-file")));
     if (parser.isSet(QStringLiteral("database")))
         parsed.database =
             databaseLocation(source, QStringLiteral("--database"), parser.value(QStringLiteral("database")));

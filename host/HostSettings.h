@@ -17,17 +17,18 @@ class QCommandLineParser;
 //
 // Settings file: "<config dir>/hostapp.ini" (override: HOSTAPP_SETTINGS or
 // --settings), keys server/host, server/port, server/callTimeoutMs,
-// server/connectTimeoutMs, database/location.
+// server/connectTimeoutMs, server/caFile, database/location.
 // Environment: HOSTAPP_SERVER=host:port, HOSTAPP_CALL_TIMEOUT_MS,
-// HOSTAPP_CONNECT_TIMEOUT_MS, HOSTAPP_DATABASE, HOSTAPP_SETTINGS,
-// HOSTAPP_CONFIG_DIR.
+// HOSTAPP_CONNECT_TIMEOUT_MS, HOSTAPP_CA_FILE, HOSTAPP_DATABASE,
+// HOSTAPP_SETTINGS, HOSTAPP_CONFIG_DIR.
 // Command line (set by the host application): --server host:port,
-// --call-timeout-ms N, --connect-timeout-ms N, --database LOCATION,
-// --settings FILE.
+// --call-timeout-ms N, --connect-timeout-ms N, --ca-file FILE,
+// --database LOCATION, --settings FILE.
 //
 // The server may be a list, "h1:p1,h2:p2", in every source; in the file an
 // entry without a port takes server/port. An IPv6 address with a port goes in
-// brackets ("[::1]:8211").
+// brackets ("[::1]:8211"). "https://host:port" is a TLS server; a plain
+// entry is plain HTTP.
 //
 // Database location: "sqlite:<file>" (relative paths are taken from the
 // working directory) or a PostgreSQL URL "postgresql://user@host:port/db".
@@ -40,6 +41,8 @@ struct HOST_EXPORT HostSettings {
     // is tried; the call's own deadline still bounds the whole.
     int connectTimeoutMs = 2000;
     QString database = QStringLiteral("sqlite:data/demo.sqlite");
+    // The authorities that https servers must chain to; empty: the system's store.
+    QString caFile;
 
     // Defaults < file < environment < command line. Throws
     // std::invalid_argument with a message naming the source and the value

@@ -9,7 +9,7 @@
 TNetConnection::TNetConnection(QObject* owner) : QObject(owner), m_remote(std::make_unique<RemoteObject>()) {
     // Host and Port follow the server in use, and so does the next opening.
     m_remote->setServerChangeHandler([this](const ServerAddress& server) {
-        Host = server.host;
+        Host = server.hostField();
         Port = server.port;
         HostSettings::noteServerInUse(server);
     });
@@ -44,14 +44,16 @@ void TNetConnection::open() {
         if (BeforeConnect)
             BeforeConnect(this);
         const HostSettings settings = HostSettings::load();
-        servers = settings.serversFrom({Host, Port});
+        servers = settings.serversFrom(ServerAddress::fromHostField(Host, Port));
         m_remote->setConnectTimeout(settings.connectTimeoutMs);
+        m_remote->setCaFile(settings.caFile);
         m_remote->open(servers, ServerName, settings.callTimeoutMs);
     } catch (const ERemoteError& e) {
         // Already one sentence that names each server tried and why it failed.
         failOpen(e.text());
     } catch (const std::exception& e) {
-        const QString server = Host.isEmpty() ? QString() : QLatin1Char(' ') + ServerAddress{Host, Port}.text();
+        const QString server =
+            Host.isEmpty() ? QString() : QLatin1Char(' ') + ServerAddress::fromHostField(Host, Port).text();
         failOpen(QStringLiteral("Não foi possível conectar ao servidor de aplicação%1: %2")
                      .arg(server, QString::fromUtf8(e.what())));
     }

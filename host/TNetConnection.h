@@ -16,7 +16,9 @@
 // unknown name is an error naming it. When the host's settings list several
 // servers and Host:Port is one of them, the connection tries them from it on
 // and moves between them (see RpcHttpClient); Host and Port then follow the
-// server in use, which WebURL and WebPort give at the next opening. Every call over AppServer() has the
+// server in use, which WebURL and WebPort give at the next opening. A Host
+// of "https://NAME" is a TLS server, verified against the settings' CA file
+// (HostSettings::caFile) or the system's store. Every call over AppServer() has the
 // deadline of the host's settings (HostSettings::callTimeoutMs, read at each
 // opening), and each server that many milliseconds to accept the connection
 // (HostSettings::connectTimeoutMs). A connection the server dropped is reopened by the next call.

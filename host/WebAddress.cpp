@@ -2,6 +2,6 @@
 
 #include "host/HostSettings.h"
 
-QString WebURL() { return HostSettings::load().serverInUse().host; }
+QString WebURL() { return HostSettings::load().serverInUse().hostField(); }
 
 int WebPort() { return HostSettings::load().serverInUse().port; }

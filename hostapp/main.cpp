@@ -10,6 +10,7 @@
 #include "hostapp/StartupReport.h"
 
 #include "host/HostSettings.h"
+#include "host/HostSignIn.h"
 #include "platform/widgets/ClientLog.h"
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TApplication.h"
@@ -104,6 +105,11 @@ int main(int argc, char* argv[]) {
     }
 
     QTimer::singleShot(0, &frame, [&] {
+        HostSignIn::installPrompt(&frame);
+        if (!HostSignIn::atStart(&frame)) {
+            QApplication::exit(0);  // the operator gave up: no module opens
+            return;
+        }
         for (const QString& module : std::as_const(options.modulesToOpen))
             runHandler([&] { modules.open(module); });
         startUpDone = true;

@@ -8,6 +8,17 @@
 
 namespace json = boost::json;
 
+namespace {
+
+// " AND (a OR b ...)"; no alternative at all reads nothing.
+QString anyOf(const QStringList& alternatives) {
+    if (alternatives.isEmpty())
+        return QStringLiteral(" AND 1 = 0");
+    return QStringLiteral(" AND (") + alternatives.join(QStringLiteral(" OR ")) + ')';
+}
+
+}  // namespace
+
 QString AccessGrants::branchCondition(const QString& branchColumn, const QString& groupColumn, SqlDialect dialect,
                                       QVariantList& values) const {
     if (all)
@@ -21,9 +32,7 @@ QString AccessGrants::branchCondition(const QString& branchColumn, const QString
         alternatives << sqllist::textCondition(groupColumn, dialect);
         values << sqllist::textsAsJson(groups);
     }
-    if (alternatives.isEmpty())
-        return QStringLiteral(" AND 1 = 0");
-    return QStringLiteral(" AND (") + alternatives.join(QStringLiteral(" OR ")) + ')';
+    return anyOf(alternatives);
 }
 
 QString AccessGrants::groupCondition(const QString& groupColumn, SqlDialect dialect, QVariantList& values) const {
@@ -39,9 +48,7 @@ QString AccessGrants::groupCondition(const QString& groupColumn, SqlDialect dial
                             .arg(groupColumn, sqllist::textCondition(QStringLiteral("GF.CDFILIAL"), dialect));
         values << sqllist::textsAsJson(branches);
     }
-    if (alternatives.isEmpty())
-        return QStringLiteral(" AND 1 = 0");
-    return QStringLiteral(" AND (") + alternatives.join(QStringLiteral(" OR ")) + ')';
+    return anyOf(alternatives);
 }
 
 QString AccessGrants::describe() const {

@@ -76,6 +76,52 @@ Session open(const LdapSettings& settings) {
     return ld;
 }
 
+int simpleBind(LDAP* ld, const QString& dn, QByteArray secret) {
+    const QByteArray name = dn.toUtf8();
+    berval credentials{ber_len_t(secret.size()), secret.data()};
+    const int bound = ldap_sasl_bind_s(ld, name.constData(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
+    std::fill(secret.begin(), secret.end(), '\0');
+    return bound;
+}
+
+bool refusedBind(int code) {
+    return code == LDAP_INVALID_CREDENTIALS || code == LDAP_INVALID_DN_SYNTAX || code == LDAP_NO_SUCH_OBJECT;
+}
+
+// The one entry the service account finds for the name; empty with why
+// when there is none or more than one.
+QString findUser(LDAP* ld, const LdapSettings& settings, const QString& name, QString* why) {
+    const int bound = simpleBind(ld, settings.bindDn, settings.bindPassword);
+    if (bound != LDAP_SUCCESS)
+        unavailable(settings,
+                    QStringLiteral("a conta de serviço %1 não entrou: %2").arg(settings.bindDn, ldapError(ld, bound)));
+    const QByteArray base = settings.userBase.toUtf8();
+    const QByteArray filter =
+        QString(settings.userFilter).replace(QLatin1String("{name}"), LdapDirectory::escapeFilterValue(name)).toUtf8();
+    char noAttributes[] = "1.1";
+    char* attributes[] = {noAttributes, nullptr};
+    timeval timeout{settings.timeoutSeconds, 0};
+    LDAPMessage* raw = nullptr;
+    const int found = ldap_search_ext_s(ld, base.constData(), LDAP_SCOPE_SUBTREE, filter.constData(), attributes, 0,
+                                        nullptr, nullptr, &timeout, 2, &raw);
+    const std::unique_ptr<LDAPMessage, MessageFree> result(raw);
+    const int entries = raw ? ldap_count_entries(ld, raw) : 0;
+    if (found == LDAP_SIZELIMIT_EXCEEDED || entries > 1) {
+        *why = QStringLiteral("o nome corresponde a mais de uma entrada do diretório");
+        return {};
+    }
+    if (found != LDAP_SUCCESS && found != LDAP_NO_SUCH_OBJECT)
+        unavailable(settings, QStringLiteral("busca do usuário recusada: %1").arg(ldapError(ld, found)));
+    if (entries == 0) {
+        *why = QStringLiteral("não está no diretório");
+        return {};
+    }
+    char* dn = ldap_get_dn(ld, ldap_first_entry(ld, raw));
+    const QString userDn = QString::fromUtf8(dn);
+    ldap_memfree(dn);
+    return userDn;
+}
+
 std::vector<QString> groupsOf(LDAP* ld, const LdapSettings& settings, const QString& userDn) {
     const QByteArray base = settings.groupBase.toUtf8();
     const QByteArray filter = QStringLiteral("(&(objectClass=groupOfNames)(member=%1))")
@@ -132,14 +178,14 @@ std::optional<AccessGrants> LdapDirectory::signIn(const QString& name, const QSt
         return std::nullopt;
     }
     const Session ld = open(m_settings);
-    const QString userDn = QString(m_settings.userDnTemplate).replace(QLatin1String("{name}"), escapeDnValue(name));
-    const QByteArray dn = userDn.toUtf8();
-    QByteArray secret = password.toUtf8();
-    berval credentials{ber_len_t(secret.size()), secret.data()};
-    const int bound =
-        ldap_sasl_bind_s(ld.get(), dn.constData(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
-    std::fill(secret.begin(), secret.end(), '\0');
-    if (bound == LDAP_INVALID_CREDENTIALS || bound == LDAP_INVALID_DN_SYNTAX || bound == LDAP_NO_SUCH_OBJECT) {
+    const QString userDn =
+        m_settings.userFilter.isEmpty()
+            ? QString(m_settings.userDnTemplate).replace(QLatin1String("{name}"), escapeDnValue(name))
+            : findUser(ld.get(), m_settings, name, why);
+    if (userDn.isEmpty())
+        return std::nullopt;
+    const int bound = simpleBind(ld.get(), userDn, password.toUtf8());
+    if (refusedBind(bound)) {
         *why = QStringLiteral("o diretório recusou: %1").arg(ldapError(ld.get(), bound));
         return std::nullopt;
     }

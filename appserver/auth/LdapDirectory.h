@@ -19,6 +19,13 @@ struct LdapSettings {
     // The user's entry, "{name}" standing for the sign-in name (escaped as a
     // DN value), e.g. "uid={name},ou=pessoas,dc=empresa,dc=local".
     QString userDnTemplate;
+    // Or the entry found by a search with a service account: the filter
+    // ("{name}" escaped as a filter value, e.g. "(sAMAccountName={name})")
+    // under userBase, bound as bindDn with bindPassword (read from a file).
+    QString userFilter;
+    QString userBase;
+    QString bindDn;
+    QByteArray bindPassword;
     // Where the groups of names (groupOfNames) that list the user as a member are.
     QString groupBase;
     // Group cn → what its members may read. A user in no mapped group cannot sign in.

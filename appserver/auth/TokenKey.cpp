@@ -1,5 +1,6 @@
 #include "appserver/auth/TokenKey.h"
 
+#include "appserver/auth/SecretFile.h"
 #include "appserver/auth/Sodium.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 static_assert(TokenKey::kBytes == crypto_auth_KEYBYTES);
@@ -48,19 +48,12 @@ void TokenKey::create(const QString& path) {
 
 TokenKey TokenKey::load(const QString& path) {
     ensureSodium();
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
-    if (::stat(name.constData(), &info) != 0)
-        fail(QStringLiteral("arquivo de chave %1: %2 (crie um com \"appserver token-key %1\")")
-                 .arg(path, systemError()));
-    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        fail(QStringLiteral("arquivo de chave %1: outros usuários podem lê-lo (modo %2); use chmod 600 %1")
-                 .arg(path)
-                 .arg(info.st_mode & 0777, 3, 8, QLatin1Char('0')));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("arquivo de chave %1: %2").arg(path, file.errorString()));
-    QByteArray text = file.read(256).trimmed();
+    QByteArray text;
+    try {
+        text = readSecretFile(path, QStringLiteral("arquivo de chave"), 256);
+    } catch (const SecretFileError& e) {
+        fail(QStringLiteral("%1 (crie um com \"appserver token-key ARQUIVO\")").arg(QString::fromStdString(e.what())));
+    }
     TokenKey key;
     size_t length = 0;
     const bool decoded =

@@ -5,6 +5,8 @@
 #include "platform/core/wire/RpcValue.h"
 #include "platform/widgets/ERemoteError.h"
 #include "platform/widgets/RpcHttpClient.h"
+#include "platform/widgets/SignInSession.h"
+#include "platform/widgets/SystemReply.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -13,6 +15,10 @@ namespace {
 
 // The system method every remote data module answers; an unknown object answers -32601.
 constexpr const char* kPingMethod = "rpc.ping";
+// The path that answers the server's own methods when no module is named.
+constexpr const char* kSystemTarget = "/rpc";
+// The code of a call refused for want of a valid sign-in (HTTP 401).
+constexpr int kUnauthorizedCode = -32001;
 
 bool holds(const QVariant& value, QMetaType type) { return value.metaType() == type; }
 
@@ -42,25 +48,40 @@ ServerAddress RemoteObject::server() const { return m_client->server(); }
 
 QString RemoteObject::endpoint() const { return server().text(); }
 
-void RemoteObject::open(const ServerList& servers, const QString& serverName, int deadlineMs) {
-    close();
+void RemoteObject::checkParameters(const ServerList& servers, int deadlineMs, ServerList& trimmed) const {
     if (servers.isEmpty())
         throw ERemoteError(QStringLiteral("O endereço do servidor de aplicação não foi informado."));
-    ServerList trimmed;
     for (const ServerAddress& server : servers) {
         if (server.host.trimmed().isEmpty())
             throw ERemoteError(QStringLiteral("O endereço do servidor de aplicação não foi informado."));
         if (server.port < 1 || server.port > 65535)
             throw ERemoteError(
                 QStringLiteral("A porta do servidor de aplicação (%1) deve estar entre 1 e 65535.").arg(server.port));
-        trimmed.append({server.host.trimmed(), server.port});
+        trimmed.append({server.host.trimmed(), server.port, server.tls});
     }
-    static const QRegularExpression objectName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
-    if (!objectName.match(serverName).hasMatch())
-        throw ERemoteError(QStringLiteral("Nome de objeto remoto inválido: \"%1\".").arg(serverName));
     if (deadlineMs <= 0)
         throw ERemoteError(
             QStringLiteral("O prazo das chamadas ao servidor de aplicação deve ser positivo (%1 ms).").arg(deadlineMs));
+}
+
+void RemoteObject::openSystem(const ServerList& servers, int deadlineMs) {
+    close();
+    ServerList trimmed;
+    checkParameters(servers, deadlineMs, trimmed);
+    m_client->setServers(trimmed);
+    m_serverName.clear();
+    m_target = kSystemTarget;
+    m_deadlineMs = deadlineMs;
+    m_open = true;
+}
+
+void RemoteObject::open(const ServerList& servers, const QString& serverName, int deadlineMs) {
+    close();
+    ServerList trimmed;
+    checkParameters(servers, deadlineMs, trimmed);
+    static const QRegularExpression objectName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    if (!objectName.match(serverName).hasMatch())
+        throw ERemoteError(QStringLiteral("Nome de objeto remoto inválido: \"%1\".").arg(serverName));
 
     m_client->setServers(trimmed);
     m_serverName = serverName;
@@ -105,19 +126,25 @@ QVariant RemoteObject::invoke(const QString& method, const QList<DispatchArg>& a
     }
 }
 
-RemoteObject::Reply RemoteObject::call(const QString& method, const QList<DispatchArg>& args) {
-    QList<wire::RpcArg> wireArgs;
-    for (const DispatchArg& arg : args)
-        wireArgs.append({arg.value(), arg.isReference()});
-    const std::int64_t id = ++m_lastId;
-    std::string body;
+void RemoteObject::setCaFile(const QString& caFile) {
     try {
-        body = wire::buildRequest(method.toStdString(), wireArgs, id);
+        m_client->setCaFile(caFile);
+    } catch (const std::runtime_error& e) {
+        throw ERemoteError(QString::fromUtf8(e.what()));
+    }
+}
+
+std::string RemoteObject::request(const QString& method, const QList<wire::RpcArg>& args, std::int64_t id) const {
+    try {
+        return wire::buildRequest(method.toStdString(), args, id);
     } catch (const wire::ValueError& e) {
         throw ERemoteError(QStringLiteral("Argumento de %1 sem representação para o servidor de aplicação: %2")
                                .arg(method, QString::fromUtf8(e.what())));
     }
+}
 
+RpcHttpClient::Response RemoteObject::send(const std::string& body) {
+    m_client->setAuthorization(SignInSession::instance().authorization());
     const ServerAddress before = m_client->server();
     RpcHttpClient::Response response;
     try {
@@ -127,6 +154,105 @@ RemoteObject::Reply RemoteObject::call(const QString& method, const QList<Dispat
         throw;
     }
     reportServerChange(before);
+    return response;
+}
+
+// A refusal for want of a valid sign-in asks the operator and goes again, as
+// often as the operator signs in; only giving up fails the call.
+RpcHttpClient::Response RemoteObject::sendSignedIn(const std::string& body) {
+    for (;;) {
+        RpcHttpClient::Response response = send(body);
+        if (response.status != 401)
+            return response;
+        QString reason = QStringLiteral("Autenticação necessária.");
+        try {
+            const SystemReply refusal = SystemReply::parse(response.status, response.body);
+            if (!refusal.errorMessage.isEmpty())
+                reason = refusal.errorMessage;
+        } catch (const std::runtime_error&) {
+            // A 401 without a JSON-RPC body still means what its status says.
+        }
+        const bool signedIn = SignInSession::instance().prompt(
+            reason, [this](const QString& name, const QString& password) { signIn(name, password); });
+        if (!signedIn)
+            throw ERemoteError(QStringLiteral("%1 (servidor de aplicação %2)").arg(reason, endpoint()),
+                               kUnauthorizedCode);
+    }
+}
+
+SystemReply RemoteObject::systemCall(const QString& method, const QList<wire::RpcArg>& args) {
+    if (m_target.empty())
+        throw ERemoteError(
+            QStringLiteral("A conexão com o servidor de aplicação não está aberta (chamada a %1).").arg(method));
+    const RpcHttpClient::Response response = send(request(method, args, ++m_lastId));
+    try {
+        return SystemReply::parse(response.status, response.body);
+    } catch (const std::runtime_error& e) {
+        throw ERemoteError(
+            QStringLiteral("%1 (servidor de aplicação %2, %3)").arg(QString::fromUtf8(e.what()), endpoint(), method));
+    }
+}
+
+RemoteObject::Identity RemoteObject::whoAmI() {
+    const SystemReply reply = systemCall(QStringLiteral("rpc.whoami"));
+    if (reply.unauthorized())
+        return {true, QString()};
+    if (reply.errorCode == wire::RpcErrorCode::MethodNotFound)
+        return {false, QString()};
+    if (!reply.result)
+        throw ERemoteError(QStringLiteral("%1 (servidor de aplicação %2)").arg(reply.errorMessage, endpoint()),
+                           reply.errorCode);
+    const boost::json::value* required = reply.result->if_contains("signInRequired");
+    const boost::json::value* user = reply.result->if_contains("user");
+    Identity identity;
+    identity.signInRequired = required && required->is_bool() && required->as_bool();
+    if (user && user->is_string())
+        identity.user = QString::fromUtf8(user->as_string().data(), user->as_string().size());
+    return identity;
+}
+
+void RemoteObject::signIn(const QString& name, const QString& password) {
+    const SystemReply reply = systemCall(QStringLiteral("rpc.login"), {{name}, {password}});
+    if (!reply.result)
+        throw ERemoteError(reply.errorMessage, reply.errorCode);
+    try {
+        SignInSession::instance().start(reply.grant());
+    } catch (const std::runtime_error& e) {
+        throw ERemoteError(
+            QStringLiteral("%1 (servidor de aplicação %2)").arg(QString::fromUtf8(e.what()), endpoint()));
+    }
+}
+
+// Renews the token on the way to a call once a third of its lifetime is left.
+// A server that refuses the renewal (the token expired meanwhile) answers the
+// call itself with 401, which asks the operator.
+void RemoteObject::renewIfDue() {
+    SignInSession& session = SignInSession::instance();
+    if (!session.renewalDue())
+        return;
+    const SystemReply reply = systemCall(QStringLiteral("rpc.renew"));
+    if (reply.unauthorized())
+        return;
+    if (!reply.result)
+        throw ERemoteError(
+            QStringLiteral("%1 (servidor de aplicação %2, rpc.renew)").arg(reply.errorMessage, endpoint()),
+            reply.errorCode);
+    try {
+        session.start(reply.grant());
+    } catch (const std::runtime_error& e) {
+        throw ERemoteError(
+            QStringLiteral("%1 (servidor de aplicação %2, rpc.renew)").arg(QString::fromUtf8(e.what()), endpoint()));
+    }
+}
+
+RemoteObject::Reply RemoteObject::call(const QString& method, const QList<DispatchArg>& args) {
+    QList<wire::RpcArg> wireArgs;
+    for (const DispatchArg& arg : args)
+        wireArgs.append({arg.value(), arg.isReference()});
+    const std::int64_t id = ++m_lastId;
+    const std::string body = request(method, wireArgs, id);
+    renewIfDue();
+    const RpcHttpClient::Response response = sendSignedIn(body);
     const QString where = endpoint();
     const QString& requestId = response.requestId;
     Reply reply;

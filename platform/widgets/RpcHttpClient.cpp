@@ -1,7 +1,7 @@
 #include "platform/widgets/RpcHttpClient.h"
 
 #include "platform/core/wire/ContentEncoding.h"
-
+#include "platform/widgets/ClientStream.h"
 #include "platform/widgets/ERemoteError.h"
 #include "platform/widgets/RemoteCallWait.h"
 
@@ -18,15 +18,16 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -66,6 +67,9 @@ struct CallState {
     std::vector<FailedAttempt> failures;
     bool requestSent = false;  // a server may have seen the call (and logged its id)
     QString undecodable;       // why a compressed body could not be decoded
+    // A failure that ends the call on the server where it happened (a refused
+    // certificate): its whole message.
+    std::optional<QString> finalMessage;
     RpcHttpClient::Response response;
     QEventLoop* loop = nullptr;
 };
@@ -73,7 +77,7 @@ struct CallState {
 bool droppedByPeer(const boost::system::error_code& ec) {
     return ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
            ec == asio::error::broken_pipe || ec == asio::error::connection_aborted ||
-           ec == http::error::partial_message;
+           ec == http::error::partial_message || ec == asio::ssl::error::stream_truncated;
 }
 
 QString causeOf(const boost::system::error_code& ec) {
@@ -113,6 +117,8 @@ QString triedText(const std::vector<FailedAttempt>& failures) {
 // The user's message for a call that failed: the last failure, or when
 // several servers were tried, each of them and why.
 QString failureText(const CallState& st, bool severalServers, int deadlineMs) {
+    if (st.finalMessage)
+        return *st.finalMessage;
     const FailedAttempt& last = st.failures.back();
     if (st.cancelled || st.error == beast::error::timeout) {
         QString text = QStringLiteral("O servidor de aplicação não respondeu em %1 s (%2)")
@@ -137,9 +143,11 @@ struct RpcHttpClient::Impl {
     asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
     tcp::resolver resolver{io};
-    beast::tcp_stream stream{io};
+    ClientStream stream{io};
     beast::flat_buffer buffer;
     ServerList servers;
+    std::string authorization;
+    std::optional<QString> caFile;  // the one the stream was given
     qsizetype current = 0;
     std::chrono::milliseconds connectTimeout{kDefaultConnectTimeoutMs};
     bool busy = false;
@@ -167,18 +175,26 @@ struct RpcHttpClient::Impl {
         // A machine that is down answers nothing: give up on it at the connect
         // timeout and leave the rest of the deadline to the next server.
         const auto connectDeadline = std::min(deadline, std::chrono::steady_clock::now() + connectTimeout);
-        stream.expires_at(connectDeadline);
-        auto [connectError, endpoint] = co_await stream.async_connect(endpoints, kTuple);
+        buffer.clear();
+        const boost::system::error_code connectError = co_await stream.connect(server(), endpoints, connectDeadline);
         if (connectError) {
-            closeSocket();
             if (connectError == beast::error::timeout && connectDeadline < deadline)
                 co_return asio::error::timed_out;
             co_return connectError;
         }
-        // A request is one write; never hold its last segment back for an ACK.
-        boost::system::error_code ignored;
-        stream.socket().set_option(tcp::no_delay(true), ignored);
-        co_return boost::system::error_code{};
+        co_return co_await stream.handshake(server(), deadline);
+    }
+
+    // A TLS server that refused our trust or spoke no TLS is not a dead one:
+    // the call ends there, with what was wrong, and is not taken elsewhere
+    // (nor, ever, to plain HTTP).
+    std::optional<QString> secureConnectionFailure() const {
+        if (!stream.handshakeFailed())
+            return std::nullopt;
+        if (const std::optional<QString>& problem = stream.certificateProblem())
+            return QStringLiteral("O certificado do servidor %1 não é confiável: %2.").arg(server().text(), *problem);
+        return QStringLiteral("A conexão segura (TLS) com o servidor de aplicação %1 falhou: %2.")
+            .arg(server().text(), stream.handshakeProblem());
     }
 
     struct RoundTrip {
@@ -188,22 +204,22 @@ struct RpcHttpClient::Impl {
 
     // Writes the request and reads its reply. The first read is on its own, so
     // that a failure tells whether any byte of the reply had arrived.
-    asio::awaitable<RoundTrip> roundTrip(const http::request<http::string_body>& request, CallState& st) {
+    asio::awaitable<RoundTrip> roundTrip(http::request<http::string_body>& request, CallState& st) {
         st.requestSent = true;
         st.undecodable.clear();
-        auto [writeError, written] = co_await http::async_write(stream, request, kTuple);
+        auto [writeError, written] = co_await stream.write(request);
         if (writeError)
             co_return RoundTrip{writeError, false};
         buffer.reserve(kReadBufferBytes);
         if (buffer.size() == 0) {
-            auto [firstError, received] = co_await stream.async_read_some(buffer.prepare(kReadBufferBytes), kTuple);
+            auto [firstError, received] = co_await stream.readSome(buffer.prepare(kReadBufferBytes));
             if (firstError)
                 co_return RoundTrip{firstError, false};
             buffer.commit(received);
         }
         http::response_parser<http::string_body> parser;
         parser.body_limit(kMaxResponseBytes);
-        auto [readError, read] = co_await http::async_read(stream, buffer, parser, kTuple);
+        auto [readError, read] = co_await stream.read(buffer, parser);
         if (readError)
             co_return RoundTrip{readError, true};
         http::response<http::string_body>& response = parser.get();
@@ -225,6 +241,8 @@ struct RpcHttpClient::Impl {
         request.set(http::field::accept_encoding, kAcceptedCodings);
         request.set("X-Request-Id", st->response.requestId.toStdString());
         request.keep_alive(true);
+        if (!authorization.empty())
+            request.set(http::field::authorization, authorization);
         request.body() = std::move(body);
         request.prepare_payload();
 
@@ -232,12 +250,17 @@ struct RpcHttpClient::Impl {
         qsizetype failedConnections = 0;
         bool resent = false;
         for (;;) {
-            const bool reused = stream.socket().is_open();
+            const bool reused = stream.isOpen();
             if (!reused) {
                 st->phase = Phase::Connecting;
                 const boost::system::error_code connectError = co_await connect(deadline);
                 if (connectError) {
                     st->failures.push_back({server().text(), connectCauseOf(connectError, connectTimeout)});
+                    st->finalMessage = secureConnectionFailure();
+                    if (st->finalMessage && !st->cancelled && !st->abandoned) {
+                        st->error = connectError;
+                        co_return;
+                    }
                     if (st->cancelled || st->abandoned || ++failedConnections >= servers.size()) {
                         st->error = connectError;
                         co_return;
@@ -248,7 +271,7 @@ struct RpcHttpClient::Impl {
             }
             st->phase = Phase::Exchanging;
             request.set(http::field::host, server().text().toStdString());
-            stream.expires_at(deadline);
+            stream.expiresAt(deadline);
             const RoundTrip trip = co_await roundTrip(request, *st);
             if (!trip.error)
                 co_return;
@@ -283,6 +306,16 @@ void RpcHttpClient::setServers(const ServerList& servers) {
 ServerAddress RpcHttpClient::server() const { return d->servers.value(d->current); }
 
 void RpcHttpClient::setConnectTimeout(int ms) { d->connectTimeout = std::chrono::milliseconds(ms); }
+
+void RpcHttpClient::setCaFile(const QString& caFile) {
+    if (d->caFile == caFile)
+        return;
+    disconnect();
+    d->stream.setCaFile(caFile);
+    d->caFile = caFile;
+}
+
+void RpcHttpClient::setAuthorization(std::string value) { d->authorization = std::move(value); }
 
 void RpcHttpClient::disconnect() {
     std::promise<void> closed;

@@ -27,6 +27,10 @@
 // its reply is sent once more, on the next server; one that received part of a
 // reply never is. With one server only a kept-alive connection that the server
 // closed meanwhile is opened again for the request, once.
+//
+// An https server is reached over TLS only (ClientStream). A refused
+// certificate or a failed handshake ends the call with that server named: it
+// is a fault to fix, not a dead server to step over.
 class RpcHttpClient {
 public:
     RpcHttpClient();
@@ -40,6 +44,13 @@ public:
     // How long one server may take to accept a connection (default 2 s); the
     // call's deadline still bounds the whole call.
     void setConnectTimeout(int ms);
+
+    // The authorities that https servers' certificates must chain to: a PEM
+    // file, or the system's store when empty (the default). Throws
+    // std::runtime_error when the file cannot be read.
+    void setCaFile(const QString& caFile);
+    // The Authorization header of every later request; empty sends none.
+    void setAuthorization(std::string value);
 
     struct Response {
         unsigned status = 0;

@@ -1,5 +1,6 @@
 // Bad input and faults against a real appserver process: a clear JSON-RPC
 // error, the server still up, nothing changed in the database.
+#include "tests/appserver/PollingWait.h"
 #include "tests/appserver/RpcTestHelpers.h"
 #include "tests/appserver/TestDatabase.h"
 #include "tests/appserver/TestHttpClient.h"
@@ -43,18 +44,6 @@ QByteArray fileHash(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
-// Polls until check() holds or the deadline passes.
-template <class Check>
-bool eventually(Check check, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (check())
-            return true;
-        QThread::msleep(20);
-    }
-    return check();
 }
 
 int errorCode(const json::value& response) { return int(response.at("error").at("code").as_int64()); }

@@ -8,6 +8,7 @@
 
 #include "appserver/auth/LdapDirectory.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -79,7 +80,10 @@ protected:
         return setUp;
     }
 
-    std::unique_ptr<AppServerProcess> startServer(const QString& url, const QString& caFile) {
+    static QStringList templateBind() { return {"--ldap-user-dn", "uid={name},ou=pessoas,dc=empresa,dc=test"}; }
+
+    std::unique_ptr<AppServerProcess> startServer(const QString& url, const QString& caFile,
+                                                  const QStringList& userLookup = templateBind()) {
         keys.emplace_back(std::make_unique<QTemporaryDir>());
         const QString key = keys.back()->filePath(QStringLiteral("token.key"));
         QProcess keyCommand;
@@ -91,13 +95,13 @@ protected:
         options.database = database->url();
         options.initDemo = false;
         options.insecure = false;
-        options.extraArgs = {"--token-key",       key,
-                             "--ldap-url",        url,
-                             "--ldap-ca-file",    caFile,
-                             "--ldap-user-dn",    "uid={name},ou=pessoas,dc=empresa,dc=test",
-                             "--ldap-group-base", "ou=grupos,dc=empresa,dc=test",
-                             "--ldap-grant",      "gerentes=all",
-                             "--ldap-grant",      "filial0001=branch:0001"};
+        options.extraArgs = QStringList{"--token-key",       key,
+                                        "--ldap-url",        url,
+                                        "--ldap-ca-file",    caFile,
+                                        "--ldap-group-base", "ou=grupos,dc=empresa,dc=test",
+                                        "--ldap-grant",      "gerentes=all",
+                                        "--ldap-grant",      "filial0001=branch:0001"} +
+                            userLookup;
         auto server = std::make_unique<AppServerProcess>(options);
         server->start();
         return server;
@@ -144,6 +148,25 @@ TEST_F(DirectorySignInTest, DirectoryGroupsBecomeBranchGrants) {
                 << name << ": not in a mapped group, unknown, an empty password or a wildcard";
         EXPECT_FALSE(server->log().contains(QStringLiteral("senha-bruno-1")));
     }
+}
+
+TEST_F(DirectorySignInTest, AServiceAccountFindsTheUsersEntry) {
+    QTemporaryDir secrets;
+    QFile password(secrets.filePath(QStringLiteral("leitor.senha")));
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write("senha-leitor-1\n");
+    password.close();
+    password.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const auto server = startServer(directory->ldaps, directory->caFile(),
+                                    {"--ldap-user-filter", "(&(objectClass=inetOrgPerson)(uid={name}))",
+                                     "--ldap-user-base", "ou=pessoas,dc=empresa,dc=test", "--ldap-bind-dn",
+                                     "cn=leitor,dc=empresa,dc=test", "--ldap-bind-password-file", password.fileName()});
+    EXPECT_EQ(branchesSeen(*server, login(*server, "bruno", "senha-bruno-1")), std::vector<std::string>{"0001"});
+    const json::value refused = login(*server, "bruno", "errada");
+    EXPECT_EQ(refused.at("error").at("code"), -32003);
+    for (const char* name : {"*", "ninguem", "bruno)(uid=*"})
+        EXPECT_EQ(json::serialize(login(*server, name, "senha-bruno-1")), json::serialize(refused)) << name;
+    EXPECT_FALSE(server->log().contains(QStringLiteral("senha-leitor-1")));
 }
 
 TEST_F(DirectorySignInTest, ADirectoryWhoseCertificateFailsIsNeverAsked) {

@@ -8,9 +8,11 @@
 
 #include "appserver/auth/TokenKey.h"
 #include "appserver/auth/TokenSigner.h"
+#include "db/Schema.h"
 
 #include <QDateTime>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -286,6 +288,36 @@ TEST_P(SignInTest, UserCommandsSayWhatIsWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SignInTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const auto& info) { return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL"; });
+
+class AccessTablesTest : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(AccessTablesTest, AnOlderDatabaseGetsTheAccessTablesAtStart) {
+    if (!TestDatabase::available(GetParam()))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    TestDatabase database(GetParam());
+    database.createFixture();
+    {
+        QSqlDatabase db = database.open();
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE ACESSOUSUARIO")));
+        ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE USUARIOAPP")));
+    }
+    AppServerProcess::Options options;
+    options.database = database.url();
+    options.initDemo = false;
+    AppServerProcess server(options);
+    server.start();
+    EXPECT_TRUE(server.log().contains(QStringLiteral("tabelas de usuários e acessos criadas")))
+        << server.log().toStdString();
+    QSqlDatabase db = database.open();
+    const QStringList tables = schema::existingTables(db, database.config().dialect());
+    for (const QString& table : schema::accessTableNames())
+        EXPECT_TRUE(tables.contains(table, Qt::CaseInsensitive)) << table.toStdString();
+    EXPECT_EQ(appserverCommand({"user", "add", "nova", "--database", database.url()}, "senha-forte-9\n").exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AccessTablesTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL"; });
 
 // What a server without --insecure needs, and what it says with it.

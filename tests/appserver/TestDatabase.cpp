@@ -93,6 +93,14 @@ QSqlDatabase TestDatabase::open() {
     return db;
 }
 
+void TestDatabase::setAcceptingSessions(bool accept) {
+    QSqlDatabase::database(m_connection, false).close();
+    runAdmin(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS %2").arg(m_pgName, accept ? "true" : "false"));
+    if (!accept)
+        runAdmin(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1'")
+                     .arg(m_pgName));
+}
+
 void TestDatabase::createDemo() {
     QSqlDatabase db = open();
     DemoOptions options;

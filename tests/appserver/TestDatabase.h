@@ -37,6 +37,10 @@ public:
     void createDemo();
     // A read-write connection to run checks or changes with.
     QSqlDatabase open();
+    // PostgreSQL: with false, the database takes no new session and every
+    // session on it ends (the test's own too), as a stopped server would
+    // answer; with true it takes them again.
+    void setAcceptingSessions(bool accept);
 
 private:
     Backend m_backend;

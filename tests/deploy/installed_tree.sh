@@ -61,7 +61,7 @@ QT_QPA_PLATFORM=offscreen HOSTAPP_CONFIG_DIR="$work_dir/config" timeout 60 "$pre
     >"$work_dir/hostapp.log" 2>&1 || { cat "$work_dir/hostapp.log" >&2; fail "the installed hostapp exited with $?"; }
 [ -s "$work_dir/tela.png" ] || fail "the installed hostapp saved no picture"
 for method in GetFiliais GetAtividades; do
-    grep -q "$method.* ok$" "$work_dir/appserver.log" \
+    grep -qE "$method [0-9.]+ ms ok( |$)" "$work_dir/appserver.log" \
         || { cat "$work_dir/appserver.log" >&2; fail "the installed module made no good $method call"; }
 done
 echo "installed tree in $prefix runs"

@@ -86,6 +86,6 @@ wait_for "Return did not close the message" message_gone
 click_activity_grid
 xdotool key F5
 wait_for "the load after the cancelled one did not work" \
-    sh -c "grep 'GetAtividades' '$work_dir/appserver.log' | tail -n 1 | grep -q ' ok\$'"
+    sh -c "grep 'GetAtividades' '$work_dir/appserver.log' | tail -n 1 | grep -qE ' ms ok( |\$)'"
 kill -0 "$host_pid" 2>/dev/null || fail "the host ended"
 echo "PASS: keys pressed while a call waited were dropped; Esc cancelled the next slow call, the server abandoned it, and the next load worked"

@@ -15,9 +15,12 @@ wait_for() {  # wait_for DESCRIPTION COMMAND...: polls for up to 45 s (a loaded 
 
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
-# start_appserver [APPSERVER OPTIONS...]: the demo database in $work_dir.
+# start_appserver [--sign-in] [APPSERVER OPTIONS...]: the demo database in
+# $work_dir; --insecure unless --sign-in (the options then give --token-key).
 start_appserver() {
-    "$bin_dir/appserver" --insecure --listen 127.0.0.1:0 --port-file "$work_dir/port" \
+    local access=(--insecure)
+    [ "${1:-}" = --sign-in ] && { access=(); shift; }
+    "$bin_dir/appserver" "${access[@]}" --listen 127.0.0.1:0 --port-file "$work_dir/port" \
         --database "sqlite:$work_dir/demo.sqlite" --init-demo "$@" >"$work_dir/appserver.log" 2>&1 &
     pids+=($!)
     wait_for "the application server did not report its port" test -s "$work_dir/port"

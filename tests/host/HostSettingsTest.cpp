@@ -13,7 +13,8 @@ void PrintTo(const ServerAddress& server, std::ostream* out) { *out << server.te
 namespace {
 
 const char* const kVariables[] = {"HOSTAPP_SERVER",   "HOSTAPP_CALL_TIMEOUT_MS", "HOSTAPP_CONNECT_TIMEOUT_MS",
-                                  "HOSTAPP_DATABASE", "HOSTAPP_SETTINGS",        "HOSTAPP_CONFIG_DIR"};
+                                  "HOSTAPP_DATABASE", "HOSTAPP_SETTINGS",        "HOSTAPP_CONFIG_DIR",
+                                  "HOSTAPP_CA_FILE"};
 
 // Each test starts with no settings file, no environment and no command line.
 class HostSettingsTest : public ::testing::Test {
@@ -256,6 +257,10 @@ TEST_F(HostSettingsTest, BadServerListsAreRefusedNamingTheEntry) {
         {"::1", "\"::1\" deve ter a forma"},
         {"[::1]x", "\"[::1]x\""},
         {"h1:1, :2", "\":2\""},
+        {"https://h1:1,h1:1", "h1:1 aparece mais"},
+        {"ftp://h1:1", "\"ftp://h1:1\" deve ter a forma host:porta ou https://host:porta"},
+        {"https://h1:1/rpc", "\"https://h1:1/rpc\""},
+        {"https://h1", "\"https://h1\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -292,4 +297,56 @@ TEST_F(HostSettingsTest, TheServerInUseLeadsTheOrderOfTheNextConnection) {
 
     qputenv("HOSTAPP_SERVER", "a:1,c:3");
     EXPECT_EQ(WebPort(), 1) << "a server no longer listed is not used";
+}
+
+TEST_F(HostSettingsTest, HttpsEntriesAreTlsServersAndWebUrlSaysSo) {
+    {
+        QFile text(HostSettings::settingsFilePath());
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write(
+            "[server]\nhost=https://a.local:8443, HTTPS://b.local, c.local:8211, https://[::1]:8443\nport=9443\n");
+    }
+    EXPECT_EQ(HostSettings::load().servers,
+              ServerList({{"a.local", 8443, true}, {"b.local", 9443, true}, {"c.local", 8211}, {"::1", 8443, true}}));
+    qputenv("HOSTAPP_SERVER", "https://h1:8443,h2:8211");
+    EXPECT_EQ(HostSettings::load().servers, ServerList({{"h1", 8443, true}, {"h2", 8211}}));
+    HostSettings::setCommandLine({QStringLiteral("--server=https://l1:1")});
+    EXPECT_EQ(HostSettings::load().servers, ServerList({{"l1", 1, true}}));
+
+    // The module passes WebURL and WebPort back as Host and Port: the scheme travels with the host.
+    EXPECT_EQ(WebURL(), QStringLiteral("https://l1"));
+    const ServerAddress passedBack = ServerAddress::fromHostField(WebURL(), WebPort());
+    EXPECT_EQ(HostSettings::load().serversFrom(passedBack), ServerList({{"l1", 1, true}}));
+    HostSettings::clearCommandLine();
+    EXPECT_EQ(WebURL(), QStringLiteral("https://h1"));
+    EXPECT_EQ(HostSettings::load().serversFrom({"h2", 8211}), ServerList({{"h2", 8211}, {"h1", 8443, true}}));
+}
+
+TEST_F(HostSettingsTest, TheCaFileComesFromEverySourceAndMustExist) {
+    EXPECT_TRUE(HostSettings::load().caFile.isEmpty()) << "by default the system's store";
+    for (const char* name : {"ca.crt", "outra.crt", "terceira.crt"}) {
+        QFile file(m_dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        QSettings file(HostSettings::settingsFilePath(), QSettings::IniFormat);
+        file.setValue(QStringLiteral("server/caFile"), QStringLiteral("ca.crt"));
+    }
+    EXPECT_EQ(HostSettings::load().caFile, m_dir.filePath(QStringLiteral("ca.crt")))
+        << "a relative name in the file is taken from the file's folder";
+    qputenv("HOSTAPP_CA_FILE", m_dir.filePath(QStringLiteral("outra.crt")).toUtf8());
+    EXPECT_EQ(HostSettings::load().caFile, m_dir.filePath(QStringLiteral("outra.crt")));
+    HostSettings::setCommandLine({QStringLiteral("--ca-file"), m_dir.filePath(QStringLiteral("terceira.crt"))});
+    EXPECT_EQ(HostSettings::load().caFile, m_dir.filePath(QStringLiteral("terceira.crt")));
+
+    qputenv("HOSTAPP_CA_FILE", m_dir.filePath(QStringLiteral("falta.crt")).toUtf8());
+    try {
+        HostSettings::load();
+        ADD_FAILURE() << "a missing CA file was accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("HOSTAPP_CA_FILE"))) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("falta.crt"))) << e.what();
+    }
+    EXPECT_THROW(HostSettings::setCommandLine({QStringLiteral("--ca-file"), m_dir.filePath(QStringLiteral("x.crt"))}),
+                 std::invalid_argument);
 }

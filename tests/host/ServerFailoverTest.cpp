@@ -9,6 +9,7 @@
 #include "host/WebAddress.h"
 #include "platform/core/TClientDataSet.h"
 #include "platform/widgets/EAbort.h"
+#include "platform/widgets/ERemoteError.h"
 #include "tests/support/AppServerProcess.h"
 #include "tests/support/SocketQueue.h"
 #include "tests/support/UnansweredListener.h"
@@ -128,6 +129,24 @@ TEST_F(ServerFailoverTest, WithBothServersDownTheUserIsToldWhatWasTried) {
                         .arg(address(a).text(), address(b).text()))
         << "one sentence with each server and its cause, without the remote object's name";
     EXPECT_FALSE(net.Connected());
+}
+
+// The id in the user's message is the one the server logged the call under.
+TEST_F(ServerFailoverTest, AFailedCallNamesTheRequestIdTheServerLogged) {
+    net.SetConnected(true);
+    QString requestId;
+    QString text;
+    try {
+        net.AppServer().invoke(QStringLiteral("Inexistente"));
+        ADD_FAILURE() << "an unknown method must fail";
+    } catch (const ERemoteError& e) {
+        requestId = e.requestId();
+        text = e.text();
+    }
+    ASSERT_EQ(requestId.size(), 36) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("pedido %1)").arg(requestId))) << text.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return a.log().contains(QStringLiteral(" pedido %1").arg(requestId)); }, 5000))
+        << a.log().toStdString();
 }
 
 // A machine that is down answers no SYN: the host gives it the connect

@@ -3,6 +3,7 @@
 
 #include "ScreenTestFixture.h"
 
+#include "host/SignInDialog.h"
 #include "host/TBtnPesquisa.h"
 #include "host/TDateEditPlus.h"
 
@@ -101,6 +102,14 @@ TEST_F(AccessibleNamesTest, EveryInteractiveControlOfBothScreensThePickerAndTheB
     EXPECT_TRUE(filterScreen.answered()) << "Ctrl+L must open the filter screen";
     EXPECT_TRUE(pickerSeen) << "the branch picker must open";
     EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
+}
+
+TEST_F(AccessibleNamesTest, TheSignInDialogNamesItsFieldsAfterTheirLabels) {
+    SignInDialog dialog("127.0.0.1:8211", "Sessão expirada: entre novamente.", "ana", {}, s_frame);
+    dialog.show();
+    expectAllNamed(&dialog, "the sign-in dialog has unnamed controls");
+    EXPECT_EQ(dialog.edtUsuario->accessibleName().toStdString(), "Usuário");
+    EXPECT_EQ(dialog.edtSenha->accessibleName().toStdString(), "Senha");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #   slapd.sh stop DIR    stops it (DIR stays for the test to remove)
 # The directory (suffix dc=empresa,dc=test): people under ou=pessoas
 # (uid=ana, uid=bruno, uid=carla, password "senha-<uid>-1"), groups of
-# names under ou=grupos: gerentes (ana), filial0001 (bruno), nenhum (carla).
+# names under ou=grupos: gerentes (ana), filial0001 (bruno), nenhum (carla);
+# a service account cn=leitor (password "senha-leitor-1") that reads them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 command=${1:?usage: slapd.sh start|stop DIR}
@@ -55,6 +56,8 @@ CONF
       printf 'dn: uid=%s,ou=pessoas,%s\nobjectClass: inetOrgPerson\nuid: %s\ncn: %s\nsn: %s\nuserPassword: %s\n\n' \
         "$uid" "$suffix" "$uid" "$uid" "$uid" "$(slappasswd -s "senha-$uid-1")"
     done
+    printf 'dn: cn=leitor,%s\nobjectClass: organizationalRole\nobjectClass: simpleSecurityObject\ncn: leitor\nuserPassword: %s\n\n' \
+      "$suffix" "$(slappasswd -s senha-leitor-1)"
     for group in gerentes:ana filial0001:bruno nenhum:carla; do
       printf 'dn: cn=%s,ou=grupos,%s\nobjectClass: groupOfNames\ncn: %s\nmember: uid=%s,ou=pessoas,%s\n\n' \
         "${group%%:*}" "$suffix" "${group%%:*}" "${group##*:}" "$suffix"

@@ -1,7 +1,7 @@
 // What support gets of an error: a line in the client log and the details
 // that "Copiar detalhes" puts on the clipboard.
 
-#include "tests/platform/widgets/HttpPeer.h"
+#include "tests/support/HttpPeer.h"
 #include "tests/support/ModalDriver.h"
 
 #include "platform/widgets/ClientLog.h"

@@ -1,8 +1,8 @@
 // While a remote call waits: the user's input is dropped, not kept for later,
 // except on the cancel control; cancelling abandons the call at once.
 
-#include "HttpPeer.h"
 #include "RemoteErrorOf.h"
+#include "tests/support/HttpPeer.h"
 
 #include "tests/support/Eventually.h"
 

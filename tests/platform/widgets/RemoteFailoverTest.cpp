@@ -1,8 +1,8 @@
 // A remote object over several servers: which server a call goes to when
 // another fails, and which calls are never sent twice.
 
-#include "HttpPeer.h"
 #include "RemoteErrorOf.h"
+#include "tests/support/HttpPeer.h"
 
 #include "platform/widgets/RemoteObject.h"
 

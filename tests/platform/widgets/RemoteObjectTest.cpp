@@ -1,5 +1,5 @@
-#include "HttpPeer.h"
 #include "RemoteErrorOf.h"
+#include "tests/support/HttpPeer.h"
 
 #include "platform/core/OleVariant.h"
 #include "platform/core/wire/ContentEncoding.h"

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -17,7 +18,8 @@
 // A minimal HTTP/1.1 JSON-RPC peer on 127.0.0.1, served by the test's own event
 // loop: it works only while the client waits in an event loop, which is what the
 // client promises. Tests script each reply and can make the peer stall or drop
-// the connection after answering.
+// the connection after answering. Given a TLS configuration it speaks HTTPS
+// only (QSslServer).
 class HttpPeer : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ public:
         QByteArray path;
         QByteArray requestId;       // its X-Request-Id header
         QByteArray acceptEncoding;  // its Accept-Encoding header
+        QByteArray authorization;   // its Authorization header, empty when none came
         boost::json::value body;
     };
     struct Reply {
@@ -38,9 +41,9 @@ public:
     // Gives the reply to a request, or nothing to leave the request unanswered.
     using Script = std::function<std::optional<Reply>(const Request&)>;
 
-    HttpPeer();
+    explicit HttpPeer(const std::optional<QSslConfiguration>& tls = std::nullopt);
 
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server->serverPort(); }
     void setScript(Script script) { m_script = std::move(script); }
     // Closes each connection right after answering, without telling the client.
     void setDropAfterReply(bool drop) { m_dropAfterReply = drop; }
@@ -54,11 +57,13 @@ public:
     static Reply result(const Request& request, const boost::json::value& ret,
                         const boost::json::value& refs = boost::json::object());
     static Reply error(const Request& request, int code, const char* message);
+    // HTTP 401 with the JSON-RPC error -32001 a server gives a missing or expired token.
+    static Reply unauthorized(const Request& request, const char* message);
 
 private:
     void serve(QTcpSocket* socket);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     Script m_script;
     bool m_dropAfterReply = false;
     QList<Request> m_requests;
