@@ -165,20 +165,27 @@ TEST_F(PresetStoreTest, AFileOverTheSizeLimitIsRefusedAndLeftAsItIs) {
 // A save that meets a full disk fails with the system's reason, and every
 // preset saved before is still there.
 TEST_F(PresetStoreTest, AFullDiskKeepsTheSavedPresets) {
+    // One page left free takes the lock but not the data. A small save stays
+    // in a write buffer until the commit: the case where trusting
+    // QSaveFile::commit() empties the file.
     const struct {
         FullDiskKind kind;
         long bytes;
+        long leftFree;
+        int presetBytes;
         const char* reason;
     } cases[] = {
-        {FullDiskKind::FileSizeLimit, 8192, "Arquivo grande demais"},
-        {FullDiskKind::SmallTmpfs, 64 * 1024, "Não há espaço no dispositivo"},
+        {FullDiskKind::FileSizeLimit, 8192, 0, 20000, "Arquivo grande demais"},
+        {FullDiskKind::SmallTmpfs, 64 * 1024, 0, 100, "Não há espaço no dispositivo"},
+        {FullDiskKind::SmallTmpfs, 64 * 1024, 4096, 100, "Não há espaço no dispositivo"},
+        {FullDiskKind::SmallTmpfs, 64 * 1024, 4096, 20000, "Não há espaço no dispositivo"},
     };
     for (const auto& c : cases) {
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         const QString path = folder.filePath(QStringLiteral("filtros-salvos.json"));
-        Preset large = sample(QStringLiteral("T"));
-        large.options << QStringLiteral("stProcesso=") + QString(20000, QLatin1Char('7'));
+        Preset added = sample(QStringLiteral("T"));
+        added.options << QStringLiteral("stProcesso=") + QString(c.presetBytes, QLatin1Char('7'));
         const FullDiskOutcome outcome = runOnFullDisk(
             c.kind, folder.path(), c.bytes,
             [&] {
@@ -189,7 +196,7 @@ TEST_F(PresetStoreTest, AFullDiskKeepsTheSavedPresets) {
             [&] {
                 PresetStore store(QStringLiteral("KPU51210"), path);
                 try {
-                    store.save(QStringLiteral("Oeste"), large);
+                    store.save(QStringLiteral("Oeste"), added);
                     std::fprintf(stderr, "the save was reported as done\n");
                     return 1;
                 } catch (const std::runtime_error& e) {
@@ -204,10 +211,12 @@ TEST_F(PresetStoreTest, AFullDiskKeepsTheSavedPresets) {
                     return 3;
                 }
                 return 0;
-            });
+            },
+            c.leftFree);
         if (skippedHere(outcome, c.kind))
             continue;
-        EXPECT_EQ(outcome.exitCode, 0) << fullDiskKindName(c.kind);
+        EXPECT_EQ(outcome.exitCode, 0) << fullDiskKindName(c.kind) << ", " << c.leftFree << " bytes free, a save of "
+                                       << c.presetBytes << " bytes";
     }
 }
 

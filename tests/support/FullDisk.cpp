@@ -19,8 +19,9 @@ namespace {
 
 constexpr int kSkip = 77;
 
-// Fills the file system that holds `folder` until a write fails with ENOSPC.
-bool fill(const QString& folder) {
+// Fills the file system that holds `folder` until a write fails with ENOSPC,
+// then frees `leftFree` bytes of the filler again.
+bool fill(const QString& folder, long leftFree) {
     const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.filler"));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
@@ -38,6 +39,13 @@ bool fill(const QString& folder) {
     while (::write(fd, "x", 1) == 1) {
     }
     const bool full = errno == ENOSPC;
+    if (full && leftFree > 0) {
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        if (size < leftFree || ::ftruncate(fd, size - leftFree) != 0) {
+            ::close(fd);
+            return false;
+        }
+    }
     ::fsync(fd);
     ::close(fd);
     return full;
@@ -63,7 +71,7 @@ bool skippedHere(const FullDiskOutcome& outcome, FullDiskKind kind) {
 }
 
 FullDiskOutcome runOnFullDisk(FullDiskKind kind, const QString& folder, long bytes,
-                              const std::function<void()>& prepare, const std::function<int()>& check) {
+                              const std::function<void()>& prepare, const std::function<int()>& check, long leftFree) {
     int reasons[2];
     if (::pipe(reasons) != 0)
         return {QStringLiteral("pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))};
@@ -83,7 +91,7 @@ FullDiskOutcome runOnFullDisk(FullDiskKind kind, const QString& folder, long byt
             if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
                 skip("no tmpfs can be mounted");
             prepare();
-            if (!fill(folder))
+            if (!fill(folder, leftFree))
                 skip("the tmpfs could not be filled");
         } else {
             prepare();

@@ -20,8 +20,11 @@ struct FullDiskOutcome {
 
 // prepare() runs before the disk is full, check() after; check() returns 0 when
 // what it saw is right and otherwise prints why on stderr and returns non-zero.
+// With SmallTmpfs, `leftFree` bytes are given back after the filling: a disk
+// with room for a small file (a lock) but not for the data.
 FullDiskOutcome runOnFullDisk(FullDiskKind kind, const QString& folder, long bytes,
-                              const std::function<void()>& prepare, const std::function<int()>& check);
+                              const std::function<void()>& prepare, const std::function<int()>& check,
+                              long leftFree = 0);
 
 const char* fullDiskKindName(FullDiskKind kind);
 // Says on stdout why a case could not run here; true when it could not.
