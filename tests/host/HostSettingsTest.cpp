@@ -162,6 +162,8 @@ TEST_F(HostSettingsTest, EachBadSettingSaysWhereAndWhatWasExpected) {
         {"a line that is not key=value", "[server]\nhost 127.0.0.1\n", {}, {}, {file, "linha 2", "chave=valor"}},
         {"a missing --settings file", {}, {}, {"--settings", missing}, {missing, "não existe"}},
         {"a missing HOSTAPP_SETTINGS file", {}, {"HOSTAPP_SETTINGS", missing}, {}, {missing, "não existe"}},
+        // A folder cannot be read as a file, not even by root (where no mode bits would stop it).
+        {"an unreadable --settings file", {}, {}, {"--settings", m_dir.path()}, {m_dir.path(), "não pôde ser lido"}},
         {"a foreign database in the file",
          "[database]\nlocation=mysql://u@h/db\n",
          {},

@@ -213,6 +213,7 @@ TEST_F(HostAppRun, AnOptionOrSettingThatIsWrongStopsTheHostWithAMessage) {
         {{"--abrir", "KPU51200"}, {"Opção desconhecida na linha de comando: --abrir."}},
         {{"--open"}, {"Faltando valor após '--open'."}},
         {{"--settings", missing}, {missing, "não existe"}},
+        {{"--settings", dir.path()}, {dir.path(), "não pôde ser lido"}},
         {{"--database", "mysql://u@h/db"}, {"--database", "sqlite:CAMINHO ou postgresql://"}},
     };
     for (const Case& c : cases) {
