@@ -328,16 +328,19 @@ const QList<HostSettings::Option>& HostSettings::options() {
 }
 
 QString HostSettings::environmentHelp() {
+    // The longest name, HOSTAPP_CONNECT_TIMEOUT_MS, and two spaces.
+    constexpr int kEnvironmentColumn = 28;
     QStringList lines{QStringLiteral("Ambiente (a linha de comando prevalece sobre o ambiente, e este sobre o\n"
                                      "arquivo de configuração):")};
     for (const Option& option : options())
-        lines << QStringLiteral("  %1  como --%2").arg(option.environment.leftJustified(24), option.name);
+        lines
+            << QStringLiteral("  %1  como --%2").arg(option.environment.leftJustified(kEnvironmentColumn), option.name);
     lines << QStringLiteral("  %1  como --module-path (pastas separadas por ':')")
-                 .arg(QStringLiteral("HOSTAPP_MODULE_PATH").leftJustified(24))
+                 .arg(QStringLiteral("HOSTAPP_MODULE_PATH").leftJustified(kEnvironmentColumn))
           << QStringLiteral("  %1  pasta de hostapp.ini e dos filtros salvos")
-                 .arg(QStringLiteral("HOSTAPP_CONFIG_DIR").leftJustified(24))
+                 .arg(QStringLiteral("HOSTAPP_CONFIG_DIR").leftJustified(kEnvironmentColumn))
           << QStringLiteral("  %1  pasta do layout e do registro de erros")
-                 .arg(QStringLiteral("HOSTAPP_STATE_DIR").leftJustified(24));
+                 .arg(QStringLiteral("HOSTAPP_STATE_DIR").leftJustified(kEnvironmentColumn));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

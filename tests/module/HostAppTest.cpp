@@ -159,6 +159,29 @@ TEST_F(HostAppRun, AnErrorStillOpenDoesNotHoldThePictureBack) {
     ASSERT_FALSE(picture.isNull());
 }
 
+// Every option and every environment variable the host reads.
+const char* const kUsageNames[] = {"--open",
+                                   "--server",
+                                   "--ca-file",
+                                   "--database",
+                                   "--call-timeout-ms",
+                                   "--connect-timeout-ms",
+                                   "--settings",
+                                   "--module-path",
+                                   "--screenshot",
+                                   "--version",
+                                   "--help-all",
+                                   "HOSTAPP_SERVER",
+                                   "HOSTAPP_CA_FILE",
+                                   "HOSTAPP_CALL_TIMEOUT_MS",
+                                   "HOSTAPP_CONNECT_TIMEOUT_MS",
+                                   "HOSTAPP_DATABASE",
+                                   "HOSTAPP_SETTINGS",
+                                   "HOSTAPP_MODULE_PATH",
+                                   "HOSTAPP_CONFIG_DIR",
+                                   "HOSTAPP_STATE_DIR",
+                                   "Opções:"};
+
 TEST_F(HostAppRun, HelpAndVersionAnswerWithoutADisplay) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -184,11 +207,7 @@ TEST_F(HostAppRun, HelpAndVersionAnswerWithoutADisplay) {
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         EXPECT_TRUE(out.startsWith(c.starts)) << out.toStdString();
         if (c.arguments.contains(QLatin1String("--help"))) {
-            for (const char* option :
-                 {"--open", "--server", "--database", "--call-timeout-ms", "--connect-timeout-ms", "--settings",
-                  "--module-path", "--screenshot", "--version", "--help-all", "HOSTAPP_SERVER",
-                  "HOSTAPP_CALL_TIMEOUT_MS", "HOSTAPP_CONNECT_TIMEOUT_MS", "HOSTAPP_DATABASE", "HOSTAPP_SETTINGS",
-                  "HOSTAPP_MODULE_PATH", "HOSTAPP_CONFIG_DIR", "HOSTAPP_STATE_DIR", "Opções:"})
+            for (const char* option : kUsageNames)
                 EXPECT_TRUE(out.contains(QString::fromUtf8(option))) << option << " missing from the usage";
             EXPECT_FALSE(out.contains(QLatin1String("-platform"))) << "Qt's options are for --help-all";
         }
