@@ -55,8 +55,7 @@ chroot "$root" bash -euo pipefail -c "
         --open KPU51200 --screenshot /tmp/tela.png
     kill \$server; wait \$server || true
     [ -s /tmp/tela.png ] || { echo sem imagem; exit 1; }
-    grep -q \"GetAtividades.* ok\$\" appserver.log || { cat appserver.log; exit 1; }
-    desktop-file-validate /usr/share/applications/gerencia-processos.desktop 2>/dev/null || true
+    grep -qE \"GetAtividades [0-9.]+ ms ok( |\$)\" appserver.log || { cat appserver.log; exit 1; }
     echo \"demonstração executada a partir dos pacotes: \$(wc -c </tmp/tela.png) bytes de imagem\"
 "
 ' bash "$root"
