@@ -3,7 +3,7 @@
 # lintian (no error allowed), installs them with apt-get on a clean Debian 12
 # root made by mmdebstrap and runs the demo from the installed programs there:
 # appserver fills a demo SQLite database and serves it, hostapp opens the
-# module offscreen and saves a picture.
+# module offscreen and saves a picture (kept as BUILD_DIR/tela-dos-pacotes.png).
 # Usage (as root, with network access to deb.debian.org):
 #   deploy/check_packages.sh [BUILD_DIR]     default build-package/, a Release build
 # Needs cmake, ninja, dpkg-dev, lintian and mmdebstrap (apt-get install lintian mmdebstrap).
@@ -59,4 +59,5 @@ chroot "$root" bash -euo pipefail -c "
     echo \"demonstração executada a partir dos pacotes: \$(wc -c </tmp/tela.png) bytes de imagem\"
 "
 ' bash "$root"
-echo "pacotes verificados: ${packages[*]}"
+cp "$root/tmp/tela.png" "$build/tela-dos-pacotes.png"
+echo "pacotes verificados: ${packages[*]}; imagem em $build/tela-dos-pacotes.png"
