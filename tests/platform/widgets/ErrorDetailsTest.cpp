@@ -1,6 +1,7 @@
 // What support gets of an error: a line in the client log and the details
 // that "Copiar detalhes" puts on the clipboard.
 
+#include "tests/support/AppServerProcess.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/ModalDriver.h"
 
@@ -14,10 +15,13 @@
 #include <QClipboard>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,6 +74,33 @@ TEST_F(ClientLogTest, AFailedCallLeavesALineWithItsServerMethodAndRequestId) {
                                  .arg(peer.port())
                                  .arg(id, QString(shown).replace('\n', QStringLiteral("\\n")))))
         << qPrintable(log);
+}
+
+// Against the real server: the id in the client's line is the one the
+// server logged the call under, so support finds one from the other.
+TEST_F(ClientLogTest, TheClientsLineAndTheServersCarryTheSameRequestId) {
+    AppServerProcess server;
+    server.start();
+    whenModal<ErrorBox>([](ErrorBox* box) { box->accept(); });
+    RemoteObject remote;
+    runHandler([&] {
+        remote.open({{server.host(), server.port()}}, QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade"), 5000);
+        remote.invoke(QStringLiteral("MetodoQueNaoExiste"));
+    });
+    const QRegularExpressionMatch logged =
+        QRegularExpression(
+            QStringLiteral(" ERRO servidor=127\\.0\\.0\\.1:%1 metodo=MetodoQueNaoExiste id=([0-9a-f-]{36}) ")
+                .arg(server.port()))
+            .match(logText());
+    ASSERT_TRUE(logged.hasMatch()) << qPrintable(logText());
+    const QString id = logged.captured(1);
+    EXPECT_EQ(server.terminate(), 0);
+    const QStringList lines = server.log().split(QLatin1Char('\n'));
+    const auto serverLine = std::find_if(lines.begin(), lines.end(), [&](const QString& line) {
+        return line.contains(QLatin1String("MetodoQueNaoExiste")) && line.contains(id);
+    });
+    EXPECT_NE(serverLine, lines.end()) << "the server logged the call under " << qPrintable(id) << ":\n"
+                                       << qPrintable(server.log());
 }
 
 TEST_F(ClientLogTest, KeepsNoPasswordAndRotatesBySize) {
