@@ -56,6 +56,10 @@ bool appendTo(const QString& path, const QByteArray& line, int& code) {
         code = errno;
         return false;
     }
+    // A line cut short by a full disk is taken back: the lines before stay
+    // as they were, and no half line is left for the next one to run into.
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
     const char* data = line.constData();
     qint64 left = line.size();
     bool ok = true;
@@ -71,6 +75,12 @@ bool appendTo(const QString& path, const QByteArray& line, int& code) {
         data += n;
         left -= n;
     }
+    if (ok && ::fdatasync(fd) != 0) {
+        code = errno;
+        ok = false;
+    }
+    if (!ok && sized)
+        (void)::ftruncate(fd, before.st_size);
     if (::close(fd) != 0 && ok) {
         code = errno;
         ok = false;

@@ -2,6 +2,7 @@
 // that "Copiar detalhes" puts on the clipboard.
 
 #include "tests/support/AppServerProcess.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/HttpPeer.h"
 #include "tests/support/ModalDriver.h"
 
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -115,6 +117,40 @@ TEST_F(ClientLogTest, KeepsNoPasswordAndRotatesBySize) {
     EXPECT_LE(QFile(logPath()).size(), 400);
     EXPECT_TRUE(QFile::exists(logPath() + QStringLiteral(".1")));
     EXPECT_TRUE(logText().contains(QStringLiteral("linha 9"))) << "the newest line is in the current file";
+}
+
+// A line that meets a full disk is taken back whole: the lines before stay
+// and no half line is left.
+TEST_F(ClientLogTest, ALineOnAFullDiskLeavesTheEarlierLinesAsTheyWere) {
+    for (const FullDiskKind kind : {FullDiskKind::FileSizeLimit, FullDiskKind::SmallTmpfs}) {
+        QTemporaryDir disk;
+        ASSERT_TRUE(disk.isValid());
+        const QString path = disk.filePath(QStringLiteral("hostapp.log"));
+        const FullDiskOutcome outcome = runOnFullDisk(
+            kind, disk.path(), kind == FullDiskKind::SmallTmpfs ? 64 * 1024 : 4096,
+            [&] {
+                ClientLog::setFilePath(path);
+                for (int i = 0; i < 30; ++i)
+                    ClientLog::note(QStringLiteral("AVISO"), QStringLiteral("linha %1 ").arg(i) + QString(60, 'a'));
+            },
+            [&] {
+                QFile before(path);
+                const QByteArray old = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+                before.close();
+                // Past the page the earlier lines end in.
+                ClientLog::error(ErrorDetails::of(QString(3000, QLatin1Char('m'))));
+                QFile after(path);
+                if (old.size() < 2000 || !after.open(QIODevice::ReadOnly) || after.readAll() != old) {
+                    std::fprintf(stderr, "the log went from %lld to %lld bytes\n", qlonglong(old.size()),
+                                 qlonglong(after.size()));
+                    return 1;
+                }
+                return 0;
+            });
+        if (skippedHere(outcome, kind))
+            continue;
+        EXPECT_EQ(outcome.exitCode, 0) << fullDiskKindName(kind);
+    }
 }
 
 TEST_F(ClientLogTest, CopiarDetalhesAndCtrlCPutTheDetailsOnTheClipboard) {
