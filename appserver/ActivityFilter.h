@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "appserver/FieldTable.h"
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
 // The criteria of GetAtividades, read from its nine arguments and checked.
 // A missing list (std::nullopt) means "T": every value passes.

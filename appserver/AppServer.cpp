@@ -1,5 +1,7 @@
 #include "appserver/AppServer.h"
 
+#include "appserver/CallCancellation.h"
+#include "appserver/CallGate.h"
 #include "appserver/CallLog.h"
 #include "appserver/ClientAddress.h"
 #include "appserver/HttpServer.h"
@@ -25,7 +27,6 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
-
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
@@ -41,6 +42,10 @@ namespace asio = boost::asio;
 namespace http = boost::beast::http;
 
 namespace {
+
+// A client's calls waiting for their turn beyond those in flight; each holds
+// at most a body of --max-body.
+constexpr size_t kWaitingCallsPerClient = 64;
 
 std::string serverNameOf(const std::string& target) {
     std::string name = target.substr(0, target.find('?'));
@@ -82,7 +87,9 @@ void fitConnectionsToOpenFiles(AppServerSettings& settings) {
 struct AppServer::Parts {
     explicit Parts(AppServerSettings s)
         : settings(std::move(s)), dispatcher(registry, settings.dispatch),
-          pool(settings.database, settings.workers, settings.queueLimit), probe(settings.database, {}), notifier(ioc),
+          gate(settings.callsPerClient, kWaitingCallsPerClient),
+          pool(settings.database, settings.workers, settings.queueLimit, settings.sessionLifetime),
+          probe(settings.database, {}), notifier(ioc),
           endpoints([this] { return readiness(); }, [this] { return metricsText(); }) {
         fitConnectionsToOpenFiles(settings);
         signIn = std::make_unique<SignIn>(settings.signIn);
@@ -93,6 +100,8 @@ struct AppServer::Parts {
             [this](HttpRequest request, HttpServer::Reply reply) { handle(std::move(request), std::move(reply)); },
             &refusalBody);
         server->setObserver(&metrics);
+        if (settings.tlsConfigured())
+            server->useTls(settings.tlsCertificate.toStdString(), settings.tlsKey.toStdString());
     }
 
     void handle(HttpRequest request, HttpServer::Reply reply) {
@@ -120,11 +129,42 @@ struct AppServer::Parts {
         }
         const wire::ContentCoding accepted = wire::preferredCoding(request.fields[http::field::accept_encoding]);
         // Behind a trusted proxy the client is the one it names, for the log and the per-source throttle.
-        const std::optional<asio::ip::address> forwarded = forwardedClientOf(request, settings.trustedProxies);
+        const std::optional<asio::ip::address> forwarded = forwardedClientOf(request, settings.limits.trustedProxies);
         std::string source = (forwarded ? *forwarded : request.peer.address()).to_string();
-        std::string client = clientNameOf(request, settings.trustedProxies);
-        call(std::move(request.target), std::move(request.body), std::move(client), std::move(source),
-             std::move(identity), accepted, requestIdOf(request), std::move(reply));
+        std::string client = clientNameOf(request, settings.limits.trustedProxies);
+        // A signed-in user's calls share one allowance wherever they come from; anyone else's, their address's.
+        const std::string allowance = identity ? "usuário " + identity->user.toStdString() : source;
+        CallGate::Call gated;
+        gated.cancellation = reply.cancellation();
+        const std::string requestId = requestIdOf(request);
+        gated.drop = [this, target = request.target, client, user = identity ? identity->user : QString(), requestId,
+                      reply, arrived = std::chrono::steady_clock::now()] {
+            const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - arrived;
+            const std::string outcome = "abandonada na espera: o cliente fechou a conexão";
+            calllog::call(client, user, serverNameOf(target), waited.count(), outcome, requestId);
+            metrics.call(serverNameOf(target), outcome, waited.count() / 1000);
+            reply(HttpServer::kDropConnection, {});
+        };
+        gated.start = [this, target = std::move(request.target), body = std::move(request.body), client, source,
+                       identity, accepted, requestId, reply](CallGate::Slot slot) {
+            call(target, body, client, source, identity, accepted, requestId, reply, std::move(slot));
+        };
+        if (!gate.enter(allowance, std::move(gated)))
+            refuseBusyClient(client, allowance, reply);
+    }
+
+    void refuseBusyClient(const std::string& peer, const std::string& allowance, const HttpServer::Reply& reply) {
+        calllog::refusal(int(http::status::service_unavailable), peer,
+                         QStringLiteral("chamadas demais de %1 em andamento (%2) e em espera (%3)")
+                             .arg(QString::fromStdString(allowance))
+                             .arg(settings.callsPerClient)
+                             .arg(kWaitingCallsPerClient));
+        metrics.refused(int(http::status::service_unavailable));
+        HttpResponse busy;
+        busy.status = http::status::service_unavailable;
+        busy.body = refusalBody(busy.status, "Servidor ocupado: chamadas demais deste cliente, tente novamente");
+        busy.headers.set(http::field::retry_after, "1");
+        reply(std::move(busy));
     }
 
     ServiceEndpoints::Readiness readiness() {
@@ -132,6 +172,11 @@ struct AppServer::Parts {
             return {false, "encerrando"};
         if (!probe.databaseAnswers())
             return {false, "o banco de dados não responde"};
+        if (const WorkerPool::Sessions sessions = pool.sessions(); sessions.failing > 0)
+            return {false, QStringLiteral("%1 de %2 sessões do banco de dados não abrem")
+                               .arg(sessions.failing)
+                               .arg(sessions.workers)
+                               .toStdString()};
         if (pool.queued() >= pool.queueLimit())
             return {false, "fila de chamadas cheia"};
         return {true, {}};
@@ -175,10 +220,12 @@ struct AppServer::Parts {
         return caller;
     }
 
-    // A JSON-RPC request (or batch) for a worker; its answer carries the request id back.
+    // A JSON-RPC request (or batch) for a worker; its answer carries the
+    // request id back. slot is the client's place in the gate, held until the
+    // answer is written.
     void call(std::string target, std::string body, std::string peer, std::string source,
               std::optional<TokenIdentity> identity, wire::ContentCoding accepted, std::string requestId,
-              HttpServer::Reply reply) {
+              HttpServer::Reply reply, CallGate::Slot slot) {
         // The work guard keeps the I/O threads running until the reply is posted back.
         auto work = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(ioc.get_executor());
         const auto started = std::chrono::steady_clock::now();
@@ -187,8 +234,9 @@ struct AppServer::Parts {
         };
         WorkerPool::Job job;
         job.cancellation = reply.cancellation();
-        const auto answer = [reply, requestId](HttpResponse response) {
+        const auto answer = [reply, requestId, slot](HttpResponse response) {
             response.headers.set("X-Request-Id", requestId);
+            response.keepUntilWritten = slot;
             reply(std::move(response));
         };
         job.run = [this, target, body = std::move(body), peer, source = std::move(source),
@@ -232,6 +280,10 @@ struct AppServer::Parts {
             metrics.call(serverNameOf(target), outcome, elapsedMs() / 1000);
             reply(HttpServer::kDropConnection, {});
         };
+        if (job.cancellation->cancelled()) {  // the client left while the call waited its turn
+            job.drop();
+            return;
+        }
         if (!pool.tryPost(std::move(job))) {
             calllog::refusal(int(http::status::service_unavailable), peer,
                              QStringLiteral("fila de chamadas cheia (%1), pedido %2")
@@ -245,10 +297,26 @@ struct AppServer::Parts {
         }
     }
 
+    // SIGHUP: the certificate and key again, for the connections to come.
+    void reloadTls() {
+        if (!settings.tlsConfigured()) {
+            calllog::info(QStringLiteral("SIGHUP recebido: sem TLS, nada a recarregar"));
+            return;
+        }
+        const std::string failure = server->reloadTls();
+        if (failure.empty())
+            calllog::info(QStringLiteral("certificado TLS recarregado de %1").arg(settings.tlsCertificate));
+        else
+            calllog::info(QStringLiteral("certificado TLS não recarregado (segue o anterior): %1")
+                              .arg(QString::fromStdString(failure)));
+    }
+
     AppServerSettings settings;
     RemoteDataModuleRegistry registry;
     JsonRpcDispatcher dispatcher;
     std::unique_ptr<SignIn> signIn;
+    // Before the pool and the connections, which hold its slots.
+    CallGate gate;
     WorkerPool pool;
     ReadinessProbe probe;
     ServerMetrics metrics;
@@ -274,10 +342,13 @@ void writePortFile(const QString& path, unsigned short port) {
 
 void AppServer::run() {
     Parts& p = *m_parts;
-    auto strand = asio::make_strand(p.ioc);
-    asio::signal_set stopSignals(strand, SIGTERM, SIGINT);
-    asio::steady_timer drainDeadline(strand);
-    asio::steady_timer drainCheck(strand);
+    // One strand for the signal sets and the drain's timers: the stop handler
+    // cancels the reload wait, which would otherwise keep the event loop running.
+    const auto signalStrand = asio::make_strand(p.ioc);
+    asio::signal_set reloadSignal(signalStrand, SIGHUP);
+    asio::signal_set stopSignals(signalStrand, SIGTERM, SIGINT);
+    asio::steady_timer drainDeadline(signalStrand);
+    asio::steady_timer drainCheck(signalStrand);
     // The loop ends by itself once every connection is closed; the deadline
     // must not keep it running longer.
     std::function<void()> watchDrain = [&] {
@@ -300,6 +371,7 @@ void AppServer::run() {
                           .arg(seconds));
         p.notifier.stopping();
         p.server->shutdown();
+        reloadSignal.cancel();
         drainDeadline.expires_after(p.settings.stopTimeout);
         drainDeadline.async_wait([&p, seconds](const boost::system::error_code& waitError) {
             if (waitError)
@@ -315,16 +387,30 @@ void AppServer::run() {
         });
         watchDrain();
     });
+    std::function<void()> awaitReload = [&] {
+        reloadSignal.async_wait([&](const boost::system::error_code& ec, int) {
+            if (ec)
+                return;
+            p.reloadTls();
+            awaitReload();
+        });
+    };
+    awaitReload();
     p.server->start();
     const auto endpoint = p.server->localEndpoint();
-    const QString listening = QStringLiteral("escutando em %1:%2, banco %3")
+    const QString listening = QStringLiteral("escutando em %1:%2%3, banco %4")
                                   .arg(QString::fromStdString(endpoint.address().to_string()))
                                   .arg(endpoint.port())
+                                  .arg(p.server->tlsEnabled() ? QStringLiteral(" (HTTPS)") : QString())
                                   .arg(p.settings.database.redacted());
     calllog::info(listening);
     if (!p.signIn->required())
-        calllog::warning(QStringLiteral("AVISO: iniciado com --insecure: sem entrada nem controle de acesso por "
-                                        "filial, e HTTP sem TLS; qualquer um que alcance a porta lê todas as filiais"));
+        calllog::warning(p.server->tlsEnabled()
+                             ? QStringLiteral("AVISO: iniciado com --insecure: sem entrada nem controle de acesso "
+                                              "por filial; qualquer um que alcance a porta lê todas as filiais")
+                             : QStringLiteral("AVISO: iniciado com --insecure: sem entrada nem controle de acesso "
+                                              "por filial, e HTTP sem TLS; qualquer um que alcance a porta lê "
+                                              "todas as filiais"));
     if (!p.settings.portFile.isEmpty())
         writePortFile(p.settings.portFile, endpoint.port());
     // Ready for systemd once it listens and the database has answered; a

@@ -14,7 +14,9 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-bool isTrusted(const boost::asio::ip::address& peer, const std::vector<boost::asio::ip::address>& trusted) {
+}  // namespace
+
+bool isTrustedProxy(const boost::asio::ip::address& peer, const std::vector<boost::asio::ip::address>& trusted) {
     // An IPv4 proxy seen on a dual-stack socket arrives as ::ffff:a.b.c.d.
     const boost::asio::ip::address plain =
         peer.is_v6() && peer.to_v6().is_v4_mapped()
@@ -23,11 +25,9 @@ bool isTrusted(const boost::asio::ip::address& peer, const std::vector<boost::as
     return std::find(trusted.begin(), trusted.end(), plain) != trusted.end();
 }
 
-}  // namespace
-
 std::optional<boost::asio::ip::address> forwardedClientOf(const HttpRequest& request,
                                                           const std::vector<boost::asio::ip::address>& trustedProxies) {
-    if (trustedProxies.empty() || !isTrusted(request.peer.address(), trustedProxies))
+    if (trustedProxies.empty() || !isTrustedProxy(request.peer.address(), trustedProxies))
         return std::nullopt;
     // Several X-Forwarded-For fields read as one list, in order.
     std::string list;

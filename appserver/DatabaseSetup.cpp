@@ -3,6 +3,7 @@
 #include "appserver/CallLog.h"
 #include "db/DemoData.h"
 #include "db/Schema.h"
+#include "db/SchemaUpgrade.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,17 +40,6 @@ void logSummary(const DemoSummary& summary, double seconds) {
                       .arg(summary.logRows));
 }
 
-// A server that cannot make them (a read-only role) still starts: nobody can
-// sign in until an administrator runs "appserver user add".
-void addMissingAccessTables(QSqlDatabase& db, const DatabaseConfig& config) {
-    try {
-        if (schema::addAccessTables(db, config.dialect()))
-            calllog::info(QStringLiteral("tabelas de usuários e acessos criadas em %1").arg(config.redacted()));
-    } catch (const DatabaseError& e) {
-        calllog::info(QString::fromStdString(e.what()));
-    }
-}
-
 }  // namespace
 
 void initDemoDatabase(const DatabaseConfig& config, int scale) {
@@ -74,23 +64,36 @@ void initDemoDatabase(const DatabaseConfig& config, int scale) {
     logSummary(summary, secondsSince(started));
 }
 
-void upgradeOlderDatabase(const DatabaseConfig& config) {
-    if (config.dialect() == SqlDialect::SQLite && !QFileInfo::exists(config.sqlitePath()))
-        return;
+void upgradeSchema(const DatabaseConfig& config) {
     const ConnectionCleanup cleanup{QStringLiteral("appserver-upgrade")};
-    QSqlDatabase db = config.addConnection(cleanup.name, DatabaseConfig::Access::ReadWrite);
-    if (!db.open()) {
-        calllog::warning(
-            QStringLiteral("esquema de %1 não verificado: %2").arg(config.redacted(), db.lastError().text()));
-        return;
-    }
-    addMissingAccessTables(db, config);
-    if (!schema::isOlder(db, config.dialect()))
-        return;
-    calllog::info(QStringLiteral("atualizando o esquema de %1, feito por uma versão anterior").arg(config.redacted()));
+    if (config.dialect() == SqlDialect::SQLite && !QFileInfo::exists(config.sqlitePath()))
+        QDir().mkpath(QFileInfo(config.sqlitePath()).absolutePath());
+    // Only a primary takes the changes: libpq picks it from the location's
+    // hosts, and refuses when only standbys answer.
+    const DatabaseConfig primary = config.dialect() == SqlDialect::PostgreSQL
+                                       ? config.withTargetSessionAttrs(QStringLiteral("read-write"))
+                                       : config;
+    QSqlDatabase db = primary.addConnection(cleanup.name, DatabaseConfig::Access::ReadWrite);
+    if (!db.open())
+        throw DatabaseError(QStringLiteral("--upgrade-schema: não foi possível abrir %1 numa sessão de escrita "
+                                           "(o primário): %2")
+                                .arg(primary.redacted(), db.lastError().text().simplified())
+                                .toStdString());
     const auto started = std::chrono::steady_clock::now();
-    if (schema::upgrade(db, config.dialect()))
-        calllog::info(QStringLiteral("esquema atualizado em %1 s: o registro de atividades traz a ordem da atividade "
-                                     "e os índices que faltavam foram criados")
+    const schema::UpgradeResult result = schema::upgrade(db, config.dialect());
+    if (!result.changed())
+        calllog::info(QStringLiteral("esquema de %1 já está na versão %2; nada foi alterado")
+                          .arg(config.redacted())
+                          .arg(result.to));
+    else if (result.from == 0)
+        calllog::info(QStringLiteral("esquema criado em %1 (versão %2) em %3 s")
+                          .arg(config.redacted())
+                          .arg(result.to)
+                          .arg(secondsSince(started), 0, 'f', 1));
+    else
+        calllog::info(QStringLiteral("esquema de %1 atualizado da versão %2 para a %3 em %4 s")
+                          .arg(config.redacted())
+                          .arg(result.from)
+                          .arg(result.to)
                           .arg(secondsSince(started), 0, 'f', 1));
 }

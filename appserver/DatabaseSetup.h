@@ -1,16 +1,15 @@
 #pragma once
 
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
-// What the server does to its database before it serves.
+// What the server does to its database on request, before serving or instead of it.
 
 // Fills an empty database with the demo data; refuses one that holds any
 // table. Throws DatabaseError saying why nothing was done.
 void initDemoDatabase(const DatabaseConfig& config, int scale);
 
-// Brings a database made by an older build to this build's schema
-// (schema::upgrade), logging what it does. A database that cannot be reached
-// now (or a SQLite file that does not exist) is left for the calls to report.
-// Throws DatabaseError when the upgrade fails: the server must not serve an
-// older schema.
-void upgradeOlderDatabase(const DatabaseConfig& config);
+// Creates the schema in an empty database or brings an older one to this
+// build's version, through a read-write session (the primary, with a role that
+// owns the tables), and logs what it did. Throws DatabaseError saying why
+// nothing was changed. Serving never changes the schema.
+void upgradeSchema(const DatabaseConfig& config);

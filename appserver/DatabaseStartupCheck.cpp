@@ -2,6 +2,8 @@
 
 #include "appserver/CallLog.h"
 #include "db/Schema.h"
+#include "db/SchemaSteps.h"
+#include "db/SchemaUpgrade.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -17,7 +19,7 @@ struct SqliteClose {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
 
-QStringList sqliteTables(const DatabaseConfig& config) {
+void checkSqliteIsReadable(const DatabaseConfig& config) {
     sqlite3* raw = nullptr;
     const int opened = sqlite3_open_v2(config.sqlitePath().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     const std::unique_ptr<sqlite3, SqliteClose> db(raw);
@@ -27,13 +29,12 @@ QStringList sqliteTables(const DatabaseConfig& config) {
                                 .toStdString());
     // The first read of the file: one that is not a database fails here.
     sqlite3_stmt* statement = nullptr;
-    QStringList tables;
     bool readable = sqlite3_prepare_v2(db.get(), "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &statement,
                                        nullptr) == SQLITE_OK;
     if (readable) {
         int step = SQLITE_ROW;
-        while ((step = sqlite3_step(statement)) == SQLITE_ROW)
-            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+        }
         readable = step == SQLITE_DONE;
     }
     sqlite3_finalize(statement);
@@ -42,17 +43,28 @@ QStringList sqliteTables(const DatabaseConfig& config) {
                                            "nada foi alterado")
                                 .arg(config.redacted(), QString::fromUtf8(sqlite3_errmsg(db.get())))
                                 .toStdString());
-    return tables;
+}
+
+struct Found {
+    QStringList tables;
+    int version = 0;
+};
+
+Found inspect(QSqlDatabase& db, const DatabaseConfig& config) {
+    Found found;
+    found.tables = schema::existingTables(db, config.dialect());
+    found.version = schema::versionOf(db, config.dialect());
+    return found;
 }
 
 // Empty when the server does not answer: it may come later.
-std::optional<QStringList> postgresTables(const DatabaseConfig& config) {
+std::optional<Found> inspect(const DatabaseConfig& config) {
     const QString name = QStringLiteral("appserver-startup-check");
-    std::optional<QStringList> tables;
+    std::optional<Found> found;
     {
         QSqlDatabase db = config.addConnection(name, DatabaseConfig::Access::ReadOnly);
         if (db.open())
-            tables = schema::existingTables(db, config.dialect());
+            found = inspect(db, config);
         else
             calllog::warning(QStringLiteral("o banco %1 não respondeu ao iniciar (%2); as chamadas respondem \"Banco "
                                             "de dados indisponível\" até que responda")
@@ -60,39 +72,72 @@ std::optional<QStringList> postgresTables(const DatabaseConfig& config) {
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    return tables;
+    return found;
+}
+
+QString upgradeCommand(const DatabaseConfig& config) {
+    return QStringLiteral("appserver --upgrade-schema --database %1").arg(config.redacted());
+}
+
+void checkVersion(const DatabaseConfig& config, int version) {
+    const int current = schema::currentVersion();
+    if (version < current)
+        throw SchemaVersionError(
+            QStringLiteral("recusado: o banco %1 tem a versão %2 do esquema e este servidor precisa da versão %3; "
+                           "atualize-o com \"%4\" (no primário, com o papel dono das tabelas) e inicie de novo; "
+                           "nada foi alterado")
+                .arg(config.redacted())
+                .arg(version)
+                .arg(current)
+                .arg(upgradeCommand(config))
+                .toStdString());
+    if (version > current)
+        throw SchemaVersionError(QStringLiteral("recusado: o banco %1 tem a versão %2 do esquema, mais nova que a %3 "
+                                                "deste servidor; instale a versão do servidor que a criou")
+                                     .arg(config.redacted())
+                                     .arg(version)
+                                     .arg(current)
+                                     .toStdString());
 }
 
 }  // namespace
 
 void checkDatabaseAtStartup(const DatabaseConfig& config) {
-    std::optional<QStringList> tables;
-    if (config.dialect() == SqlDialect::PostgreSQL) {
-        tables = postgresTables(config);
-    } else if (QFileInfo(config.sqlitePath()).isDir()) {
-        throw DatabaseError(QStringLiteral("recusado: %1 é uma pasta, não um arquivo de banco de dados")
-                                .arg(config.redacted())
-                                .toStdString());
-    } else if (QFileInfo::exists(config.sqlitePath())) {
-        tables = sqliteTables(config);
-    } else {
-        calllog::warning(QStringLiteral("o banco %1 ainda não existe; as chamadas respondem \"Banco de dados "
-                                        "indisponível\" até que exista (--init-demo cria um com os dados de "
-                                        "demonstração)")
-                             .arg(config.redacted()));
+    if (config.dialect() == SqlDialect::SQLite) {
+        if (QFileInfo(config.sqlitePath()).isDir())
+            throw DatabaseError(QStringLiteral("recusado: %1 é uma pasta, não um arquivo de banco de dados")
+                                    .arg(config.redacted())
+                                    .toStdString());
+        if (!QFileInfo::exists(config.sqlitePath())) {
+            calllog::warning(QStringLiteral("o banco %1 ainda não existe; as chamadas respondem \"Banco de dados "
+                                            "indisponível\" até que exista (--upgrade-schema cria o esquema, "
+                                            "--init-demo um banco com os dados de demonstração)")
+                                 .arg(config.redacted()));
+            return;
+        }
+        checkSqliteIsReadable(config);
     }
-    if (!tables)
+    const std::optional<Found> found = inspect(config);
+    if (!found)
         return;
+    if (found->version == 0)
+        throw DatabaseError(
+            QStringLiteral("recusado: o banco %1 não tem o esquema do servidor de aplicação "
+                           "(faltam as tabelas %2); indique o banco certo em --database, ou crie o "
+                           "esquema com \"%3\" (ou um banco de demonstração com --init-demo); "
+                           "nada foi alterado")
+                .arg(config.redacted(), schema::tableNames().join(QStringLiteral(", ")), upgradeCommand(config))
+                .toStdString());
+    checkVersion(config, found->version);
     QStringList missing;
-    // The access tables are made at start when an older build's database lacks them.
     for (const QString& table : schema::tableNames()) {
-        if (!tables->contains(table, Qt::CaseInsensitive) && !schema::accessTableNames().contains(table))
+        if (!found->tables.contains(table, Qt::CaseInsensitive))
             missing << table;
     }
     if (!missing.isEmpty())
         throw DatabaseError(QStringLiteral("recusado: o banco %1 não tem o esquema do servidor de aplicação "
-                                           "(faltam as tabelas %2); indique o banco certo em --database, ou crie "
-                                           "um banco novo com --init-demo; nada foi alterado")
+                                           "(faltam as tabelas %2); indique o banco certo em --database; "
+                                           "nada foi alterado")
                                 .arg(config.redacted(), missing.join(QStringLiteral(", ")))
                                 .toStdString());
 }

@@ -1,9 +1,13 @@
 #include "appserver/HttpServer.h"
 
+#include "appserver/ClientAddress.h"
 #include "appserver/HttpSession.h"
+#include "appserver/TlsContext.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
+
+#include <algorithm>
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
@@ -49,7 +53,65 @@ tcp::endpoint HttpServer::localEndpoint() const { return m_acceptor.local_endpoi
 
 void HttpServer::start() { accept(); }
 
-bool HttpServer::admit() { return ++m_connections <= m_limits.maxConnections || evictOldestIdle(); }
+void HttpServer::useTls(std::string certificateFile, std::string keyFile) {
+    std::shared_ptr<asio::ssl::context> context = loadTlsContext(certificateFile, keyFile);
+    std::lock_guard lock(m_tlsMutex);
+    m_tls = std::move(context);
+    m_certificateFile = std::move(certificateFile);
+    m_keyFile = std::move(keyFile);
+}
+
+bool HttpServer::tlsEnabled() const {
+    std::lock_guard lock(m_tlsMutex);
+    return m_tls != nullptr;
+}
+
+std::string HttpServer::reloadTls() {
+    std::string certificateFile;
+    std::string keyFile;
+    {
+        std::lock_guard lock(m_tlsMutex);
+        if (!m_tls)
+            return "o servidor não usa TLS";
+        certificateFile = m_certificateFile;
+        keyFile = m_keyFile;
+    }
+    try {
+        std::shared_ptr<asio::ssl::context> context = loadTlsContext(certificateFile, keyFile);
+        std::lock_guard lock(m_tlsMutex);
+        m_tls = std::move(context);
+        return {};
+    } catch (const TlsError& e) {
+        return e.what();
+    }
+}
+
+bool HttpServer::isTrustedProxy(const asio::ip::address& address) const {
+    return ::isTrustedProxy(address, m_limits.trustedProxies);
+}
+
+std::string HttpServer::admit(const asio::ip::address& source) {
+    int fromSource = 0;
+    {
+        std::lock_guard lock(m_sourcesMutex);
+        fromSource = ++m_perSource[source];
+    }
+    const bool overGlobal = ++m_connections > m_limits.maxConnections;
+    if (fromSource > m_limits.maxConnectionsPerSource && !isTrustedProxy(source))
+        return "Servidor ocupado: conexões demais abertas deste endereço (" +
+               std::to_string(m_limits.maxConnectionsPerSource) + "), tente novamente";
+    if (overGlobal && !evictOldestIdle())
+        return "Servidor ocupado: conexões demais abertas, tente novamente";
+    return {};
+}
+
+void HttpServer::leave(const asio::ip::address& source) {
+    --m_connections;
+    std::lock_guard lock(m_sourcesMutex);
+    const auto found = m_perSource.find(source);
+    if (found != m_perSource.end() && --found->second == 0)
+        m_perSource.erase(found);
+}
 
 bool HttpServer::evictOldestIdle() {
     IdleConnections::Taken oldest = m_idle.takeOldest();
@@ -64,7 +126,12 @@ void HttpServer::accept() {
         if (ec == asio::error::operation_aborted || !m_acceptor.is_open())
             return;
         if (!ec) {
-            auto session = std::make_shared<HttpSession>(std::move(socket), *this);
+            std::shared_ptr<asio::ssl::context> tls;
+            {
+                std::lock_guard lock(m_tlsMutex);
+                tls = m_tls;
+            }
+            auto session = std::make_shared<HttpSession>(std::move(socket), *this, std::move(tls));
             {
                 std::lock_guard lock(m_sessionsMutex);
                 std::erase_if(m_sessions, [](const std::weak_ptr<HttpSession>& s) { return s.expired(); });

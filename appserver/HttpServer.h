@@ -2,11 +2,13 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http/status.hpp>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,7 +24,7 @@ class HttpObserver;
 class CallCancellation;
 class HttpSession;
 
-// The HTTP/1.1 front: accepts, limits and times out connections, hands each
+// The HTTP/1.1 front, plain or over TLS: accepts, limits and times out connections, hands each
 // request it accepts to the handler and writes what it answers. Knows nothing
 // of JSON-RPC.
 // At the connection limit a newcomer takes the place of the least recently used
@@ -72,6 +74,13 @@ public:
                Handler handler, Refusal refusal);
 
     boost::asio::ip::tcp::endpoint localEndpoint() const;
+    // Serves HTTPS (TLS 1.2 or later) with the certificate chain and key in
+    // these PEM files, before start(); throws TlsError saying what is wrong.
+    void useTls(std::string certificateFile, std::string keyFile);
+    bool tlsEnabled() const;
+    // Reads the files again for the connections to come; on a failure keeps
+    // the current certificate and returns why (empty when reloaded).
+    std::string reloadTls();
     void start();
     // Stops accepting and closes idle connections; busy ones close after their reply.
     void shutdown();
@@ -80,11 +89,13 @@ public:
     const HttpLimits& limits() const { return m_limits; }
     const Handler& handler() const { return m_handler; }
     const Refusal& refusal() const { return m_refusal; }
-    // Counts a new connection in; false when it is over the limit and no idle
-    // connection can make room for it.
-    bool admit();
-    void leave() { --m_connections; }
+    // Counts a new connection from source in; every admit() is matched by a
+    // leave() when the connection ends. Empty when it is within the limits
+    // (an idle connection may be evicted to make room), else why it is refused.
+    std::string admit(const boost::asio::ip::address& source);
+    void leave(const boost::asio::ip::address& source);
     int openConnections() const { return m_connections; }
+    bool isTrustedProxy(const boost::asio::ip::address& address) const;
     // Closes the least recently used idle connection; false when none waits.
     bool evictOldestIdle();
     IdleConnections& idleConnections() { return m_idle; }
@@ -104,6 +115,12 @@ private:
     Handler m_handler;
     Refusal m_refusal;
     std::atomic<int> m_connections{0};
+    std::mutex m_sourcesMutex;
+    std::map<boost::asio::ip::address, int> m_perSource;
+    mutable std::mutex m_tlsMutex;
+    std::shared_ptr<boost::asio::ssl::context> m_tls;  // null: plain HTTP
+    std::string m_certificateFile;
+    std::string m_keyFile;
     std::atomic<bool> m_draining{false};
     IdleConnections m_idle;
     HttpObserver* m_observer = nullptr;

@@ -9,6 +9,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/buffer_traits.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
@@ -31,19 +32,25 @@ constexpr size_t kLingerRead = 4096;
 
 }  // namespace
 
-HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server)
-    : m_stream(std::move(socket)), m_server(server) {
+HttpSession::Stream HttpSession::streamOver(asio::ip::tcp::socket socket, asio::ssl::context* tls) {
+    if (tls)
+        return Stream(std::in_place_index<1>, std::move(socket), *tls);
+    return Stream(std::in_place_index<0>, std::move(socket));
+}
+
+HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server, std::shared_ptr<asio::ssl::context> tls)
+    : m_tls(std::move(tls)), m_stream(streamOver(std::move(socket), m_tls.get())), m_server(server) {
     boost::system::error_code ec;
     // Replies go out in one write; do not let a last partial segment wait for an ACK.
-    m_stream.socket().set_option(asio::ip::tcp::no_delay(true), ec);
-    m_peerEndpoint = m_stream.socket().remote_endpoint(ec);
+    tcp().socket().set_option(asio::ip::tcp::no_delay(true), ec);
+    m_peerEndpoint = tcp().socket().remote_endpoint(ec);
     m_peer = ec ? std::string("?") : m_peerEndpoint.address().to_string() + ":" + std::to_string(m_peerEndpoint.port());
-    m_admitted = m_server.admit();
+    m_notAdmitted = m_server.admit(m_peerEndpoint.address());
 }
 
 HttpSession::~HttpSession() {
     m_server.idleConnections().remove(m_idleEntry);
-    m_server.leave();
+    m_server.leave(m_peerEndpoint.address());
 }
 
 // Every listed move; anything else is a fault in this file.
@@ -73,17 +80,24 @@ bool HttpSession::inFlight() const {
 }
 
 void HttpSession::start() {
-    asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
-        if (!self->m_admitted)
-            self->refuse(http::status::service_unavailable,
-                         "Servidor ocupado: conexões demais abertas, tente novamente");
-        else
+    asio::dispatch(tcp().get_executor(), [self = shared_from_this()] {
+        if (!self->m_notAdmitted.empty() && self->m_tls) {
+            // A refusal over TLS would cost a handshake for every connection of a flood.
+            calllog::refusal(int(http::status::service_unavailable), self->m_peer,
+                             QString::fromStdString(self->m_notAdmitted));
+            self->close();
+        } else if (!self->m_notAdmitted.empty()) {
+            self->refuse(http::status::service_unavailable, self->m_notAdmitted);
+        } else if (self->m_tls) {
+            self->handshake();
+        } else {
             self->readHeader();
+        }
     });
 }
 
 void HttpSession::drain() {
-    asio::post(m_stream.get_executor(), [self = shared_from_this()] {
+    asio::post(tcp().get_executor(), [self = shared_from_this()] {
         // A request whose header is complete is in flight: it gets its answer
         // (within the request timeout), then the connection closes. Anything
         // less, such as a header trickling in, does not hold the exit up.
@@ -93,7 +107,7 @@ void HttpSession::drain() {
 }
 
 void HttpSession::evict(unsigned generation) {
-    asio::post(m_stream.get_executor(), [self = shared_from_this(), generation] {
+    asio::post(tcp().get_executor(), [self = shared_from_this(), generation] {
         if (self->m_state == State::Closed)
             return;
         // Taken off the list, the connection may have gone on meanwhile: its
@@ -101,9 +115,12 @@ void HttpSession::evict(unsigned generation) {
         // listing, among the most recently used), or bytes of a request
         // waiting to be read. Then it is served, and the next idle connection
         // makes room instead.
+        // A header that was coming in when taken may still be: its connection goes.
         beast::error_code ec;
-        const bool stillIdle = self->m_state == State::Idle && self->m_idleEntry.generation() == generation &&
-                               self->m_stream.socket().available(ec) == 0;
+        const bool sameListing = self->m_idleEntry.generation() == generation;
+        const bool stillIdle =
+            sameListing && ((self->m_state == State::Idle && self->tcp().socket().available(ec) == 0) ||
+                            self->m_state == State::ReadingHeader || self->m_state == State::Starting);
         if (stillIdle)
             self->close();
         else
@@ -121,12 +138,39 @@ void HttpSession::readHeader() {
         return;
     }
     moveTo(State::ReadingHeader);
+    // A header still to come over the network may never come: until it does,
+    // the connection may go to make room. One already read whole may not.
+    if (!headerIsBuffered())
+        m_server.idleConnections().add(m_idleEntry, weak_from_this(), IdleConnections::Kind::Unproven);
     m_parser.emplace();
     m_parser->body_limit(m_server.limits().maxBody);
     m_parser->header_limit(kHeaderLimit);
-    m_stream.expires_after(m_server.limits().idleTimeout);
-    http::async_read_header(m_stream, m_buffer, *m_parser,
-                            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+    tcp().expires_after(m_server.limits().headerTimeout);
+    withStream([&](auto& stream) {
+        http::async_read_header(stream, m_buffer, *m_parser,
+                                [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+    });
+}
+
+// The handshake counts against the header deadline: a client that speaks no
+// TLS (plain HTTP to this port) fails it and is closed without an answer.
+void HttpSession::handshake() {
+    tcp().expires_after(std::min(m_server.limits().headerTimeout, m_server.limits().idleTimeout));
+    m_server.idleConnections().add(m_idleEntry, weak_from_this(), IdleConnections::Kind::Unproven);
+    std::get<TlsStream>(m_stream).async_handshake(asio::ssl::stream_base::server,
+                                                  [self = shared_from_this()](beast::error_code ec) {
+                                                      self->m_server.idleConnections().remove(self->m_idleEntry);
+                                                      if (ec)
+                                                          self->close();
+                                                      else
+                                                          self->readHeader();
+                                                  });
+}
+
+bool HttpSession::headerIsBuffered() const {
+    const auto data = beast::buffers_front(m_buffer.data());
+    return std::string_view(static_cast<const char*>(data.data()), data.size()).find("\r\n\r\n") !=
+           std::string_view::npos;
 }
 
 // Idle until the next request's first bytes: the connection may be closed to
@@ -135,30 +179,37 @@ void HttpSession::awaitRequest() {
     m_parser.reset();
     m_buffer.shrink_to_fit();
     moveTo(State::Idle);
-    m_server.idleConnections().add(m_idleEntry, weak_from_this());
-    m_stream.expires_after(m_server.limits().idleTimeout);
-    m_stream.async_read_some(m_buffer.prepare(kFirstRead),
-                             [self = shared_from_this()](beast::error_code ec, size_t bytes) {
-                                 self->m_server.idleConnections().remove(self->m_idleEntry);
-                                 self->m_buffer.commit(bytes);
-                                 if (ec)
-                                     self->close();
-                                 else
-                                     self->readHeader();
-                             });
+    // A connection that has not sent a whole request yet is given only the
+    // header deadline, and goes first when room is needed.
+    const bool keptAlive = m_requests > 0;
+    m_server.idleConnections().add(m_idleEntry, weak_from_this(),
+                                   keptAlive ? IdleConnections::Kind::KeptAlive : IdleConnections::Kind::Unproven);
+    const HttpLimits& limits = m_server.limits();
+    tcp().expires_after(keptAlive ? limits.idleTimeout : std::min(limits.headerTimeout, limits.idleTimeout));
+    withStream([&](auto& stream) {
+        stream.async_read_some(m_buffer.prepare(kFirstRead),
+                               [self = shared_from_this()](beast::error_code ec, size_t bytes) {
+                                   self->m_server.idleConnections().remove(self->m_idleEntry);
+                                   self->m_buffer.commit(bytes);
+                                   if (ec)
+                                       self->close();
+                                   else
+                                       self->readHeader();
+                               });
+    });
 }
 
-// A body over the limit is answered before the connection closes; any other
-// read error (timeout, peer gone) just closes it.
+// A request the parser cannot read is answered before the connection closes;
+// a read that ended with the client gone or the time out just closes it.
 void HttpSession::endAfterReadError(beast::error_code ec) {
-    if (ec == http::error::body_limit)
-        refuse(http::status::payload_too_large, "Requisição inválida: corpo maior que o limite de " +
-                                                    std::to_string(m_server.limits().maxBody) + " bytes");
+    if (const std::optional<RequestRefusal> refusal = refusalOfUnreadable(ec, m_server.limits().maxBody, kHeaderLimit))
+        refuse(refusal->status, refusal->message);
     else
         close();
 }
 
 void HttpSession::onHeader(beast::error_code ec) {
+    m_server.idleConnections().remove(m_idleEntry);
     if (ec) {
         endAfterReadError(ec);
         return;
@@ -168,15 +219,17 @@ void HttpSession::onHeader(beast::error_code ec) {
         return;
     }
     moveTo(State::ReadingBody);
-    m_stream.expires_after(m_server.limits().requestTimeout);
+    tcp().expires_after(m_server.limits().requestTimeout);
     // Clients such as curl wait for "100 Continue" before sending a larger body.
     if (beast::iequals(m_parser->get()[http::field::expect], "100-continue")) {
         auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-        http::async_write(m_stream, *interim, [self = shared_from_this(), interim](beast::error_code ec, size_t) {
-            if (ec)
-                self->close();
-            else
-                self->readBody();
+        withStream([&](auto& stream) {
+            http::async_write(stream, *interim, [self = shared_from_this(), interim](beast::error_code ec, size_t) {
+                if (ec)
+                    self->close();
+                else
+                    self->readBody();
+            });
         });
         return;
     }
@@ -184,8 +237,10 @@ void HttpSession::onHeader(beast::error_code ec) {
 }
 
 void HttpSession::readBody() {
-    http::async_read(m_stream, m_buffer, *m_parser,
-                     [self = shared_from_this()](beast::error_code ec, size_t) { self->onBody(ec); });
+    withStream([&](auto& stream) {
+        http::async_read(stream, m_buffer, *m_parser,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->onBody(ec); });
+    });
 }
 
 void HttpSession::onBody(beast::error_code ec) {
@@ -193,9 +248,10 @@ void HttpSession::onBody(beast::error_code ec) {
         endAfterReadError(ec);
         return;
     }
-    m_stream.expires_never();
+    tcp().expires_never();
     http::request<http::string_body> message = m_parser->release();
     const bool keepAlive = message.keep_alive();
+    ++m_requests;
     HttpRequest request;
     request.method = message.method();
     request.target = std::string(message.target());
@@ -207,11 +263,11 @@ void HttpSession::onBody(beast::error_code ec) {
     auto cancellation = std::make_shared<CallCancellation>();
     // Either answer comes back to the strand, ends the hang-up watch and is written.
     const auto onStrand = [self](auto answer) {
-        asio::post(self->m_stream.get_executor(), [self, answer = std::move(answer)]() mutable {
+        asio::post(self->tcp().get_executor(), [self, answer = std::move(answer)]() mutable {
             if (self->m_state != State::AwaitingReply)
                 return;  // closed meanwhile
             beast::error_code ignored;
-            self->m_stream.socket().cancel(ignored);  // the hang-up watch
+            self->tcp().socket().cancel(ignored);  // the hang-up watch
             answer();
         });
     };
@@ -236,10 +292,10 @@ void HttpSession::onBody(beast::error_code ec) {
 // While its call waits or runs the connection is not read; a client that
 // closes it meanwhile has given up on the answer, and the work for it stops.
 void HttpSession::watchForHangUp(std::shared_ptr<CallCancellation> cancellation) {
-    m_stream.socket().async_wait(asio::ip::tcp::socket::wait_read,
-                                 [self = shared_from_this(), cancellation](beast::error_code ec) mutable {
-                                     self->onReadableWhileAwaiting(ec, std::move(cancellation));
-                                 });
+    tcp().socket().async_wait(asio::ip::tcp::socket::wait_read,
+                              [self = shared_from_this(), cancellation](beast::error_code ec) mutable {
+                                  self->onReadableWhileAwaiting(ec, std::move(cancellation));
+                              });
 }
 
 void HttpSession::onReadableWhileAwaiting(beast::error_code ec, std::shared_ptr<CallCancellation> cancellation) {
@@ -247,7 +303,7 @@ void HttpSession::onReadableWhileAwaiting(beast::error_code ec, std::shared_ptr<
         return;
     if (!ec && !peerHasClosed()) {
         // Readiness can be stale; a pipelined next request waits in the socket for its turn.
-        if (!m_stream.socket().available(ec))
+        if (!tcp().socket().available(ec))
             watchForHangUp(std::move(cancellation));
         return;
     }
@@ -258,7 +314,7 @@ void HttpSession::onReadableWhileAwaiting(beast::error_code ec, std::shared_ptr<
 void HttpSession::cancelCall(std::shared_ptr<CallCancellation> cancellation) {
     if (!cancellation->cancel())
         return;
-    auto retry = std::make_shared<asio::steady_timer>(m_stream.get_executor(), kInterruptRetry);
+    auto retry = std::make_shared<asio::steady_timer>(tcp().get_executor(), kInterruptRetry);
     retry->async_wait([self = shared_from_this(), retry, cancellation](beast::error_code ec) mutable {
         if (!ec)
             self->cancelCall(std::move(cancellation));
@@ -267,7 +323,7 @@ void HttpSession::cancelCall(std::shared_ptr<CallCancellation> cancellation) {
 
 // Only a peek tells the end of the stream from no data yet.
 bool HttpSession::peerHasClosed() {
-    auto& socket = m_stream.socket();
+    auto& socket = tcp().socket();
     beast::error_code ec;
     char byte = 0;
     socket.non_blocking(true, ec);
@@ -292,6 +348,7 @@ void HttpSession::write(HttpResponse response, bool keepAlive) {
     if (m_state != State::Refusing)
         moveTo(State::Writing);
     keepAlive = keepAlive && !response.closeConnection && !m_server.draining();
+    m_keepUntilWritten = std::move(response.keepUntilWritten);
     m_response = std::make_shared<http::response<http::string_body>>(response.status, 11);
     for (const auto& field : response.headers)
         m_response->insert(field.name_string(), field.value());
@@ -304,22 +361,25 @@ void HttpSession::write(HttpResponse response, bool keepAlive) {
     }
     m_response->keep_alive(keepAlive);
     m_response->prepare_payload();
-    m_stream.expires_after(m_server.limits().requestTimeout);
-    http::async_write(m_stream, *m_response,
-                      [self = shared_from_this(), keepAlive](beast::error_code ec, size_t written) {
-                          if (HttpObserver* observer = self->m_server.observer())
-                              observer->wrote(written);
-                          self->onWrite(ec, keepAlive);
-                      });
+    tcp().expires_after(m_server.limits().requestTimeout);
+    withStream([&](auto& stream) {
+        http::async_write(stream, *m_response,
+                          [self = shared_from_this(), keepAlive](beast::error_code ec, size_t written) {
+                              if (HttpObserver* observer = self->m_server.observer())
+                                  observer->wrote(written);
+                              self->onWrite(ec, keepAlive);
+                          });
+    });
 }
 
 void HttpSession::onWrite(beast::error_code ec, bool keepAlive) {
     m_response.reset();
+    m_keepUntilWritten.reset();
     if (m_state == State::Closed)
         return;
     if (!ec && m_state == State::Refusing) {
         moveTo(State::Lingering);
-        m_stream.expires_after(std::chrono::seconds(2));
+        tcp().expires_after(std::chrono::seconds(2));
         linger();
         return;
     }
@@ -336,9 +396,9 @@ void HttpSession::linger() {
     if (m_state == State::Closed)
         return;
     beast::error_code ignored;
-    m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    tcp().socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     // Read into the buffer's spare room and never committed: discarded.
-    m_stream.async_read_some(m_buffer.prepare(kLingerRead), [self = shared_from_this()](beast::error_code ec, size_t) {
+    tcp().async_read_some(m_buffer.prepare(kLingerRead), [self = shared_from_this()](beast::error_code ec, size_t) {
         if (ec)
             self->close();
         else
@@ -351,6 +411,6 @@ void HttpSession::close() {
         return;
     moveTo(State::Closed);
     beast::error_code ignored;
-    m_stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    m_stream.close();
+    tcp().socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    tcp().close();
 }

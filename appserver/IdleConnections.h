@@ -7,14 +7,19 @@
 
 class HttpSession;
 
-// The connections waiting for the first byte of their next request, least
-// recently used first: at the connection limit a newcomer takes the place of
-// the one that has waited longest. Used from every connection's strand.
+// The connections that may be closed to make room for a newcomer at the
+// connection limit, least recently listed first, in two lists: those that
+// have yet to send a whole request (new, or with a header coming in) go
+// before the kept-alive connections of clients already served, so that a
+// flood of connections that send little takes the place of its own kind and
+// not of the hosts that wait between calls. Used from every connection's strand.
 class IdleConnections {
     struct Item;
 
 public:
-    // A connection's place in the list; the connection owns it.
+    enum class Kind { Unproven, KeptAlive };
+
+    // A connection's place in a list; the connection owns it.
     class Entry {
     public:
         // Counts the listings: tells a connection taken off the list whether
@@ -25,6 +30,7 @@ public:
     private:
         friend class IdleConnections;
         std::list<Item>::iterator m_position;
+        Kind m_kind = Kind::Unproven;
         bool m_listed = false;
         unsigned m_generation = 0;
     };
@@ -34,11 +40,12 @@ public:
         unsigned generation = 0;               // of the listing it was taken from
     };
 
-    // Puts the connection last (most recently used).
-    void add(Entry& entry, std::weak_ptr<HttpSession> session);
-    // Takes it off the list; nothing when it is not (or no longer) on it.
+    // Puts the connection last (most recently used) of its kind's list.
+    void add(Entry& entry, std::weak_ptr<HttpSession> session, Kind kind);
+    // Takes it off its list; nothing when it is not (or no longer) on one.
     void remove(Entry& entry);
-    // Takes the least recently used connection off the list; null when none waits.
+    // Takes the least recently listed connection off the lists, unproven ones
+    // first; null when none waits.
     Taken takeOldest();
     size_t size();
 
@@ -48,7 +55,10 @@ private:
         Entry* entry;
         unsigned generation;
     };
+    std::list<Item>& listOf(Kind kind) { return kind == Kind::Unproven ? m_unproven : m_keptAlive; }
+    void unlist(Entry& entry);  // with m_mutex held
 
     std::mutex m_mutex;
-    std::list<Item> m_items;
+    std::list<Item> m_unproven;
+    std::list<Item> m_keptAlive;
 };

@@ -23,7 +23,9 @@ struct CallRecord {
 struct DispatchLimits {
     size_t maxBatchCalls = 100;
     size_t maxReplyBytes = 32u << 20;
-    size_t maxBatchReplyBytes = 64u << 20;
+    // A client that does not read holds its replies in memory until the
+    // write times out: a batch's budget is what one of its calls in flight may hold.
+    size_t maxBatchReplyBytes = 8u << 20;
 };
 
 // JSON-RPC 2.0 over text: a request body in, a response body out, no socket.

@@ -152,22 +152,19 @@ namespace {
 // One connection attempt through libpq over the location's hosts, in order.
 PGconn* connectTo(const DatabaseConfig& config) {
     const QByteArray host = config.hostList().toUtf8();
-    const QByteArray port = config.portList().toUtf8();
     const QByteArray dbname = config.databaseName().toUtf8();
     const QByteArray user = config.user().toUtf8();
-    const QByteArray timeout = QByteArray::number(DatabaseConfig::kPostgresConnectTimeoutSeconds);
-    const QByteArray attrs = config.targetSessionAttrs().toUtf8();
+    const QList<QPair<QByteArray, QByteArray>> options = config.libpqOptions();
     // No password here: libpq reads PGPASSWORD or ~/.pgpass itself.
-    std::vector<const char*> keys{"host", "port", "dbname", "connect_timeout", "application_name", "client_encoding"};
-    std::vector<const char*> values{host.constData(),    port.constData(), dbname.constData(),
-                                    timeout.constData(), "appserver",      "UTF8"};
+    std::vector<const char*> keys{"host", "dbname", "application_name", "client_encoding"};
+    std::vector<const char*> values{host.constData(), dbname.constData(), "appserver", "UTF8"};
     if (!user.isEmpty()) {
         keys.push_back("user");
         values.push_back(user.constData());
     }
-    if (!attrs.isEmpty()) {
-        keys.push_back("target_session_attrs");
-        values.push_back(attrs.constData());
+    for (const auto& [key, value] : options) {
+        keys.push_back(key.constData());
+        values.push_back(value.constData());
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
@@ -206,7 +203,7 @@ PGconn* connectToFirstServing(DatabaseConfig location, QString& errors) {
 
 PostgresConnection::PostgresConnection(const DatabaseConfig& config) {
     QString attempts;
-    m_conn = connectToFirstServing(config, attempts);
+    m_conn = connectToFirstServing(config.forNewSession(), attempts);
     QString error;
     if (PQstatus(m_conn) != CONNECTION_OK) {
         error = QStringLiteral("não foi possível conectar: ") + attempts;

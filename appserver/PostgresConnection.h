@@ -6,7 +6,7 @@
 
 #include "appserver/DatabaseConnection.h"
 #include "appserver/StatementInterrupt.h"
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
 struct pg_conn;
 struct pg_cancel;

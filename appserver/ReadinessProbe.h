@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
 // Whether the database answers this server now, asked on connections of the
 // probe's own (never a worker's): a trivial statement every interval, and the

@@ -87,10 +87,59 @@ bool isJson(beast::string_view contentType) {
     return beast::iequals(type, "application/json");
 }
 
+RequestRefusal badRequest(const std::string& why) { return {http::status::bad_request, "Requisição inválida: " + why}; }
+
+// Beast reads "HTTP/x.y" with any digits; only 1.0 and 1.1 are spoken here.
+std::optional<RequestRefusal> versionRefusal(const http::request_header<>& header) {
+    if (header.version() == 10 || header.version() == 11)
+        return std::nullopt;
+    return badRequest("versão HTTP " + std::to_string(header.version() / 10) + "." +
+                      std::to_string(header.version() % 10) + " não suportada (use HTTP/1.1)");
+}
+
 }  // namespace
+
+std::optional<RequestRefusal> refusalOfUnreadable(const beast::error_code& ec, size_t maxBody, size_t maxHeader) {
+    if (ec.category() != http::make_error_code(http::error::bad_method).category())
+        return std::nullopt;  // timeouts, resets
+    switch (http::error(ec.value())) {
+        case http::error::end_of_stream:
+        case http::error::partial_message:
+        case http::error::need_more:
+        case http::error::need_buffer:
+        case http::error::stale_parser:
+        case http::error::short_read: return std::nullopt;  // the client went away mid-request
+        case http::error::body_limit:
+            return RequestRefusal{http::status::payload_too_large, "Requisição inválida: corpo maior que o limite de " +
+                                                                       std::to_string(maxBody) + " bytes"};
+        case http::error::header_limit:
+            return RequestRefusal{http::status::request_header_fields_too_large,
+                                  "Requisição inválida: cabeçalho maior que o limite de " + std::to_string(maxHeader) +
+                                      " bytes"};
+        case http::error::bad_line_ending: return badRequest("fim de linha sem CR (o HTTP pede CRLF)");
+        case http::error::bad_method:
+        case http::error::bad_target: return badRequest("linha de requisição malformada (MÉTODO /alvo HTTP/1.1)");
+        case http::error::bad_version:
+            return badRequest("versão HTTP ausente ou inválida na linha de requisição (use HTTP/1.1)");
+        case http::error::bad_field:
+        case http::error::bad_obs_fold:
+            return badRequest("nome de cabeçalho inválido (caractere de controle, espaço ou outro fora do permitido)");
+        case http::error::bad_value: return badRequest("caractere inválido no valor de um cabeçalho");
+        case http::error::bad_content_length:
+        case http::error::multiple_content_length:
+            return badRequest("Content-Length inválido (um só, número decimal sem sinal, e nunca com "
+                              "Transfer-Encoding)");
+        case http::error::bad_transfer_encoding: return badRequest("Transfer-Encoding inválido");
+        case http::error::bad_chunk:
+        case http::error::bad_chunk_extension: return badRequest("corpo chunked malformado");
+        default: return badRequest("requisição malformada (" + ec.message() + ")");
+    }
+}
 
 std::optional<RequestRefusal> refusalOf(const http::request_header<>& header,
                                         const std::vector<std::string>& hostNames) {
+    if (auto refusal = versionRefusal(header))
+        return refusal;
     if (auto refusal = framingRefusal(header))
         return refusal;
     if (auto refusal = hostRefusal(header, hostNames))
@@ -100,6 +149,8 @@ std::optional<RequestRefusal> refusalOf(const http::request_header<>& header,
     if (header.method() != http::verb::post)
         return RequestRefusal{http::status::method_not_allowed, kUsePost};
     const auto contentType = header.find(http::field::content_type);
+    if (header.count(http::field::content_type) > 1)
+        return badRequest("mais de um cabeçalho Content-Type");
     if (contentType == header.end())
         return RequestRefusal{http::status::unsupported_media_type,
                               "Requisição recusada: falta o cabeçalho Content-Type: application/json"};

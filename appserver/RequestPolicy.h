@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/status.hpp>
 
@@ -20,6 +21,12 @@ struct RequestRefusal {
     boost::beast::http::status status;
     std::string message;  // Portuguese, for the client and the log
 };
+
+// What a request the parser could not read gets before its connection
+// closes: 400 saying what was wrong (413 for a body over maxBody, 431 for a
+// header over its limit); nothing for a read that ended because the client
+// went away or time ran out.
+std::optional<RequestRefusal> refusalOfUnreadable(const boost::beast::error_code& ec, size_t maxBody, size_t maxHeader);
 
 // hostNames: the names accepted besides IP literals and "localhost"
 // (case-insensitive).

@@ -87,7 +87,7 @@ void refuseInsecureDefaults(const AppServerSettings& s) {
     if (s.signIn.tokenKeyFile.isEmpty())
         throw OptionsError("recusado: a entrada exige --token-key ARQUIVO (crie um com \"appserver token-key "
                            "ARQUIVO\" e copie-o para todos os servidores), ou --insecure para servir sem entrada");
-    if (!s.endpoint.address().is_loopback())
+    if (!s.endpoint.address().is_loopback() && !s.tlsConfigured())
         throw OptionsError("recusado: --listen " + s.endpoint.address().to_string() +
                            " fora do loopback exige TLS (--tls-cert e --tls-key), ou --insecure para servir HTTP "
                            "sem TLS");
@@ -116,17 +116,41 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "[?target_session_attrs=VALOR] (a senha vem de PGPASSWORD ou ~/.pgpass, nunca da URL).",
          "URL", kDefaultDatabase},
         {"init-demo", "Preenche um banco vazio com os dados de demonstração e segue servindo."},
+        {"upgrade-schema",
+         "Cria o esquema num banco vazio ou atualiza o de uma versão anterior, e termina (no primário, com o "
+         "papel dono das tabelas). Servindo, o servidor nunca altera o esquema."},
         {"demo-scale", "Multiplica as linhas de atividade por dia dos dados de demonstração.", "N", "1"},
-        {"workers", "Threads de banco de dados.", "N", "4"},
+        {"workers", "Threads de banco de dados, cada uma com a sua sessão: o servidor abre no máximo N sessões.", "N",
+         "4"},
+        {"db-session-lifetime",
+         "Segundos de vida de uma sessão do banco; depois dela a sessão é reaberta, o que a redistribui entre os "
+         "hosts do endereço (0: sem limite).",
+         "SECONDS", "300"},
         {"queue", "Chamadas em espera, no máximo.", "N", "256"},
         {"io-threads", "Threads de rede.", "N", "2"},
         {"max-body", "Tamanho máximo do corpo de uma requisição, em bytes.", "BYTES", "1048576"},
         {"max-connections",
          "Conexões abertas ao mesmo tempo, no máximo; além disso, a ociosa há mais tempo é fechada para dar lugar.",
          "N", QString::number(HttpLimits{}.maxConnections)},
+        {"max-connections-per-source",
+         "Conexões abertas ao mesmo tempo de um mesmo endereço, no máximo (os de --trusted-proxy não contam).", "N",
+         QString::number(HttpLimits{}.maxConnectionsPerSource)},
+        {"max-calls-per-source",
+         "Chamadas de um mesmo cliente em andamento, no máximo (até a resposta ser enviada); as seguintes esperam a "
+         "vez.",
+         "N", QString::number(AppServerSettings{}.callsPerClient)},
         {"idle-timeout", "Segundos que uma conexão ociosa fica aberta.", "SECONDS", "120"},
+        {"header-timeout",
+         "Segundos para receber o cabeçalho de uma requisição (o de uma conexão nova, desde a conexão; os "
+         "seguintes, desde o primeiro byte).",
+         "SECONDS", QString::number(HttpLimits{}.headerTimeout.count() / 1000)},
         {"request-timeout", "Segundos para receber uma requisição inteira depois do cabeçalho.", "SECONDS", "30"},
         {"port-file", "Grava a porta de escuta neste arquivo quando pronto.", "PATH"},
+        {"tls-cert",
+         "Serve HTTPS (TLS 1.2 ou mais novo) com esta cadeia de certificados (PEM); relida com SIGHUP. Exige "
+         "--tls-key.",
+         "FILE"},
+        {"tls-key", "Chave privada (PEM) do certificado de --tls-cert; relida com SIGHUP.", "FILE"},
         {"host-name",
          "Aceita também requisições com este nome no cabeçalho Host (além de endereços IP e localhost); "
          "pode repetir.",
@@ -164,6 +188,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         {"ldap-bind-password-file", "Arquivo com a senha da conta de serviço (modo 600; nunca na linha de comando).",
          "FILE"},
         {"ldap-group-base", "Onde estão os grupos (groupOfNames) que listam o usuário em member.", "DN"},
+        {"ldap-session",
+         "Segundos que uma entrada pelo diretório vale, renovações incluídas; depois o usuário entra de novo e "
+         "seus grupos são lidos outra vez.",
+         "SECONDS", "28800"},
         {"ldap-grant",
          "O que os membros de um grupo do diretório leem: GRUPO=all, GRUPO=group:CÓDIGO ou GRUPO=branch:CÓDIGO; "
          "pode repetir.",
@@ -173,7 +201,9 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "depois disso o que resta é descartado e o processo termina.",
          "SECONDS", "20"},
         {"trusted-proxy",
-         "Endereço de um proxy (haproxy) cujo X-Forwarded-For dá o endereço do cliente no log; pode repetir.", "ADDR"},
+         "Endereço de um balanceador (haproxy) à frente do servidor: suas conexões não contam por endereço, e o "
+         "último endereço de seu X-Forwarded-For é o cliente, no log e nos limites por cliente; pode repetir.",
+         "ADDR"},
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
@@ -197,15 +227,26 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         throw OptionsError(std::string("--database: ") + e.what());
     }
     options.initDemo = parser.isSet("init-demo");
+    options.upgradeSchema = parser.isSet("upgrade-schema");
+    if (options.initDemo && options.upgradeSchema)
+        throw OptionsError("--init-demo e --upgrade-schema não vão juntos: --init-demo já cria o esquema atual");
     options.demoScale = int(number(parser, "demo-scale", 1, 1000));
     s.workers = int(number(parser, "workers", 1, 256));
+    s.sessionLifetime = std::chrono::seconds(number(parser, "db-session-lifetime", 0, 86400 * 30));
     s.queueLimit = size_t(number(parser, "queue", 1, 100000));
     s.ioThreads = int(number(parser, "io-threads", 1, 64));
     s.limits.maxBody = size_t(number(parser, "max-body", 1024, 1LL << 30));
     s.limits.maxConnections = int(number(parser, "max-connections", 1, 1000000));
+    s.limits.maxConnectionsPerSource = int(number(parser, "max-connections-per-source", 1, 1000000));
+    s.callsPerClient = size_t(number(parser, "max-calls-per-source", 1, 10000));
     s.limits.idleTimeout = std::chrono::milliseconds(number(parser, "idle-timeout", 1, 86400) * 1000);
+    s.limits.headerTimeout = std::chrono::milliseconds(number(parser, "header-timeout", 1, 3600) * 1000);
     s.limits.requestTimeout = std::chrono::milliseconds(number(parser, "request-timeout", 1, 86400) * 1000);
     s.portFile = parser.value("port-file");
+    s.tlsCertificate = parser.value("tls-cert");
+    s.tlsKey = parser.value("tls-key");
+    if (s.tlsCertificate.isEmpty() != s.tlsKey.isEmpty())
+        throw OptionsError("--tls-cert e --tls-key vêm juntos: o certificado e a sua chave privada");
     for (const QString& name : parser.values("host-name"))
         s.limits.hostNames.push_back(name.toStdString());
     s.dispatch.maxReplyBytes = size_t(number(parser, "max-reply", 1024, 1LL << 32));
@@ -216,8 +257,11 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.signIn.required = !parser.isSet("insecure");
     s.signIn.tokenKeyFile = parser.value("token-key");
     s.signIn.tokenLifetime = std::chrono::seconds(number(parser, "token-lifetime", 1, 86400));
+    s.signIn.directorySession = std::chrono::seconds(number(parser, "ldap-session", 60, 7 * 86400));
     s.signIn.directory = directoryOf(parser);
-    refuseInsecureDefaults(s);
+    // The schema command serves nothing: sign-in and TLS do not apply to it.
+    if (!options.upgradeSchema)
+        refuseInsecureDefaults(s);
     s.stopTimeout = std::chrono::seconds(number(parser, "stop-timeout", 1, 3600));
     for (const QString& text : parser.values("trusted-proxy")) {
         boost::system::error_code ec;
@@ -227,7 +271,7 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
                 QStringLiteral("--trusted-proxy deve ser um endereço IP, por exemplo 127.0.0.1 (veio \"%1\")")
                     .arg(text)
                     .toStdString());
-        s.trustedProxies.push_back(address);
+        s.limits.trustedProxies.push_back(address);
     }
     return options;
 }

@@ -14,6 +14,7 @@ struct OptionsError : std::invalid_argument {
 struct ServerOptions {
     AppServerSettings settings;
     bool initDemo = false;
+    bool upgradeSchema = false;  // create or upgrade the schema, then exit
     int demoScale = 1;
     std::optional<QString> help;  // set for --help and --version: print it and exit
 

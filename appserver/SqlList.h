@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
 // A list of keys travels to the database as one bound JSON text that the query
 // unpacks, so a list of any length is one parameter and no key ever becomes SQL.

@@ -24,24 +24,54 @@ std::string clientMessage(Kind kind) {
     return {};
 }
 
+// libpq's text when the server has no session left for us (PostgreSQL's
+// English messages; a translated server only loses the hint).
+bool sessionsExhausted(const QString& detail) {
+    return detail.contains(QLatin1String("too many connections")) ||
+           detail.contains(QLatin1String("too many clients")) ||
+           detail.contains(QLatin1String("remaining connection slots are reserved"));
+}
+
 std::atomic<int> g_openSessions{0};
 
 }  // namespace
 
 int WorkerDatabase::openSessions() { return g_openSessions; }
 
-WorkerDatabase::WorkerDatabase(DatabaseConfig config, QString name)
-    : m_config(std::move(config)), m_name(std::move(name)) {}
+WorkerDatabase::WorkerDatabase(DatabaseConfig config, QString name, std::chrono::milliseconds lifetime)
+    : m_config(std::move(config)), m_name(std::move(name)), m_lifetime(lifetime) {}
 
 WorkerDatabase::~WorkerDatabase() { replaceConnection(nullptr); }
 
 void WorkerDatabase::replaceConnection(std::unique_ptr<DatabaseConnection> connection) {
+    const bool open = connection != nullptr;
     std::unique_ptr<DatabaseConnection> old;
     {
         std::lock_guard lock(m_connectionMutex);
         old = std::exchange(m_connection, std::move(connection));
         g_openSessions += int(bool(m_connection)) - int(bool(old));
     }
+    if (open) {
+        m_openedAt = std::chrono::steady_clock::now();
+        m_state.store(SessionState::Open, std::memory_order_release);
+    } else if (m_state.load(std::memory_order_relaxed) == SessionState::Open) {
+        m_state.store(SessionState::NotOpened, std::memory_order_release);
+    }
+}
+
+void WorkerDatabase::open() {
+    const bool wasFailing = sessionState() == SessionState::Failing;
+    try {
+        if (m_config.dialect() == SqlDialect::SQLite)
+            replaceConnection(std::make_unique<SqliteConnection>(m_config.sqlitePath()));
+        else
+            replaceConnection(std::make_unique<PostgresConnection>(m_config));
+    } catch (const DatabaseFailure& failure) {
+        m_state.store(SessionState::Failing, std::memory_order_release);
+        throw;
+    }
+    if (wasFailing)
+        calllog::info(QStringLiteral("%1: banco %2: sessão aberta de novo").arg(m_name, m_config.redacted()));
 }
 
 DatabaseConnection& WorkerDatabase::connection() {
@@ -50,13 +80,34 @@ DatabaseConnection& WorkerDatabase::connection() {
                           .arg(m_name, m_config.redacted()));
         replaceConnection(nullptr);
     }
-    if (!m_connection) {
-        if (m_config.dialect() == SqlDialect::SQLite)
-            replaceConnection(std::make_unique<SqliteConnection>(m_config.sqlitePath()));
-        else
-            replaceConnection(std::make_unique<PostgresConnection>(m_config));
-    }
+    if (m_connection && m_lifetime > std::chrono::milliseconds::zero() &&
+        std::chrono::steady_clock::now() - m_openedAt >= m_lifetime)
+        replaceConnection(nullptr);
+    if (!m_connection)
+        open();
     return *m_connection;
+}
+
+bool WorkerDatabase::openSession() {
+    const bool wasFailing = sessionState() == SessionState::Failing;
+    try {
+        connection();
+        return true;
+    } catch (const DatabaseFailure& failure) {
+        if (!wasFailing)
+            noteOpenFailure(failure);
+        return false;
+    }
+}
+
+void WorkerDatabase::noteOpenFailure(const DatabaseFailure& failure) {
+    const QString detail = QString::fromUtf8(failure.what());
+    calllog::error(QStringLiteral("%1: banco %2: não foi possível abrir a sessão: %3%4")
+                       .arg(m_name, m_config.redacted(), detail,
+                            sessionsExhausted(detail)
+                                ? QStringLiteral(" (o banco não aceita mais sessões: reduza --workers ou aumente "
+                                                 "max_connections / CONNECTION LIMIT do papel, veja docs/deploy.md)")
+                                : QString()));
 }
 
 void WorkerDatabase::query(const QString& sql, const QVariantList& values, const RowHandler& onRow) {
@@ -68,13 +119,14 @@ void WorkerDatabase::query(const QString& sql, const QVariantList& values, const
 }
 
 void WorkerDatabase::fail(const DatabaseFailure& failure) {
-    // An interrupted statement is a call its client gave up; the others are the database failing.
-    const QString text =
-        QStringLiteral("%1: banco %2: %3").arg(m_name, m_config.redacted(), QString::fromUtf8(failure.what()));
-    if (failure.kind == Kind::Interrupted)
-        calllog::info(text);
+    if (failure.kind == Kind::Unreachable)
+        noteOpenFailure(failure);
+    else if (failure.kind == Kind::Interrupted)
+        calllog::info(
+            QStringLiteral("%1: banco %2: %3").arg(m_name, m_config.redacted(), QString::fromUtf8(failure.what())));
     else
-        calllog::error(text);
+        calllog::error(
+            QStringLiteral("%1: banco %2: %3").arg(m_name, m_config.redacted(), QString::fromUtf8(failure.what())));
     if (failure.kind == Kind::Interrupted)
         throw DatabaseInterrupted(clientMessage(failure.kind));
     // A statement that failed on a working PostgreSQL session leaves it usable;

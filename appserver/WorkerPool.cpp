@@ -17,9 +17,14 @@ struct BusyCount {
 
 }  // namespace
 
-WorkerPool::WorkerPool(const DatabaseConfig& config, int threads, size_t queueLimit) : m_queueLimit(queueLimit) {
+WorkerPool::WorkerPool(const DatabaseConfig& config, int threads, size_t queueLimit,
+                       std::chrono::milliseconds sessionLifetime)
+    : m_queueLimit(queueLimit) {
     for (int i = 0; i < threads; ++i)
-        m_threads.emplace_back(&WorkerPool::work, this, i, config);
+        m_databases.push_back(
+            std::make_unique<WorkerDatabase>(config, QStringLiteral("appserver-worker-%1").arg(i), sessionLifetime));
+    for (const std::unique_ptr<WorkerDatabase>& db : m_databases)
+        m_threads.emplace_back(&WorkerPool::work, this, std::ref(*db));
 }
 
 WorkerPool::~WorkerPool() { stop(); }
@@ -73,16 +78,41 @@ void WorkerPool::stop() {
             thread.join();
 }
 
-void WorkerPool::work(int index, DatabaseConfig config) {
-    // The connection is created, used and removed on this thread only.
-    WorkerDatabase db(std::move(config), QStringLiteral("appserver-worker-%1").arg(index));
+WorkerPool::Sessions WorkerPool::sessions() const {
+    Sessions sessions;
+    sessions.workers = int(m_databases.size());
+    for (const std::unique_ptr<WorkerDatabase>& db : m_databases) {
+        const WorkerDatabase::SessionState state = db->sessionState();
+        sessions.open += state == WorkerDatabase::SessionState::Open;
+        sessions.failing += state == WorkerDatabase::SessionState::Failing;
+    }
+    return sessions;
+}
+
+// With m_mutex held: false when the pool stops with nothing left to run. A
+// worker without a session opens one meanwhile, every kSessionRetry.
+bool WorkerPool::waitForJob(std::unique_lock<std::mutex>& lock, WorkerDatabase& db) {
+    while (!m_stopping && m_queue.empty()) {
+        if (db.sessionState() == WorkerDatabase::SessionState::Open) {
+            m_ready.wait(lock);
+        } else if (!m_ready.wait_for(lock, kSessionRetry, [this] { return m_stopping || !m_queue.empty(); })) {
+            lock.unlock();
+            db.openSession();
+            lock.lock();
+        }
+    }
+    return !m_queue.empty();
+}
+
+void WorkerPool::work(WorkerDatabase& db) {
+    // The session is opened, used and closed on this thread only.
+    db.openSession();
     for (;;) {
         Job job;
         {
             std::unique_lock lock(m_mutex);
-            m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty())
-                return;
+            if (!waitForJob(lock, db))
+                break;
             job = std::move(m_queue.front());
             m_queue.pop_front();
         }
@@ -94,4 +124,5 @@ void WorkerPool::work(int index, DatabaseConfig config) {
         const BusyCount busy(m_busy);
         job.run(db);
     }
+    db.closeSession();
 }

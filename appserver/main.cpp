@@ -13,6 +13,16 @@
 
 #include <cstdio>
 
+namespace {
+
+// Exit statuses. The unit lists the ones that starting again cannot mend in
+// RestartPreventExitStatus=, so that they do not restart in a loop.
+constexpr int kExitBadOptions = 2;
+constexpr int kExitDatabaseRefused = 3;
+constexpr int kExitSchemaVersion = 4;
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("appserver"));
@@ -28,23 +38,29 @@ int main(int argc, char* argv[]) {
         options = ServerOptions::parse(QCoreApplication::arguments());
     } catch (const OptionsError& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        return 2;
+        return kExitBadOptions;
     }
     if (options.help) {
         std::fputs(options.help->toLocal8Bit().constData(), stdout);
         return 0;
     }
     try {
+        if (options.upgradeSchema) {
+            upgradeSchema(options.settings.database);
+            return 0;
+        }
         if (options.initDemo)
             initDemoDatabase(options.settings.database, options.demoScale);
         checkDatabaseAtStartup(options.settings.database);
-        upgradeOlderDatabase(options.settings.database);
         AppServer server(options.settings);
         server.run();
         return 0;
+    } catch (const SchemaVersionError& e) {
+        calllog::error(QString::fromStdString(e.what()));
+        return kExitSchemaVersion;
     } catch (const DatabaseError& e) {
         calllog::error(QString::fromStdString(e.what()));
-        return 3;
+        return kExitDatabaseRefused;
     } catch (const std::exception& e) {
         calllog::error(QStringLiteral("erro: %1").arg(QString::fromStdString(e.what())));
         return 1;

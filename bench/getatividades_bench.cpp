@@ -20,8 +20,9 @@
 // alternate between branches 0001 and 0002 over the last D days; the direct
 // read reads the same branch each time, in this process, from the same file.
 #include "bench/BenchSupport.h"
+#include "bench/DirectRead.h"
+#include "bench/GetAtividadesCall.h"
 
-#include "appserver/ActivityFilter.h"
 #include "host/CheckResultServ.h"
 #include "host/HostSettings.h"
 #include "module/ModuleState.h"
@@ -51,82 +52,12 @@ namespace {
 
 const QString kBranches[] = {QStringLiteral("0001"), QStringLiteral("0002")};
 
-// A row as a program that wants nothing but the rows would hold it: its
-// numbers and its texts, each in column order.
-struct PlainRow {
-    std::optional<double> numbers[9];
-    std::optional<std::string> texts[9];
-};
-
-// A statement of this process on the benchmark's database file.
-class DirectQuery {
-public:
-    DirectQuery(sqlite3* db, const QString& sql) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), -1, &m_statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        for (int c = 0; c < sqlite3_column_count(m_statement); ++c) {
-            const char* declared = sqlite3_column_decltype(m_statement, c);
-            m_isText.push_back(declared && std::strstr(declared, "CHAR"));
-        }
-    }
-    ~DirectQuery() { sqlite3_finalize(m_statement); }
-    DirectQuery(const DirectQuery&) = delete;
-    DirectQuery& operator=(const DirectQuery&) = delete;
-
-    // Every row of the branch and period, every column copied into a plain struct.
-    std::vector<PlainRow> read(const QString& branch, const bench::Period& period) {
-        const QByteArray code = branch.toUtf8();
-        sqlite3_reset(m_statement);
-        sqlite3_bind_text(m_statement, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(m_statement, 2, std::trunc(period.first.Value));
-        sqlite3_bind_double(m_statement, 3, std::trunc(period.last.Value) + 1);
-        std::vector<PlainRow> rows;
-        while (sqlite3_step(m_statement) == SQLITE_ROW) {
-            PlainRow& row = rows.emplace_back();
-            int numbers = 0, texts = 0;
-            for (std::size_t c = 0; c < m_isText.size(); ++c) {
-                const int column = int(c);
-                const bool null = sqlite3_column_type(m_statement, column) == SQLITE_NULL;
-                if (m_isText[c]) {
-                    std::optional<std::string>& cell = row.texts[texts++];
-                    if (!null)
-                        cell.emplace(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
-                                     std::size_t(sqlite3_column_bytes(m_statement, column)));
-                } else {
-                    std::optional<double>& cell = row.numbers[numbers++];
-                    if (!null)
-                        cell = sqlite3_column_double(m_statement, column);
-                }
-            }
-        }
-        return rows;
-    }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-    std::vector<bool> m_isText;  // per column: declared as text
-};
-
 // The log's own columns for the branch and period, as its index reads them.
 const QString kLogRangeScan = QStringLiteral(
     "SELECT L.NRLOGATIVFILIAL, L.CDFILIAL, L.NRATIVIDADEFILIAL, L.NRRESPATIVFILIAL, L.DTLOGATIVFILIAL, L.DTPROCESSA,"
     " L.DSLOGATIVFILIAL, L.CDOPERCONCL, L.DTCONCLUSAO, L.CDOPERVALID, L.DTVALIDACAO, L.CDOPERATU, L.DTATUALIZACAO,"
     " L.NRORDENAATIVIDADE FROM LOGATIVFILIAL L"
     " WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?");
-
-QString activityQuery(const bench::Period& period) {
-    const std::vector<QVariant> args{kBranches[0],
-                                     QVariant::fromValue(period.first),
-                                     QVariant::fromValue(period.last),
-                                     QStringLiteral("T"),
-                                     QStringLiteral("T"),
-                                     QStringLiteral("T"),
-                                     QStringLiteral("T"),
-                                     QStringLiteral("T"),
-                                     QStringLiteral("T")};
-    return activitySql(ActivityFilter::fromArguments(args), SqlDialect::SQLite).sql;
-}
 
 struct Context {
     sqlite3* db = nullptr;
@@ -139,7 +70,7 @@ struct Context {
 template <class Subject, class Settle>
 std::size_t againstDirectRead(benchmark::State& state, Context* context, int days, Subject&& subject, Settle&& settle) {
     const bench::Period period = bench::lastDays(days);
-    DirectQuery direct(context->db, activityQuery(period));
+    bench::DirectQuery direct(context->db, bench::activityQuery(period));
     int floorBranch = 0, subjectBranch = 0;
     std::size_t rows = 0;
     bench::alternate(
@@ -188,21 +119,10 @@ void BM_PlainExchange(benchmark::State& state, Context* context, int days) {
     state.counters["reply_bytes"] = double(bytes);
 }
 
-// GetAtividades over the screen's connection, as the screen makes the call.
-QVariant callGetAtividades(RemoteObject& server, const QString& branch, const bench::Period& period) {
-    TDateTime first = period.first, last = period.last;
-    QString any = QStringLiteral("T"), processes = any, concluded = any, validated = any, concluders = any,
-            validators = any, responsibles = any;
-    return server.invoke(QStringLiteral("GetAtividades"),
-                         {DispatchArg(QVariant(branch)), DispatchArg(&first), DispatchArg(&last),
-                          DispatchArg(&processes), DispatchArg(&concluded), DispatchArg(&validated),
-                          DispatchArg(&concluders), DispatchArg(&validators), DispatchArg(&responsibles)});
-}
-
 void BM_CallAndRead(benchmark::State& state, Context* context, int days) {
     RemoteObject& server = context->screen->netGerenciaProcessoUnidade->AppServer();
     againstDirectRead(state, context, days, [&](int branch, const bench::Period& period) {
-        benchmark::DoNotOptimize(callGetAtividades(server, kBranches[branch], period));
+        benchmark::DoNotOptimize(bench::callGetAtividades(server, kBranches[branch], period));
     });
 }
 
@@ -215,7 +135,7 @@ void BM_CallLoadAndShow(benchmark::State& state, Context* context, int days) {
         state, context, days,
         [&](int branch, const bench::Period& period) {
             screen.cdsAtividades->SetData(
-                CheckResultServ(callGetAtividades(server, kBranches[branch], period), true, 0));
+                CheckResultServ(bench::callGetAtividades(server, kBranches[branch], period), true, 0));
             bench::readRowsOnShow(*screen.dbgAtividades);
         },
         [] { QApplication::processEvents(); });
@@ -223,8 +143,8 @@ void BM_CallLoadAndShow(benchmark::State& state, Context* context, int days) {
 
 void BM_QueryOverRangeScan(benchmark::State& state, Context* context, int days) {
     const bench::Period period = bench::lastDays(days);
-    DirectQuery scan(context->db, kLogRangeScan);
-    DirectQuery query(context->db, activityQuery(period));
+    bench::DirectQuery scan(context->db, kLogRangeScan);
+    bench::DirectQuery query(context->db, bench::activityQuery(period));
     std::size_t rows = 0;
     bench::alternate(
         state, [&] { scan.read(kBranches[0], period); }, [&] { rows = query.read(kBranches[0], period).size(); });

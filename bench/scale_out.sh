@@ -25,6 +25,9 @@
 # The appservers read through libpq's multi-host location, the standby first
 # (target_session_attrs=prefer-standby): while the standby restarts they read
 # the primary, and a call whose session broke is answered from a new one.
+# Every database session uses TLS: the servers have a certificate of a
+# throw-away CA (scripts/throwaway-ca.sh), pg_hba.conf takes hostssl only, and
+# the clients check it with sslmode=verify-full.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -93,10 +96,17 @@ fi
 # Both listen on 127.0.0.1 and 127.0.0.2: the third appserver reaches them by
 # the second address, so that one nftables rule can cut it alone off.
 pg_primary=$(free_port) pg_standby=$(free_port)
+CERT_HOSTS=127.0.0.2 scripts/throwaway-ca.sh "$dir/tls" db >/dev/null
+chmod 755 "$dir/tls"
+chmod 644 "$dir/tls/ca.crt"
+[ "$(id -u)" -eq 0 ] && chown -R postgres: "$dir/tls"
+tls="sslmode=verify-full&sslrootcert=$dir/tls/ca.crt"
+pg_options() {  # pg_options PORT
+  echo "-p $1 -k $dir -c listen_addresses=127.0.0.1,127.0.0.2 -c ssl=on -c ssl_cert_file=$dir/tls/db.crt -c ssl_key_file=$dir/tls/db.key"
+}
 pg_start() {  # pg_start DATA PORT
   as_postgres taskset -c "$cpu_pg" "$pg_bin/pg_ctl" -D "$1" -l "$1.log" -w -t 60 \
-    -o "-p $2 -k $dir -c listen_addresses=127.0.0.1,127.0.0.2" start >/dev/null ||
-    { cat "$1.log" >&2; fail "PostgreSQL em $1"; }
+    -o "$(pg_options "$2")" start >/dev/null || { cat "$1.log" >&2; fail "PostgreSQL em $1"; }
 }
 sql() { as_postgres "$pg_bin/psql" -X -A -t -h 127.0.0.1 -p "$1" -U postgres -d postgres -c "$2"; }
 
@@ -104,14 +114,14 @@ sql() { as_postgres "$pg_bin/psql" -X -A -t -h 127.0.0.1 -p "$1" -U postgres -d 
 as_postgres "$pg_bin/initdb" -D "$dir/primary" -U postgres -A trust -E UTF8 --locale=C >"$dir/initdb.log" 2>&1 \
   || { cat "$dir/initdb.log" >&2; fail "initdb"; }
 cat >"$dir/primary/pg_hba.conf" <<HBA
-local all         all                trust
-host  all         all  127.0.0.1/32  trust
-host  all         all  127.0.0.2/32  trust
-host  replication all  127.0.0.1/32  trust
+local    all         all                trust
+hostssl  all         all  127.0.0.1/32  trust
+hostssl  all         all  127.0.0.2/32  trust
+hostssl  replication all  127.0.0.1/32  trust
 HBA
 pg_start "$dir/primary" "$pg_primary"
 sql "$pg_primary" "CREATE DATABASE gerencia" >/dev/null
-database="postgresql://postgres@127.0.0.1:$pg_primary/gerencia"
+database="postgresql://postgres@127.0.0.1:$pg_primary/gerencia?$tls"
 
 say "dados de demonstração (escala $scale) no primário"
 "$build/bin/appserver" --insecure --listen 127.0.0.1:0 --port-file "$dir/init.port" --database "$database" \
@@ -123,18 +133,20 @@ kill -TERM "$init_pid"
 wait "$init_pid" || true
 
 say "standby com pg_basebackup (slot standby1)"
-as_postgres "$pg_bin/pg_basebackup" -h 127.0.0.1 -p "$pg_primary" -U postgres -D "$dir/standby" \
+as_postgres "$pg_bin/pg_basebackup" -d "sslmode=verify-full sslrootcert=$dir/tls/ca.crt" \
+  -h 127.0.0.1 -p "$pg_primary" -U postgres -D "$dir/standby" \
   -c fast -R -X stream -C -S standby1 >"$dir/basebackup.log" 2>&1 || { cat "$dir/basebackup.log" >&2; fail "pg_basebackup"; }
 pg_start "$dir/standby" "$pg_standby"
 reads_at() {  # reads_at ADDRESS: the multi-host location, standby first
-  echo "postgresql://postgres@$1:$pg_standby,$1:$pg_primary/gerencia?target_session_attrs=prefer-standby"
+  echo "postgresql://postgres@$1:$pg_standby,$1:$pg_primary/gerencia?target_session_attrs=prefer-standby&$tls"
 }
 for _ in $(seq 1 100); do
   [ "$(sql "$pg_primary" "SELECT count(*) FROM pg_stat_replication WHERE state = 'streaming'")" = 1 ] && break
   sleep 0.1
 done
 [ "$(sql "$pg_standby" "SELECT pg_is_in_recovery()")" = t ] || fail "o standby não está em recuperação"
-say "replicação: $(sql "$pg_primary" "SELECT application_name || ' ' || state FROM pg_stat_replication")"
+say "replicação: $(sql "$pg_primary" "SELECT r.application_name || ' ' || r.state || ', TLS ' || COALESCE(s.version, 'não')
+  FROM pg_stat_replication r JOIN pg_stat_ssl s USING (pid)")"
 
 # --- three appservers and haproxy ---------------------------------------------
 app_ports=("$(free_port)" "$(free_port)" "$(free_port)")
@@ -315,7 +327,8 @@ print(f'mediana {statistics.median(r):.2f} (mín {min(r):.2f}, máx {max(r):.2f}
 done
 say "CPUs dadas a cada camada: wrk $cpu_wrk, haproxy $cpu_haproxy, PostgreSQL $cpu_pg, appservers ${cpu_app[*]}"
 
-sessions() { sql "$1" "SELECT count(*) FROM pg_stat_activity WHERE datname = 'gerencia'"; }
+sessions() { sql "$1" "SELECT count(*) || ' (' || count(*) FILTER (WHERE s.ssl) || ' com TLS)' FROM pg_stat_activity a
+  JOIN pg_stat_ssl s USING (pid) WHERE a.datname = 'gerencia'"; }
 say "sessões dos appservers: $(sessions "$pg_standby") no standby, $(sessions "$pg_primary") no primário"
 
 # --- 2. both sizes under faults, one after another ------------------------------
@@ -338,7 +351,7 @@ start_appserver 1
 say "appserver 2 de volta na porta ${app_ports[1]} (t=$(at) s)"
 sleep "$step"
 as_postgres taskset -c "$cpu_pg" "$pg_bin/pg_ctl" -D "$dir/standby" -l "$dir/standby.log" -m fast -w restart \
-  -o "-p $pg_standby -k $dir -c listen_addresses=127.0.0.1,127.0.0.2" >/dev/null
+  -o "$(pg_options "$pg_standby")" >/dev/null
 say "standby reiniciado (t=$(at) s)"
 sleep "$step"
 downs_stall=$(check_downs)

@@ -2,7 +2,7 @@
 
 #include <QSqlDatabase>
 
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 #include "platform/core/TDateTime.h"
 
 // A deterministic demo company: branch groups, a dozen branches, processes and

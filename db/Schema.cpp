@@ -1,6 +1,9 @@
 #include "db/Schema.h"
 
+#include "db/SchemaSteps.h"
 #include "db/SchemaText.h"
+
+#include <QDateTime>
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -37,12 +40,14 @@ QStringList tableNames() {
 
 void create(QSqlDatabase& db) {
     QSqlQuery query(db);
-    for (const QString& statement : statements()) {
+    const QStringList all = statements() << versionTableStatement();
+    for (const QString& statement : all) {
         if (!query.exec(statement))
             throw DatabaseError(QStringLiteral("falha ao criar o esquema (%1): %2")
                                     .arg(statement.section('(', 0, 0).simplified(), query.lastError().text())
                                     .toStdString());
     }
+    recordVersion(db, currentVersion(), QStringLiteral("esquema criado"));
 }
 
 QStringList existingTables(QSqlDatabase& db, SqlDialect dialect) {
@@ -61,136 +66,56 @@ QStringList existingTables(QSqlDatabase& db, SqlDialect dialect) {
     return tables;
 }
 
-namespace {
-
-[[noreturn]] void upgradeError(const QString& what, const QString& detail) {
-    throw DatabaseError(QStringLiteral("falha ao atualizar o esquema (%1): %2; o banco não foi alterado")
-                            .arg(what, detail)
-                            .toStdString());
+QString versionTableStatement() {
+    return QStringLiteral("CREATE TABLE %1 (NRVERSAO INTEGER NOT NULL PRIMARY KEY, DSVERSAO VARCHAR(200) NOT NULL,"
+                          " DTAPLICACAO VARCHAR(30) NOT NULL)")
+        .arg(QLatin1String(kVersionTable));
 }
 
-void run(QSqlDatabase& db, const QString& sql) {
+void recordVersion(QSqlDatabase& db, int version, const QString& description) {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO %1 (NRVERSAO, DSVERSAO, DTAPLICACAO) VALUES (?, ?, ?)")
+                      .arg(QLatin1String(kVersionTable)));
+    query.addBindValue(version);
+    query.addBindValue(description.left(200));
+    query.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    if (!query.exec())
+        throw DatabaseError(QStringLiteral("falha ao registrar a versão %1 do esquema: %2")
+                                .arg(version)
+                                .arg(query.lastError().text())
+                                .toStdString());
+}
+
+void exec(QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     if (!query.exec(sql))
-        upgradeError(sql.section('(', 0, 0).simplified(), query.lastError().text());
+        throw DatabaseError(
+            QStringLiteral("%1: %2").arg(sql.section('(', 0, 0).simplified(), query.lastError().text()).toStdString());
 }
 
-qint64 count(QSqlDatabase& db, const QString& sql) {
+qint64 number(QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     if (!query.exec(sql) || !query.next())
-        upgradeError(sql.simplified(), query.lastError().text());
+        throw DatabaseError(QStringLiteral("%1: %2").arg(sql.simplified(), query.lastError().text()).toStdString());
     return query.value(0).toLongLong();
-}
-
-// The schema's statement that starts so (there is one).
-QString statementStarting(const QString& start) {
-    for (const QString& statement : statements())
-        if (statement.startsWith(start))
-            return statement;
-    throw DatabaseError(("o esquema não tem " + start).toStdString());
-}
-
-// Every index of the schema, made only where it is missing.
-QStringList missingIndexes() {
-    QStringList indexes;
-    for (QString statement : statements()) {
-        if (statement.startsWith(QLatin1String("CREATE INDEX")) ||
-            statement.startsWith(QLatin1String("CREATE UNIQUE INDEX")))
-            indexes.append(statement.replace(QLatin1String("INDEX "), QLatin1String("INDEX IF NOT EXISTS ")));
-    }
-    return indexes;
-}
-
-// The columns the log had before it carried the activity order.
-const QString kOlderLogColumns = QStringLiteral(
-    "NRLOGATIVFILIAL, CDFILIAL, NRATIVIDADEFILIAL, NRRESPATIVFILIAL, DTLOGATIVFILIAL, DTPROCESSA, DSLOGATIVFILIAL,"
-    " CDOPERCONCL, DTCONCLUSAO, CDOPERVALID, DTVALIDACAO, CDOPERATU, DTATUALIZACAO");
-
-void refuseEntriesWithoutActivity(qint64 entries) {
-    if (entries > 0)
-        upgradeError(
-            QStringLiteral("LOGATIVFILIAL"),
-            QStringLiteral("%1 entradas do registro de atividades citam uma atividade que não existe").arg(entries));
-}
-
-// SQLite alters no constraint of a table: the new table is made from the
-// schema under another name, filled, and takes the old one's place.
-void rebuildSqliteLog(QSqlDatabase& db) {
-    run(db,
-        statementStarting(QStringLiteral("CREATE TABLE LOGATIVFILIAL "))
-            .replace(QLatin1String("CREATE TABLE LOGATIVFILIAL "), QLatin1String("CREATE TABLE LOGATIVFILIAL_NOVA ")));
-    run(db, QStringLiteral("INSERT INTO LOGATIVFILIAL_NOVA (%1, NRORDENAATIVIDADE) SELECT L.%2, A.NRORDENAATIVIDADE"
-                           " FROM LOGATIVFILIAL L JOIN ATIVIDADEFILIAL A ON A.NRATIVIDADEFILIAL = L.NRATIVIDADEFILIAL")
-                .arg(kOlderLogColumns, QString(kOlderLogColumns).replace(QLatin1String(", "), QLatin1String(", L."))));
-    refuseEntriesWithoutActivity(count(db, QStringLiteral("SELECT COUNT(*) FROM LOGATIVFILIAL")) -
-                                 count(db, QStringLiteral("SELECT COUNT(*) FROM LOGATIVFILIAL_NOVA")));
-    run(db, QStringLiteral("DROP TABLE LOGATIVFILIAL"));
-    run(db, QStringLiteral("ALTER TABLE LOGATIVFILIAL_NOVA RENAME TO LOGATIVFILIAL"));
-}
-
-void alterPostgresLog(QSqlDatabase& db) {
-    run(db, QStringLiteral("ALTER TABLE LOGATIVFILIAL ADD COLUMN NRORDENAATIVIDADE INTEGER"));
-    run(db, QStringLiteral("UPDATE LOGATIVFILIAL SET NRORDENAATIVIDADE = A.NRORDENAATIVIDADE FROM ATIVIDADEFILIAL A"
-                           " WHERE A.NRATIVIDADEFILIAL = LOGATIVFILIAL.NRATIVIDADEFILIAL"));
-    refuseEntriesWithoutActivity(
-        count(db, QStringLiteral("SELECT COUNT(*) FROM LOGATIVFILIAL WHERE NRORDENAATIVIDADE IS NULL")));
-    run(db, QStringLiteral("ALTER TABLE LOGATIVFILIAL ALTER COLUMN NRORDENAATIVIDADE SET NOT NULL"));
-    run(db, statementStarting(QStringLiteral("CREATE UNIQUE INDEX UQ_ATIVIDADEFILIAL_ORDEM ")));
-    const QString table = statementStarting(QStringLiteral("CREATE TABLE LOGATIVFILIAL "));
-    run(db, QStringLiteral("ALTER TABLE LOGATIVFILIAL ADD ") +
-                table.mid(table.indexOf(QLatin1String("FOREIGN KEY (NRATIVIDADEFILIAL, NRORDENAATIVIDADE)")))
-                    .chopped(1)
-                    .trimmed());
-}
-
-// Takes the write lock for the whole upgrade, so that the check made under it
-// sees what another server starting at the same time may have done.
-void beginUpgrade(QSqlDatabase& db, SqlDialect dialect) {
-    if (dialect == SqlDialect::SQLite) {
-        if (!QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE")))
-            upgradeError(QStringLiteral("início da transação"), db.lastError().text());
-        return;
-    }
-    if (!db.transaction())
-        upgradeError(QStringLiteral("início da transação"), db.lastError().text());
-    // Indexes made only where missing would each log a notice otherwise.
-    run(db, QStringLiteral("SET LOCAL client_min_messages TO WARNING"));
-    run(db, QStringLiteral("LOCK TABLE LOGATIVFILIAL IN ACCESS EXCLUSIVE MODE"));
-}
-
-}  // namespace
-
-bool isOlder(QSqlDatabase& db, SqlDialect dialect) {
-    if (!existingTables(db, dialect).contains(QStringLiteral("LOGATIVFILIAL"), Qt::CaseInsensitive))
-        return false;
-    const QString sql = dialect == SqlDialect::SQLite
-                            ? QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('LOGATIVFILIAL')"
-                                             " WHERE upper(name) = 'NRORDENAATIVIDADE'")
-                            : QStringLiteral("SELECT COUNT(*) FROM information_schema.columns"
-                                             " WHERE table_schema = current_schema() AND table_name = 'logativfilial'"
-                                             " AND column_name = 'nrordenaatividade'");
-    return count(db, sql) == 0;
 }
 
 QStringList accessTableNames() { return {QStringLiteral("USUARIOAPP"), QStringLiteral("ACESSOUSUARIO")}; }
 
 bool addAccessTables(QSqlDatabase& db, SqlDialect dialect) {
     const QStringList existing = existingTables(db, dialect);
-    QStringList missing;
+    bool missing = false;
     for (const QString& table : accessTableNames())
-        if (!existing.contains(table, Qt::CaseInsensitive))
-            missing << table;
-    if (missing.isEmpty())
+        missing = missing || !existing.contains(table, Qt::CaseInsensitive);
+    if (!missing)
         return false;
-    // IF NOT EXISTS: another server starting at the same time may make them first.
     if (!db.transaction())
-        upgradeError(QStringLiteral("início da transação"), db.lastError().text());
+        throw DatabaseError(("falha ao iniciar a transação: " + db.lastError().text()).toStdString());
     try {
-        for (const QString& table : missing)
-            run(db, statementStarting(QStringLiteral("CREATE TABLE %1 ").arg(table))
-                        .replace(QLatin1String("CREATE TABLE "), QLatin1String("CREATE TABLE IF NOT EXISTS ")));
+        // IF NOT EXISTS: another process may make them first.
+        createMissing(db, accessTableNames());
         if (!db.commit())
-            upgradeError(QStringLiteral("gravação"), db.lastError().text());
+            throw DatabaseError(("falha ao gravar: " + db.lastError().text()).toStdString());
         return true;
     } catch (...) {
         db.rollback();
@@ -198,27 +123,19 @@ bool addAccessTables(QSqlDatabase& db, SqlDialect dialect) {
     }
 }
 
-bool upgrade(QSqlDatabase& db, SqlDialect dialect) {
-    if (!isOlder(db, dialect))
-        return false;
-    try {
-        beginUpgrade(db, dialect);
-        const bool older = isOlder(db, dialect);
-        if (older) {
-            if (dialect == SqlDialect::SQLite)
-                rebuildSqliteLog(db);
-            else
-                alterPostgresLog(db);
-            run(db, QStringLiteral("DROP INDEX IF EXISTS IX_LOGATIVFILIAL_FILIAL_DATA"));
-            for (const QString& index : missingIndexes())
-                run(db, index);
-        }
-        if (!db.commit())
-            upgradeError(QStringLiteral("gravação"), db.lastError().text());
-        return older;
-    } catch (...) {
-        db.rollback();
-        throw;
+void createMissing(QSqlDatabase& db, const QStringList& tables) {
+    static const QRegularExpression statementOf(
+        QStringLiteral("^CREATE (TABLE|INDEX|UNIQUE INDEX) (\\w+)( ON (\\w+))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (QString statement : statements()) {
+        const QRegularExpressionMatch match = statementOf.match(statement);
+        if (!match.hasMatch())
+            continue;
+        const bool table = match.captured(1).compare(QLatin1String("TABLE"), Qt::CaseInsensitive) == 0;
+        if (!tables.contains(table ? match.captured(2) : match.captured(4), Qt::CaseInsensitive))
+            continue;
+        const QString kind = table ? QStringLiteral("TABLE ") : QStringLiteral("INDEX ");
+        exec(db, statement.replace(statement.indexOf(kind), kind.size(), kind + QStringLiteral("IF NOT EXISTS ")));
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
 struct DatabaseError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -16,7 +16,8 @@ namespace schema {
 // The schema's statements, in order (one text serves both engines).
 QStringList statements();
 
-// Creates every table and index; throws DatabaseError naming the statement.
+// Creates every table and index, and records the current version (see
+// SchemaSteps.h); throws DatabaseError naming the statement.
 void create(QSqlDatabase& db);
 
 // The tables the schema creates, in its order.
@@ -25,23 +26,29 @@ QStringList tableNames();
 // The names of the tables the database already holds (ours or anyone's).
 QStringList existingTables(QSqlDatabase& db, SqlDialect dialect);
 
-// The tables of users and their grants, which databases made by older
-// builds lack; addAccessTables makes them.
+// The tables of users and their grants (the schema's version 3).
 QStringList accessTableNames();
 
 // Makes the access tables that are missing, in one transaction; false when
-// none was. Throws DatabaseError saying why, the database left as it was.
+// none was (the user commands use it). Throws DatabaseError saying why, the
+// database left as it was.
 bool addAccessTables(QSqlDatabase& db, SqlDialect dialect);
 
-// Whether the database holds the activity log of an older build: without the
-// activity order that the log's index serves the query's order with.
-bool isOlder(QSqlDatabase& db, SqlDialect dialect);
+// The table that records each schema version a database reached (one row per
+// version, the highest is the database's); made by create() and by the upgrade.
+inline constexpr const char* kVersionTable = "VERSAOESQUEMA";
+QString versionTableStatement();
+// Records that the database now has `version`, described so.
+void recordVersion(QSqlDatabase& db, int version, const QString& description);
 
-// Brings an older database to this schema in one transaction: every log entry
-// gets its activity's order (SQLite rebuilds the table, PostgreSQL alters it)
-// and every index of the schema that is missing is made. Gives false when
-// the database needed nothing (another process may have done it meanwhile).
-// Throws DatabaseError saying why, the database left as it was.
-bool upgrade(QSqlDatabase& db, SqlDialect dialect);
+// The schema's CREATE TABLE and CREATE INDEX statements of these tables, each
+// run only where its table or index is missing: how an upgrade step adds
+// tables that the schema's text already has.
+void createMissing(QSqlDatabase& db, const QStringList& tables);
+
+// Runs one statement; throws DatabaseError naming it and the engine's text.
+void exec(QSqlDatabase& db, const QString& sql);
+// The first column of the first row of a statement that gives one number.
+qint64 number(QSqlDatabase& db, const QString& sql);
 
 }  // namespace schema

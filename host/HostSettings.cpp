@@ -66,6 +66,14 @@ int parseConnectTimeout(const QString& source, const QString& text) {
     return ms;
 }
 
+int parseIdleSeconds(const QString& source, const QString& text) {
+    bool ok = false;
+    const int seconds = text.trimmed().toInt(&ok);
+    if (!ok || seconds <= 0 || seconds > 86400)
+        reject(source, QStringLiteral("o tempo ocioso do banco de dados geral deve ser de 1 a 86400 segundos"), text);
+    return seconds;
+}
+
 // One entry of a server list: "host:port" or "[ipv6]:port"; where a default
 // port is given (the settings file) also "host", "[ipv6]" or a bare IPv6
 // address.
@@ -156,7 +164,7 @@ const QStringList& knownFileKeys() {
     static const QStringList keys = {QStringLiteral("server/host"),          QStringLiteral("server/port"),
                                      QStringLiteral("server/callTimeoutMs"), QStringLiteral("server/connectTimeoutMs"),
                                      QStringLiteral("server/caFile"),        QStringLiteral("database/location"),
-                                     QStringLiteral("modules/path")};
+                                     QStringLiteral("database/idleSeconds"), QStringLiteral("modules/path")};
     return keys;
 }
 
@@ -225,6 +233,8 @@ void applyFile(HostSettings& s, const QString& path, bool named) {
         s.database = databaseLocation(source, QStringLiteral("database/location"),
                                       file.value(QStringLiteral("database/location")).toString());
     }
+    if (file.contains(QStringLiteral("database/idleSeconds")))
+        s.databaseIdleSeconds = parseIdleSeconds(source, file.value(QStringLiteral("database/idleSeconds")).toString());
 }
 
 void applyEnvironment(HostSettings& s) {
@@ -241,6 +251,9 @@ void applyEnvironment(HostSettings& s) {
     if (qEnvironmentVariableIsSet("HOSTAPP_DATABASE"))
         s.database = databaseLocation(QStringLiteral("HOSTAPP_DATABASE"), QStringLiteral("HOSTAPP_DATABASE"),
                                       qEnvironmentVariable("HOSTAPP_DATABASE"));
+    if (qEnvironmentVariableIsSet("HOSTAPP_DATABASE_IDLE_SECONDS"))
+        s.databaseIdleSeconds = parseIdleSeconds(QStringLiteral("HOSTAPP_DATABASE_IDLE_SECONDS"),
+                                                 qEnvironmentVariable("HOSTAPP_DATABASE_IDLE_SECONDS"));
 }
 
 void applyCommandLine(HostSettings& s) {
@@ -328,14 +341,17 @@ const QList<HostSettings::Option>& HostSettings::options() {
 }
 
 QString HostSettings::environmentHelp() {
-    // The longest name, HOSTAPP_CONNECT_TIMEOUT_MS, and two spaces.
-    constexpr int kEnvironmentColumn = 28;
+    // The longest name, HOSTAPP_DATABASE_IDLE_SECONDS, and one space.
+    constexpr int kEnvironmentColumn = 30;
     QStringList lines{QStringLiteral("Ambiente (a linha de comando prevalece sobre o ambiente, e este sobre o\n"
                                      "arquivo de configuração):")};
     for (const Option& option : options())
         lines
             << QStringLiteral("  %1  como --%2").arg(option.environment.leftJustified(kEnvironmentColumn), option.name);
-    lines << QStringLiteral("  %1  como --module-path (pastas separadas por ':')")
+    lines << QStringLiteral("  %1  segundos sem uso após os quais a sessão do banco geral fecha (padrão %2)")
+                 .arg(QStringLiteral("HOSTAPP_DATABASE_IDLE_SECONDS").leftJustified(kEnvironmentColumn))
+                 .arg(HostSettings().databaseIdleSeconds)
+          << QStringLiteral("  %1  como --module-path (pastas separadas por ':')")
                  .arg(QStringLiteral("HOSTAPP_MODULE_PATH").leftJustified(kEnvironmentColumn))
           << QStringLiteral("  %1  pasta de hostapp.ini e dos filtros salvos")
                  .arg(QStringLiteral("HOSTAPP_CONFIG_DIR").leftJustified(kEnvironmentColumn))

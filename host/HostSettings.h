@@ -17,10 +17,11 @@ class QCommandLineParser;
 //
 // Settings file: "<config dir>/hostapp.ini" (override: HOSTAPP_SETTINGS or
 // --settings), keys server/host, server/port, server/callTimeoutMs,
-// server/connectTimeoutMs, server/caFile, database/location.
+// server/connectTimeoutMs, server/caFile, database/location,
+// database/idleSeconds.
 // Environment: HOSTAPP_SERVER=host:port, HOSTAPP_CALL_TIMEOUT_MS,
 // HOSTAPP_CONNECT_TIMEOUT_MS, HOSTAPP_CA_FILE, HOSTAPP_DATABASE,
-// HOSTAPP_SETTINGS, HOSTAPP_CONFIG_DIR.
+// HOSTAPP_DATABASE_IDLE_SECONDS, HOSTAPP_SETTINGS, HOSTAPP_CONFIG_DIR.
 // Command line (set by the host application): --server host:port,
 // --call-timeout-ms N, --connect-timeout-ms N, --ca-file FILE,
 // --database LOCATION, --settings FILE.
@@ -31,7 +32,8 @@ class QCommandLineParser;
 // entry is plain HTTP.
 //
 // Database location: "sqlite:<file>" (relative paths are taken from the
-// working directory) or a PostgreSQL URL "postgresql://user@host:port/db".
+// working directory) or a PostgreSQL URL in the application server's form
+// (DatabaseConfig: several hosts, target_session_attrs, sslmode...).
 // The settings file may not hold a database password (~/.pgpass or
 // PGPASSWORD give it to libpq).
 struct HOST_EXPORT HostSettings {
@@ -41,6 +43,8 @@ struct HOST_EXPORT HostSettings {
     // is tried; the call's own deadline still bounds the whole.
     int connectTimeoutMs = 2000;
     QString database = QStringLiteral("sqlite:data/demo.sqlite");
+    // The general database's session closes after this long without a query.
+    int databaseIdleSeconds = 60;
     // The authorities that https servers must chain to; empty: the system's store.
     QString caFile;
 

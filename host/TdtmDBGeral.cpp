@@ -1,13 +1,11 @@
 #include "host/TdtmDBGeral.h"
 
 #include "host/HostSettings.h"
+#include "platform/core/DatabaseConfig.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QUrl>
 
 #include <stdexcept>
 
@@ -18,48 +16,40 @@ namespace {
         QStringLiteral("Não foi possível abrir o banco de dados geral \"%1\": %2").arg(location, why).toStdString());
 }
 
-// Configures a connection for the location, read-only. Gives the text for
-// messages (without a password).
-QString configure(QSqlDatabase& db, const QString& location) {
-    if (location.startsWith(QLatin1String("sqlite:"))) {
-        const QString path = location.mid(7);
-        if (path.isEmpty())
-            fail(location, QStringLiteral("falta o caminho do arquivo."));
-        // Read-only opening cannot create a missing file, which is what we want:
-        // a typo in the location must not look like an empty database.
-        if (!QFileInfo::exists(path))
-            fail(location, QStringLiteral("o arquivo não existe."));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+// The location's text for messages (it never holds a password: the parser refuses one).
+QString shownLocation(const QString& location) {
+    try {
+        return DatabaseConfig::parse(location).redacted();
+    } catch (const DatabaseConfigError&) {
         return location;
     }
-    if (location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"))) {
-        const QUrl url(location);
-        if (!url.isValid() || url.path().size() < 2)
-            fail(location, QStringLiteral("endereço PostgreSQL inválido (use postgresql://usuário@host:porta/banco)."));
-        db.setHostName(url.host());
-        if (url.port() > 0)
-            db.setPort(url.port());
-        db.setUserName(url.userName());
-        db.setPassword(url.password());
-        db.setDatabaseName(url.path().mid(1));
-        // Every transaction of the session is read-only unless it asks
-        // otherwise, and no statement of ours asks.
-        db.setConnectOptions(QStringLiteral("options='-c default_transaction_read_only=on'"));
-        QUrl shown = url;
-        shown.setPassword(QString());
-        return shown.toString();
-    }
-    fail(location, QStringLiteral("use \"sqlite:<arquivo>\" ou \"postgresql://...\"."));
 }
 
-QString driverOf(const QString& location) {
-    return location.startsWith(QLatin1String("sqlite:")) ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+DatabaseConfig parsedLocation(const QString& location) {
+    DatabaseConfig config;
+    try {
+        config = DatabaseConfig::parse(location);
+    } catch (const DatabaseConfigError& e) {
+        // A password there is refused, and not repeated in the message.
+        fail(location.contains(QLatin1Char('@')) ? QStringLiteral("(omitido)") : location,
+             QString::fromUtf8(e.what()) + '.');
+    }
+    // Read-only opening cannot create a missing file, which is what we want:
+    // a typo in the location must not look like an empty database.
+    if (config.dialect() == SqlDialect::SQLite && !QFileInfo::exists(config.sqlitePath()))
+        fail(location, QStringLiteral("o arquivo não existe."));
+    return config;
 }
 
 }  // namespace
 
-TADOConnection::TADOConnection(const QString& name, QObject* owner) : QObject(owner) { setObjectName(name); }
+TADOConnection::TADOConnection(const QString& name, QObject* owner) : QObject(owner) {
+    setObjectName(name);
+    // Thousands of hosts must not each hold a session for a picker used once
+    // an hour: the session closes when no query has asked for it a while.
+    m_idle.setSingleShot(true);
+    connect(&m_idle, &QTimer::timeout, this, &TADOConnection::Close);
+}
 
 TADOConnection::~TADOConnection() { Close(); }
 
@@ -70,37 +60,42 @@ QString TADOConnection::connectionName() const {
 QSqlDatabase TADOConnection::database() {
     if (m_added) {
         QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
-        if (db.isOpen())
+        if (db.isOpen()) {
+            m_idle.start();
             return db;
+        }
         Close();
     }
-    const QString location = m_location.isEmpty() ? HostSettings::load().database : m_location;
-    QSqlDatabase db = QSqlDatabase::addDatabase(driverOf(location), connectionName());
+    const HostSettings settings = HostSettings::load();
+    const QString location = m_location.isEmpty() ? settings.database : m_location;
+    const DatabaseConfig config = parsedLocation(location);
+    // Read-only: SQLite files are opened so, PostgreSQL sessions start with
+    // default_transaction_read_only on. Several hosts are tried in order
+    // (or shuffled), as the application server does.
+    QSqlDatabase db = config.addConnection(connectionName(), DatabaseConfig::Access::ReadOnly);
     m_added = true;
     if (!db.isValid()) {
-        Close();
-        fail(location, QStringLiteral("o driver %1 do Qt SQL não está instalado.").arg(driverOf(location)));
-    }
-    QString shown;
-    try {
-        shown = configure(db, location);
-    } catch (...) {
         db = QSqlDatabase();
         Close();
-        throw;
+        fail(shownLocation(location),
+             QStringLiteral("o driver %1 do Qt SQL não está instalado.").arg(config.driverName()));
     }
     if (!db.open()) {
         const QString why = db.lastError().text();
         db = QSqlDatabase();
         Close();
-        fail(shown, why);
+        fail(shownLocation(location), why);
     }
+    m_idle.setInterval(m_idleTimeout.count() > 0 ? m_idleTimeout
+                                                 : std::chrono::milliseconds(settings.databaseIdleSeconds * 1000LL));
+    m_idle.start();
     return db;
 }
 
 bool TADOConnection::Connected() const { return m_added && QSqlDatabase::database(connectionName(), false).isOpen(); }
 
 void TADOConnection::Close() {
+    m_idle.stop();
     if (!m_added)
         return;
     {

@@ -3,14 +3,20 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QTimer>
+
+#include <chrono>
 
 #include "host/HostExport.h"
 
 // One connection to the host's general database, through Qt SQL, always
 // read-only: SQLite files are opened with QSQLITE_OPEN_READONLY, PostgreSQL
 // sessions start with default_transaction_read_only on. The location comes
-// from the host's settings (HostSettings::database) when the connection first
-// opens: "sqlite:<file>" or "postgresql://user:password@host:port/dbname".
+// from the host's settings (HostSettings::database) when the connection
+// opens, in the application server's form (DatabaseConfig): "sqlite:<file>"
+// or "postgresql://user@host[:port][,host[:port]...]/dbname[?...]", the
+// password from ~/.pgpass or PGPASSWORD. The session opens for a query and
+// closes after HostSettings::databaseIdleSeconds without one.
 class HOST_EXPORT TADOConnection : public QObject {
     Q_OBJECT
 public:
@@ -24,11 +30,15 @@ public:
     void Close();
     // The location used by the next opening; empty = the host's settings.
     void setLocation(const QString& location) { m_location = location; }
+    // Overrides the settings' idle time from the next opening (zero: the settings').
+    void setIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
 
 private:
     QString connectionName() const;
     QString m_location;
     bool m_added = false;
+    QTimer m_idle;
+    std::chrono::milliseconds m_idleTimeout{0};
 };
 
 // The general database as the queries name it: the same read-only connection.

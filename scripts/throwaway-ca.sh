@@ -5,7 +5,7 @@
 #   scripts/throwaway-ca.sh DIR [NAME...]
 # Writes DIR/ca.crt and DIR/ca.key once, then for each NAME (default "server")
 # DIR/NAME.crt and DIR/NAME.key, valid for 127.0.0.1, ::1, localhost and the
-# host names in CERT_HOSTS (comma-separated, optional). A second CA for tests
+# host names or IPv4 addresses in CERT_HOSTS (comma-separated, optional). A second CA for tests
 # that need a wrong one: run it again with another DIR.
 set -euo pipefail
 dir=${1:?usage: scripts/throwaway-ca.sh DIR [NAME...]}
@@ -25,7 +25,11 @@ fi
 san="IP:127.0.0.1,IP:::1,DNS:localhost"
 IFS=',' read -r -a extra <<<"${CERT_HOSTS:-}"
 for h in "${extra[@]}"; do
-  [ -n "$h" ] && san="$san,DNS:$h"
+  if [[ $h =~ ^[0-9]+(\.[0-9]+){3}$ ]]; then
+    san="$san,IP:$h"
+  elif [ -n "$h" ]; then
+    san="$san,DNS:$h"
+  fi
 done
 
 for name in "${names[@]}"; do

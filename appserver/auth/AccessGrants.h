@@ -6,7 +6,7 @@
 
 #include <boost/json/value.hpp>
 
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
 // What branches one user may read: every branch, the branches of some branch
 // groups, and single branches. No grant at all reads nothing. The conditions

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "appserver/auth/AccessGrants.h"
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
 // A change to the users that cannot be made (unknown user, name taken, no
 // such branch...); what() says why, in Portuguese. Nothing was changed.

@@ -1,5 +1,7 @@
 #include "platform/core/TDateTime.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -229,8 +231,12 @@ std::optional<TDateTime> parseDateTime(const QString& text) {
     const QStringList parts = text.simplified().split(' ');
     if (parts.size() > 2)
         return std::nullopt;
+    // Qt reads a signed year ("-0001", "+2024") too; years run 0001 to 9999 here.
+    static const QRegularExpression datePattern(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{4}$"));
+    if (!datePattern.match(parts.at(0)).hasMatch())
+        return std::nullopt;
     const QDate date = QDate::fromString(parts.at(0), QStringLiteral("dd/MM/yyyy"));
-    if (!date.isValid())
+    if (!date.isValid() || date.year() < 1)
         return std::nullopt;
     QTime time(0, 0);
     if (parts.size() == 2) {

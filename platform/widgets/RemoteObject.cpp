@@ -212,6 +212,11 @@ RemoteObject::Identity RemoteObject::whoAmI() {
 }
 
 void RemoteObject::signIn(const QString& name, const QString& password) {
+    // As the token: the password leaves this machine only over TLS.
+    if (!m_client->server().keepsSecrets())
+        throw ERemoteError(QStringLiteral("O servidor de aplicação %1 pede entrada sem TLS: a senha não é enviada "
+                                          "sem criptografia a outra máquina; use https://%1.")
+                               .arg(endpoint()));
     const SystemReply reply = systemCall(QStringLiteral("rpc.login"), {{name}, {password}});
     if (!reply.result)
         throw ERemoteError(reply.errorMessage, reply.errorCode);

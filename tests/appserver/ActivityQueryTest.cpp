@@ -8,8 +8,13 @@
 
 #include "appserver/ActivityFilter.h"
 #include "db/Schema.h"
+#include "db/SchemaSteps.h"
+#include "db/SchemaUpgrade.h"
 #include "platform/core/TDateTime.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -173,8 +178,11 @@ TEST_P(ActivityQueryTest, NoEngineSortsTheRowsOfABranchAndPeriod) {
 }
 
 // The fixture made into a database of the older build: the log without the
-// activity order, its old index, none of the new ones.
+// activity order, its old index, none of the new ones, and neither the version
+// table nor the access tables (that build had none).
 void makeOlder(QSqlDatabase& db) {
+    for (const char* table : {"VERSAOESQUEMA", "ACESSOUSUARIO", "USUARIOAPP"})
+        exec(db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
     exec(db, kOlderLog);
     exec(db, QStringLiteral("INSERT INTO LOGATIVFILIAL_ANTIGA SELECT %1 FROM LOGATIVFILIAL").arg(kOlderLogColumns));
     exec(db, QStringLiteral("DROP TABLE LOGATIVFILIAL"));
@@ -191,10 +199,10 @@ TEST_P(ActivityQueryTest, AnOlderDatabaseGetsTheActivityOrderAndTheIndexes) {
     QSqlDatabase db = database->open();
     makeOlder(db);
     const std::vector<QStringList> entries = rowsOf(db, kEveryLogEntry.arg(kOlderLogColumns), {});
-    ASSERT_TRUE(schema::isOlder(db, dialect()));
+    ASSERT_EQ(schema::versionOf(db, dialect()), 1);
 
-    ASSERT_TRUE(schema::upgrade(db, dialect()));
-    EXPECT_FALSE(schema::isOlder(db, dialect()));
+    ASSERT_TRUE(schema::upgrade(db, dialect()).changed());
+    EXPECT_EQ(schema::versionOf(db, dialect()), schema::currentVersion());
     EXPECT_EQ(rowsOf(db, kEveryLogEntry.arg(kOlderLogColumns), {}), entries) << "the upgrade must keep every entry";
     EXPECT_EQ(rowsOf(db,
                      "SELECT COUNT(*) FROM LOGATIVFILIAL L JOIN ATIVIDADEFILIAL A"
@@ -218,7 +226,7 @@ TEST_P(ActivityQueryTest, AnOlderDatabaseGetsTheActivityOrderAndTheIndexes) {
     const BoundSql bound = activitySql(filterFor("0001", kFixtureDay - 1, kFixtureDay + 2), dialect());
     EXPECT_EQ(rowsOf(db, bound.sql, bound.values), rowsOf(db, kOlderQuery, bound.values))
         << "the upgraded database must answer the query as before";
-    EXPECT_FALSE(schema::upgrade(db, dialect())) << "a second upgrade has nothing to do";
+    EXPECT_FALSE(schema::upgrade(db, dialect()).changed()) << "a second upgrade has nothing to do";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ActivityQueryTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
@@ -240,29 +248,131 @@ TEST(ActivityQueryUpgrade, AnEntryWithoutItsActivityStopsTheUpgrade) {
                   std::string::npos)
             << e.what();
     }
-    EXPECT_TRUE(schema::isOlder(db, SqlDialect::SQLite)) << "the database must stay as it was";
+    EXPECT_EQ(schema::versionOf(db, SqlDialect::SQLite), 1) << "the database must stay as it was";
     EXPECT_EQ(rowsOf(db, "SELECT COUNT(*) FROM LOGATIVFILIAL", {}), std::vector<QStringList>{{"9"}});
 }
 
-// The server brings the older file up to date when it starts, and serves it.
-TEST(ActivityQueryUpgrade, TheServerUpgradesAnOlderDatabaseWhenItStarts) {
-    TestDatabase database(Backend::SQLite);
-    database.createFixture();
+struct Finished {
+    int status = -1;
+    QString log;
+};
+
+// Runs appserver to its end (a serving one is stopped after 30 s: it should not serve).
+Finished runAppServer(const QStringList& arguments) {
+    QProcess process;
+    process.start(AppServerProcess::binaryPath(), arguments);
+    const bool ended = process.waitForFinished(30000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return {ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// A serving appserver never changes the schema: one started on a database of
+// another version stops at once with one line and the status its unit does not
+// restart, and the upgrade command brings the database to this build's version.
+TEST_P(ActivityQueryTest, AnOlderSchemaIsRefusedUntilTheUpgradeCommandBringsItCurrent) {
+    database->createFixture();
     {
-        QSqlDatabase db = database.open();
+        QSqlDatabase db = database->open();
         makeOlder(db);
         db.close();
     }
+    const QStringList serve{"--insecure", "--listen", "127.0.0.1:0", "--database", database->url()};
+    const Finished refused = runAppServer(serve);
+    EXPECT_EQ(refused.status, 4) << refused.log.toStdString();
+    EXPECT_EQ(refused.log.trimmed().count('\n'), 0) << "one line: " << refused.log.toStdString();
+    EXPECT_TRUE(refused.log.contains(
+        QStringLiteral("tem a versão 1 do esquema e este servidor precisa da versão %1").arg(schema::currentVersion())))
+        << refused.log.toStdString();
+    EXPECT_TRUE(refused.log.contains("appserver --upgrade-schema --database " + database->config().redacted()))
+        << refused.log.toStdString();
+    {
+        QSqlDatabase db = database->open();
+        EXPECT_EQ(schema::versionOf(db, dialect()), 1) << "refusing must change nothing";
+        db.close();
+    }
+
+    const Finished upgraded = runAppServer({"--upgrade-schema", "--database", database->url()});
+    EXPECT_EQ(upgraded.status, 0) << upgraded.log.toStdString();
+    EXPECT_TRUE(upgraded.log.contains(QStringLiteral("atualizado da versão 1 para a %1").arg(schema::currentVersion())))
+        << upgraded.log.toStdString();
+    EXPECT_FALSE(upgraded.log.contains(QLatin1String("escutando"))) << "the command does not serve";
+    {
+        QSqlDatabase db = database->open();
+        for (const QString& table : schema::tableNames())
+            EXPECT_TRUE(schema::existingTables(db, dialect()).contains(table, Qt::CaseInsensitive))
+                << table.toStdString() << " missing after the upgrade";
+        db.close();
+    }
+    const Finished again = runAppServer({"--upgrade-schema", "--database", database->url()});
+    EXPECT_EQ(again.status, 0) << again.log.toStdString();
+    EXPECT_TRUE(again.log.contains(QLatin1String("nada foi alterado"))) << again.log.toStdString();
+
     AppServerProcess::Options options;
-    options.database = database.url();
+    options.database = database->url();
     options.initDemo = false;
     AppServerProcess server(options);
     server.start();
-    EXPECT_TRUE(server.log().contains("esquema atualizado")) << server.log().toStdString();
     TestHttpClient client(server.port());
     const boost::json::value reply =
         client.call(rpctest::kTarget, rpctest::activitiesRequest("0001", kFixtureDay, kFixtureDay + 2));
     EXPECT_EQ(rpctest::packetOf(reply).at("rows").as_array().size(), 6u) << boost::json::serialize(reply);
+}
+
+// The serving role only reads: the upgrade with it fails clearly and changes nothing.
+TEST(ActivityQueryUpgrade, AReadingRoleCannotUpgradeAndChangesNothing) {
+    if (!TestDatabase::available(Backend::PostgreSQL))
+        GTEST_SKIP() << TestDatabase::skipReason().toStdString();
+    TestDatabase database(Backend::PostgreSQL);
+    database.createFixture();
+    const QString role = QStringLiteral("leitor_%1").arg(QCoreApplication::applicationPid());
+    QSqlDatabase db = database.open();
+    makeOlder(db);
+    exec(db, QStringLiteral("CREATE ROLE %1 LOGIN").arg(role));
+    exec(db, QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+    const auto dropRole = qScopeGuard([&] {
+        QSqlQuery(db).exec(QStringLiteral("DROP OWNED BY %1").arg(role));
+        QSqlQuery(db).exec(QStringLiteral("DROP ROLE %1").arg(role));
+    });
+    const DatabaseConfig config = database.config();
+    const QString asReader = QStringLiteral("postgresql://%1@%2:%3/%4")
+                                 .arg(role, config.endpoints().front().host)
+                                 .arg(config.endpoints().front().port)
+                                 .arg(config.databaseName());
+    const Finished refused = runAppServer({"--upgrade-schema", "--database", asReader});
+    EXPECT_EQ(refused.status, 3) << refused.log.toStdString();
+    EXPECT_TRUE(refused.log.contains(QStringLiteral("o banco não foi alterado"))) << refused.log.toStdString();
+    EXPECT_EQ(schema::versionOf(db, SqlDialect::PostgreSQL), 1) << "nothing may change";
+}
+
+TEST_P(ActivityQueryTest, ASchemaNewerThanTheServerIsRefusedToo) {
+    database->createFixture();
+    {
+        QSqlDatabase db = database->open();
+        schema::recordVersion(db, schema::currentVersion() + 1, QStringLiteral("de uma versão futura"));
+        db.close();
+    }
+    const Finished refused = runAppServer({"--insecure", "--listen", "127.0.0.1:0", "--database", database->url()});
+    EXPECT_EQ(refused.status, 4) << refused.log.toStdString();
+    EXPECT_TRUE(refused.log.contains(QStringLiteral("mais nova que a"))) << refused.log.toStdString();
+    const Finished upgrade = runAppServer({"--upgrade-schema", "--database", database->url()});
+    EXPECT_EQ(upgrade.status, 3) << upgrade.log.toStdString();
+    EXPECT_TRUE(upgrade.log.contains(QStringLiteral("o banco não foi alterado"))) << upgrade.log.toStdString();
+}
+
+// The command also makes the schema of an empty database, which a server then serves.
+TEST_P(ActivityQueryTest, TheUpgradeCommandCreatesTheSchemaOfAnEmptyDatabase) {
+    const Finished created = runAppServer({"--upgrade-schema", "--database", database->url()});
+    ASSERT_EQ(created.status, 0) << created.log.toStdString();
+    EXPECT_TRUE(created.log.contains(QStringLiteral("(versão %1)").arg(schema::currentVersion())))
+        << created.log.toStdString();
+    QSqlDatabase db = database->open();
+    EXPECT_EQ(schema::versionOf(db, dialect()), schema::currentVersion());
+    for (const QString& table : schema::tableNames())
+        EXPECT_TRUE(schema::existingTables(db, dialect()).contains(table, Qt::CaseInsensitive)) << table.toStdString();
 }
 
 }  // namespace

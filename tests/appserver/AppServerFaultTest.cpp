@@ -666,7 +666,7 @@ TEST_P(AppServerDatabaseTest, ADatabaseWithoutTheSchemaIsRefusedAtStart) {
     std::vector<Case> cases = {
         {"another program's database", run("CREATE TABLE clientes (id INTEGER)"),
          "não tem o esquema do servidor de aplicação (faltam as tabelas GRUPOFILIAL, FILIAL, PROCESSOFILIAL, "
-         "ATIVIDADEFILIAL, OPERADOR, GRUPOPER, RESPATIVFILIAL, LOGATIVFILIAL)"},
+         "ATIVIDADEFILIAL, OPERADOR, GRUPOPER, RESPATIVFILIAL, LOGATIVFILIAL, USUARIOAPP, ACESSOUSUARIO)"},
         {"the schema without its activity log",
          [&run](TestDatabase& database) {
              database.createFixture();

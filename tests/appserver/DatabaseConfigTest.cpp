@@ -1,5 +1,7 @@
-// Database locations as the server's --database option takes them.
-#include "db/DatabaseConfig.h"
+// Database locations as the server's --database option and the host's general database take them.
+#include "platform/core/DatabaseConfig.h"
+
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,41 @@ TEST(DatabaseConfigTest, ReadsLibpqMultiHostLocations) {
         EXPECT_EQ(DatabaseConfig::parse("postgresql://h/d?target_session_attrs=" + value).targetSessionAttrs(), value);
 }
 
+// The parameters reach libpq as its own keywords, and the log shows them.
+TEST(DatabaseConfigTest, PassesTlsAndTheSessionChoiceToLibpq) {
+    const DatabaseConfig config =
+        DatabaseConfig::parse("postgresql://app@db1,db2:5433/gpu?target_session_attrs=read-write&sslmode=verify-full"
+                              "&sslrootcert=/etc/gerencia%20processos/ca.crt&load_balance_hosts=disable");
+    const QList<QPair<QByteArray, QByteArray>> expected{{"port", "5432,5433"},
+                                                        {"connect_timeout", "5"},
+                                                        {"target_session_attrs", "read-write"},
+                                                        {"sslmode", "verify-full"},
+                                                        {"sslrootcert", "/etc/gerencia processos/ca.crt"}};
+    EXPECT_EQ(config.libpqOptions(), expected);
+    EXPECT_EQ(config.redacted(), "postgresql://app@db1:5432,db2:5433/gpu?target_session_attrs=read-write"
+                                 "&sslmode=verify-full&sslrootcert=/etc/gerencia processos/ca.crt");
+    EXPECT_EQ(config.withTargetSessionAttrs("primary").targetSessionAttrs(), "primary");
+    EXPECT_EQ(config.forNewSession().hostList(), "db1,db2") << "without load balancing the order is kept";
+}
+
+// load_balance_hosts=random: each new session tries the hosts in another
+// order, so the sessions of many appservers spread over the standbys.
+TEST(DatabaseConfigTest, LoadBalancedLocationsShuffleTheHostsOfEachNewSession) {
+    const DatabaseConfig config = DatabaseConfig::parse(
+        "postgresql://app@s1,s2,s3/gpu?target_session_attrs=prefer-standby&load_balance_hosts=random");
+    EXPECT_TRUE(config.loadBalanceHosts());
+    QMap<QString, int> firsts;
+    for (int i = 0; i < 300; ++i) {
+        const DatabaseConfig session = config.forNewSession();
+        ++firsts[session.endpoints().front().host];
+        QStringList hosts = session.hostList().split(',');
+        hosts.sort();
+        ASSERT_EQ(hosts.join(','), "s1,s2,s3") << "every host stays in the list";
+    }
+    for (const char* host : {"s1", "s2", "s3"})
+        EXPECT_GT(firsts.value(host), 50) << host << " is rarely tried first";
+}
+
 TEST(DatabaseConfigTest, RefusesWhatLibpqWouldMisreadWithAClearMessage) {
     struct Case {
         const char* text;
@@ -56,7 +93,11 @@ TEST(DatabaseConfigTest, RefusesWhatLibpqWouldMisreadWithAClearMessage) {
          "target_session_attrs deve ser any, read-write, read-only, primary, standby, prefer-standby (veio "
          "\"prefer-primary\")"},
         {"postgresql://db1/gpu?target_session_attrs=", "target_session_attrs deve ser"},
-        {"postgresql://db1/gpu?sslmode=disable", "parâmetro \"sslmode\" não aceito"},
+        {"postgresql://db1/gpu?application_name=x", "parâmetro \"application_name\" não aceito"},
+        {"postgresql://db1/gpu?sslmode=verify",
+         "sslmode deve ser disable, allow, prefer, require, verify-ca, verify-full"},
+        {"postgresql://db1/gpu?load_balance_hosts=round-robin", "load_balance_hosts deve ser disable, random"},
+        {"postgresql://db1/gpu?sslrootcert=", "sslrootcert sem o caminho"},
         {"mysql://db1/gpu", "sqlite:CAMINHO ou postgresql://"},
         {"sqlite:", "sem caminho"},
     };

@@ -339,6 +339,7 @@ TEST_F(DispatcherTest, ABatchOfTheCallLimitIsServedAndOneMoreIsRefusedWithoutRun
         DispatchLimits limits;
         if (c.limit)
             limits.maxBatchCalls = c.limit;
+        limits.maxBatchReplyBytes = 64 << 20;  // the count is under test here, not the reply budget
         const JsonRpcDispatcher limited(registry, limits);
         echo->rowsWritten = 0;
         const json::value response = parsed(limited.dispatch("Teste.rdmEco", linesBatch(c.calls, c.notifications), db));

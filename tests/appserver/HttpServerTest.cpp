@@ -126,14 +126,17 @@ public:
     // Answers request i with its target as the body.
     void answer(size_t i) {
         std::lock_guard lock(m_mutex);
-        EXPECT_FALSE(m_replies[i].cancellation()->cancelled()) << m_targets[i];
-        m_replies[i](http::status::ok, m_targets[i]);
+        EXPECT_FALSE(m_replies[i]->cancellation()->cancelled()) << m_targets[i];
+        // Answered, the reply lets its connection go: none may outlive the server.
+        HttpServer::Reply reply = std::move(*m_replies[i]);
+        m_replies[i].reset();
+        reply(http::status::ok, m_targets[i]);
     }
 
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_targets;
-    std::vector<HttpServer::Reply> m_replies;
+    std::vector<std::optional<HttpServer::Reply>> m_replies;
 };
 
 std::string get(const std::string& target, const std::string& extra = "") {
@@ -148,6 +151,52 @@ bool eventually(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+// What a client or a load balancer can read from a request the server cannot
+// take: a 400 that says why, then the connection closed, never silence.
+TEST(HttpServerTest, MalformedRequestsGetA400BeforeTheConnectionCloses) {
+    LocalServer server([](HttpRequest, HttpServer::Reply reply) { reply(http::status::ok, "served"); });
+    const std::string host = "Host: 127.0.0.1\r\n";
+    const std::string json = "Content-Type: application/json\r\n";
+    const std::string post = "POST /x HTTP/1.1\r\n" + host + json;
+    const struct {
+        const char* what;
+        std::string request;
+        const char* messagePart;
+    } cases[] = {
+        {"no version", "GET /x\r\n" + host + "\r\n", "linha de requisição"},
+        {"an unknown version", "GET /x HTTP/2.0\r\n" + host + "\r\n", "versão"},
+        {"a version of another protocol", "GET /x FTP/1.1\r\n" + host + "\r\n", "versão"},
+        {"a bad prefix", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", "linha de requisição"},
+        {"a space before the method", " GET /x HTTP/1.1\r\n" + host + "\r\n", "linha de requisição"},
+        {"a control character in a value", "GET /x HTTP/1.1\r\n" + host + "X-A: a\x01b\r\n\r\n", "cabeçalho"},
+        {"a control character in a name", "GET /x HTTP/1.1\r\n" + host + "X\x7f: b\r\n\r\n", "cabeçalho"},
+        {"a space before the colon", "GET /x HTTP/1.1\r\n" + host + "X-A : b\r\n\r\n", "cabeçalho"},
+        {"a negative length", post + "Content-Length: -1\r\n\r\n", "Content-Length"},
+        {"an overflowing length", post + "Content-Length: 99999999999999999999999\r\n\r\n", "Content-Length"},
+        {"a length that is not a number", post + "Content-Length: dez\r\n\r\n", "Content-Length"},
+        {"two different lengths", post + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}", "Content-Length"},
+        {"a bare line feed", "GET /x HTTP/1.1\n" + host + "\r\n", "versão"},
+        {"a bare line feed in the header", "GET /x HTTP/1.1\r\n" + host + "X-A: b\n\r\n", "valor de um cabeçalho"},
+        {"Transfer-Encoding and content-length", post + "Transfer-Encoding: chunked\r\ncontent-length: 3\r\n\r\n",
+         "Content-Length"},
+        {"transfer-encoding and Content-Length", post + "Content-Length: 3\r\ntransfer-encoding: chunked\r\n\r\n",
+         "Transfer-Encoding"},
+        {"a malformed chunk", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n", "chunked"},
+        {"two Content-Type fields", post + "Content-Type: text/plain\r\nContent-Length: 2\r\n\r\n{}", "Content-Type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHttpClient client(server.port());
+        client.sendRaw(c.request);
+        const std::optional<TestHttpClient::Response> refused = client.readResponse(std::chrono::seconds(3));
+        ASSERT_TRUE(refused) << "answered, not left waiting or closed without a word";
+        EXPECT_EQ(refused->result(), http::status::bad_request);
+        EXPECT_NE(refused->body().find(c.messagePart), std::string::npos) << refused->body();
+        EXPECT_FALSE(refused->keep_alive());
+        EXPECT_TRUE(client.waitClosed());
+    }
 }
 
 // Requests sent back to back are served one at a time, in order: the next is

@@ -1,5 +1,6 @@
 // GET /metrics of a real appserver: Prometheus's text format, and counters
 // that move with the calls and refusals the server sees.
+#include "tests/appserver/PollingWait.h"
 #include "tests/appserver/RpcTestHelpers.h"
 #include "tests/appserver/TestHttpClient.h"
 #include "tests/support/AppServerProcess.h"
@@ -95,7 +96,9 @@ TEST_F(MetricsTest, CountersMoveWithCallsAndRefusals) {
     EXPECT_EQ(after[notAllowed] - before[notAllowed], 1);
     EXPECT_GT(after["appserver_written_bytes_total"] - before["appserver_written_bytes_total"], 3 * 100);
     EXPECT_EQ(after["appserver_queue_depth"], 0);
-    EXPECT_EQ(after["appserver_workers_busy"], 0);
+    // A worker counts as busy until its call returns, which is just after
+    // the reply went out: it is idle again soon after, not at once.
+    EXPECT_TRUE(eventually([&] { return scrape()["appserver_workers_busy"] == 0; })) << "no worker stays busy";
 }
 
 TEST(PrometheusTextTest, LabelValuesAndHelpAreEscapedAndNumbersSpelledAsTheFormatWants) {

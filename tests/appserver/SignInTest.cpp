@@ -11,6 +11,7 @@
 #include "db/Schema.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -69,12 +70,12 @@ protected:
         return appserverCommand(QStringList{"user"} + args + QStringList{"--database", database->url()}, input);
     }
 
-    std::unique_ptr<AppServerProcess> startServer(const QString& key = {}) {
+    std::unique_ptr<AppServerProcess> startServer(const QString& key = {}, const QStringList& extraArgs = {}) {
         AppServerProcess::Options options;
         options.database = database->url();
         options.initDemo = false;
         options.insecure = false;
-        options.extraArgs = {"--token-key", key.isEmpty() ? keyFile : key};
+        options.extraArgs = QStringList{"--token-key", key.isEmpty() ? keyFile : key} + extraArgs;
         auto process = std::make_unique<AppServerProcess>(options);
         process->start();
         return process;
@@ -205,6 +206,21 @@ TEST_P(SignInTest, RepeatedFailuresAreThrottledPerName) {
     EXPECT_TRUE(login(server->port(), "todas", kPassword).at("result").is_object()) << "other names go on";
 }
 
+// Behind haproxy every socket comes from the proxy: the source is the client it names.
+TEST_P(SignInTest, ASourceTryingManyNamesWaitsButItsNeighboursGoOn) {
+    const auto proxied = startServer({}, {"--trusted-proxy", "127.0.0.1"});
+    const auto loginFrom = [&proxied](const char* source, const std::string& name, const char* password) {
+        return TestHttpClient(proxied->port())
+            .call("/rpc", request("rpc.login", {name, password}), std::string("X-Forwarded-For: ") + source + "\r\n");
+    };
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(loginFrom("10.0.0.1", "nome" + std::to_string(i), "errada").at("error").at("code"), -32003) << i;
+    const json::value throttled = loginFrom("10.0.0.1", "todas", kPassword);
+    EXPECT_EQ(throttled.at("error").at("code"), -32004) << "a right password from that source waits too";
+    EXPECT_TRUE(loginFrom("10.0.0.2", "todas", kPassword).at("result").is_object()) << "another source goes on";
+    EXPECT_TRUE(proxied->log().contains(QStringLiteral("entrada de todas adiada"))) << proxied->log().toStdString();
+}
+
 TEST_P(SignInTest, TokensRenewAndWorkOnEveryServerWithTheSameKey) {
     auto second = startServer();
     const std::string token = tokenOf("uma");
@@ -292,7 +308,9 @@ INSTANTIATE_TEST_SUITE_P(Backends, SignInTest, ::testing::Values(Backend::SQLite
 
 class AccessTablesTest : public ::testing::TestWithParam<Backend> {};
 
-TEST_P(AccessTablesTest, AnOlderDatabaseGetsTheAccessTablesAtStart) {
+// A database of the build before sign-in: no access tables and no version
+// table. A serving appserver refuses it; the schema command adds the tables.
+TEST_P(AccessTablesTest, AnOlderDatabaseGetsTheAccessTablesFromTheUpgradeCommand) {
     if (!TestDatabase::available(GetParam()))
         GTEST_SKIP() << TestDatabase::skipReason().toStdString();
     TestDatabase database(GetParam());
@@ -300,16 +318,15 @@ TEST_P(AccessTablesTest, AnOlderDatabaseGetsTheAccessTablesAtStart) {
     {
         QSqlDatabase db = database.open();
         QSqlQuery query(db);
-        ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE ACESSOUSUARIO")));
-        ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE USUARIOAPP")));
+        for (const char* table : {"VERSAOESQUEMA", "ACESSOUSUARIO", "USUARIOAPP"})
+            ASSERT_TRUE(query.exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))));
     }
-    AppServerProcess::Options options;
-    options.database = database.url();
-    options.initDemo = false;
-    AppServerProcess server(options);
-    server.start();
-    EXPECT_TRUE(server.log().contains(QStringLiteral("tabelas de usuários e acessos criadas")))
-        << server.log().toStdString();
+    const Command served = appserverCommand({"--insecure", "--listen", "127.0.0.1:0", "--database", database.url()});
+    EXPECT_EQ(served.exitCode, 4) << served.output.toStdString();
+    EXPECT_TRUE(served.output.contains(QStringLiteral("--upgrade-schema"))) << served.output.toStdString();
+    const Command upgraded = appserverCommand({"--upgrade-schema", "--database", database.url()});
+    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.output.toStdString();
+    EXPECT_TRUE(upgraded.output.contains(QStringLiteral("atualizado da versão 2"))) << upgraded.output.toStdString();
     QSqlDatabase db = database.open();
     const QStringList tables = schema::existingTables(db, database.config().dialect());
     for (const QString& table : schema::accessTableNames())
@@ -348,6 +365,53 @@ TEST(SecureByDefaultTest, AServerRefusesToStartUnsafelyAndWarnsWhenToldTo) {
     EXPECT_EQ(json::serialize(client.call("/rpc", request("rpc.whoami")).at("result")),
               R"({"user":"","signInRequired":false})");
     EXPECT_EQ(envelopeOf(client.call(kTarget, request("GetGrupoFilial"))).at("ok"), true);
+}
+
+// A directory setting that could not work, or would let a password travel in
+// clear or leak its service account's, stops the start with what is wrong.
+TEST(DirectoryOptionsTest, AnUnusableDirectorySettingIsRefusedAtStart) {
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("token.key"));
+    ASSERT_EQ(appserverCommand({"token-key", key}).exitCode, 0);
+    QFile secret(dir.filePath(QStringLiteral("leitor.senha")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("senha-leitor-1\n");
+    secret.close();
+    secret.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QStringList base{"--listen", "127.0.0.1:0", "--database", "sqlite:" + dir.filePath("x.sqlite"), "--token-key",
+                           key};
+    const QStringList url{"--ldap-url", "ldaps://127.0.0.1:1"};
+    const QStringList template_{"--ldap-user-dn", "uid={name},ou=pessoas,dc=empresa,dc=test"};
+    const QStringList groups{"--ldap-group-base", "ou=grupos,dc=empresa,dc=test"};
+    const QStringList grant{"--ldap-grant", "gerentes=all"};
+    const QStringList search{"--ldap-user-filter", "(uid={name})",   "--ldap-user-base",
+                             "dc=empresa,dc=test", "--ldap-bind-dn", "cn=leitor,dc=empresa,dc=test"};
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {QStringList{"--ldap-url", "http://127.0.0.1:1"} + template_ + groups + grant,
+         "--ldap-url deve começar por ldaps:// ou ldap://"},
+        {url + groups + grant, "--ldap-url exige --ldap-user-dn MODELO ou --ldap-user-filter FILTRO"},
+        {url + template_ + search + groups + grant, "(um dos dois)"},
+        {url + QStringList{"--ldap-user-dn", "uid=ana,ou=pessoas,dc=empresa,dc=test"} + groups + grant,
+         "--ldap-user-dn deve conter {name}"},
+        {url + search + groups + grant, "exige --ldap-user-base, --ldap-bind-dn e --ldap-bind-password-file"},
+        {url + search + QStringList{"--ldap-bind-password-file", secret.fileName()} + groups + grant,
+         "outros usuários podem lê-lo (modo 644)"},
+        {url + template_ + grant, "--ldap-url exige --ldap-group-base DN"},
+        {url + template_ + groups + QStringList{"--ldap-grant", "gerentes=tudo"},
+         "--ldap-grant deve ser GRUPO=all, GRUPO=group:CÓDIGO ou GRUPO=branch:CÓDIGO (veio \"gerentes=tudo\")"},
+        {url + template_ + groups + QStringList{"--ldap-grant", "=branch:0001"}, "(veio \"=branch:0001\")"},
+        {url + template_ + groups, "--ldap-url exige ao menos um --ldap-grant"},
+    };
+    for (const auto& c : cases) {
+        const Command command = appserverCommand(base + c.args);
+        EXPECT_EQ(command.exitCode, 2) << c.message << ": " << command.output.toStdString();
+        EXPECT_EQ(command.output.count('\n'), 1) << "one line: " << command.output.toStdString();
+        EXPECT_TRUE(command.output.contains(QString::fromUtf8(c.message))) << command.output.toStdString();
+        EXPECT_FALSE(command.output.contains(QStringLiteral("senha-leitor-1")));
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <optional>
 #include <ostream>
 
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
 enum class Backend { SQLite, PostgreSQL };
 inline void PrintTo(Backend backend, std::ostream* out) {

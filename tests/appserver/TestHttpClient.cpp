@@ -16,6 +16,13 @@ TestHttpClient::TestHttpClient(unsigned short port) : m_stream(m_ioc) {
     m_stream.socket().connect({asio::ip::make_address("127.0.0.1"), port});
 }
 
+TestHttpClient::TestHttpClient(unsigned short port, const std::string& sourceAddress) : m_stream(m_ioc) {
+    asio::ip::tcp::socket& socket = m_stream.socket();
+    socket.open(asio::ip::tcp::v4());
+    socket.bind({asio::ip::make_address(sourceAddress), 0});
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+}
+
 bool TestHttpClient::runFor(std::chrono::milliseconds timeout) {
     m_ioc.restart();
     m_ioc.run_for(timeout);

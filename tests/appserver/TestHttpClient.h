@@ -20,6 +20,8 @@ public:
     static constexpr std::chrono::milliseconds kWait{10000};
 
     explicit TestHttpClient(unsigned short port);
+    // From another loopback address (127.0.0.2 and up), as another machine would connect.
+    TestHttpClient(unsigned short port, const std::string& sourceAddress);
 
     void sendRaw(std::string_view bytes);
     // nullopt when the server closed the connection or nothing came in time.

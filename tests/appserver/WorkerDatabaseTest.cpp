@@ -265,22 +265,27 @@ TEST_F(PostgresWorkerTest, MultiHostLocationsSkipDeadHostsAndHonourTheSessionCho
 
 // --init-demo and the tests open PostgreSQL through Qt SQL: the same location must work there.
 TEST_F(PostgresWorkerTest, QtConnectionsTakeTheMultiHostLocationToo) {
-    const DatabaseConfig config =
-        DatabaseConfig::parse(location(QStringLiteral("127.0.0.1:%1,").arg(unusedPort()), "prefer-standby"));
-    const QString name = QStringLiteral("qt-multi-host");
-    {
-        QSqlDatabase db = config.addConnection(name, DatabaseConfig::Access::ReadOnly);
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-        QSqlQuery query(db);
-        ASSERT_TRUE(
-            query.exec(QStringLiteral("SELECT current_setting('transaction_read_only'), count(*) FROM FILIAL")));
-        ASSERT_TRUE(query.next());
-        EXPECT_EQ(query.value(0).toString(), QStringLiteral("on")) << "a read-only Qt connection must be read-only";
-        EXPECT_EQ(query.value(1).toInt(), 4);
-        query.finish();
-        db.close();
+    // read-write too: the session starts read-only, which libpq's own check
+    // of read-write would take for a standby.
+    for (const char* attrs : {"prefer-standby", "read-write"}) {
+        SCOPED_TRACE(attrs);
+        const DatabaseConfig config =
+            DatabaseConfig::parse(location(QStringLiteral("127.0.0.1:%1,").arg(unusedPort()), attrs));
+        const QString name = QStringLiteral("qt-multi-host");
+        {
+            QSqlDatabase db = config.addConnection(name, DatabaseConfig::Access::ReadOnly);
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery query(db);
+            ASSERT_TRUE(
+                query.exec(QStringLiteral("SELECT current_setting('transaction_read_only'), count(*) FROM FILIAL")));
+            ASSERT_TRUE(query.next());
+            EXPECT_EQ(query.value(0).toString(), QStringLiteral("on")) << "a read-only Qt connection must be read-only";
+            EXPECT_EQ(query.value(1).toInt(), 4);
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
-    QSqlDatabase::removeDatabase(name);
 }
 
 // PostgreSQL's numbers are taken as the text it prints, SQLite's are

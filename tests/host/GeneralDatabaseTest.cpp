@@ -1,7 +1,10 @@
 #include "host/TADOIBQuery.h"
 #include "host/TdtmDBGeral.h"
 #include "platform/widgets/TDataSource.h"
+#include "tests/support/Eventually.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -81,6 +84,24 @@ TEST_F(GeneralDatabaseTest, AQueryReadsItsRowsAsTextAndReadsThemAnewAfterReopeni
     EXPECT_EQ(qry.Query()->RecordCount(), 4);
 }
 
+// A host holds no session between pickers: it opens for a query and closes
+// once no query has asked for it a while.
+TEST_F(GeneralDatabaseTest, TheSessionClosesWhenIdleAndOpensAgainForTheNextQuery) {
+    dtmDBGeral->adcGeral->setIdleTimeout(std::chrono::milliseconds(200));
+    TADOIBQuery qry(QStringLiteral("qryOperador"), nullptr);
+    qry.SQL = {QStringLiteral("SELECT CDOPERADOR FROM OPERADOR ORDER BY CDOPERADOR")};
+    new TADOIBStringField(&qry, QStringLiteral("CDOPERADOR"), 12);
+    qry.Open();
+    EXPECT_TRUE(dtmDBGeral->adcGeral->Connected());
+    EXPECT_EVENTUALLY(!dtmDBGeral->adcGeral->Connected()) << "the idle session must close";
+    EXPECT_EQ(qry.Query()->RecordCount(), 3) << "the rows read stay";
+    qry.Close();
+    qry.Open();
+    EXPECT_TRUE(dtmDBGeral->adcGeral->Connected());
+    EXPECT_EQ(qry.Query()->RecordCount(), 3);
+    dtmDBGeral->adcGeral->setIdleTimeout(std::chrono::milliseconds::zero());
+}
+
 TEST_F(GeneralDatabaseTest, NothingCanBeWrittenThroughIt) {
     for (const QString& sql : {QStringLiteral("UPDATE OPERADOR SET NMOPERADOR = 'x'"),
                                QStringLiteral("DELETE FROM OPERADOR"), QStringLiteral("CREATE TABLE OUTRA (A TEXT)")}) {
@@ -118,6 +139,14 @@ TEST_F(GeneralDatabaseTest, BadQueriesAndLocationsAreClearErrors) {
     }
     dtmDBGeral->adcGeral->setLocation(QStringLiteral("mysql://x"));
     EXPECT_THROW(dtmDBGeral->adcGeral->database(), std::runtime_error);
+    dtmDBGeral->adcGeral->setLocation(QStringLiteral("postgresql://op:s3nh4@db1/geral"));
+    try {
+        dtmDBGeral->adcGeral->database();
+        FAIL() << "a password in the location must be refused";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("PGPASSWORD"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("s3nh4"), std::string::npos) << "never repeated: " << e.what();
+    }
 }
 
 // Against the PostgreSQL server test.sh starts (APPSERVER_TEST_PG_URL).
@@ -156,4 +185,95 @@ TEST(GeneralDatabasePostgres, SessionsAreReadOnly) {
     update.ADOConnection = &connection;
     update.SQL = {QStringLiteral("DELETE FROM host_test_operador")};
     EXPECT_THROW(update.Open(), std::runtime_error);
+}
+
+namespace {
+
+// A connection of the test's own to a database of the test server.
+class AdminSession {
+public:
+    AdminSession(const QUrl& server, const QString& database, const QString& name) : m_name(name) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(server.host());
+        db.setPort(server.port());
+        db.setUserName(server.userName());
+        db.setDatabaseName(database);
+        if (!db.open())
+            throw std::runtime_error(db.lastError().text().toStdString());
+    }
+    ~AdminSession() {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    void run(const QString& sql) {
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        if (!query.exec(sql))
+            throw std::runtime_error(sql.toStdString() + ": " + query.lastError().text().toStdString());
+    }
+
+private:
+    QString m_name;
+};
+
+}  // namespace
+
+// The role of docs/deploy.md: it reads the pickers' two tables and nothing
+// else, through a location with a host that is down in front (failover).
+TEST(GeneralDatabasePostgres, ThePickersRoleReadsItsTwoTablesThroughAFailoverLocation) {
+    const QString url = qEnvironmentVariable("APPSERVER_TEST_PG_URL");
+    if (url.isEmpty())
+        GTEST_SKIP() << "APPSERVER_TEST_PG_URL not set";
+    const QUrl server(url);
+    const QString database = QStringLiteral("host_geral_%1").arg(QCoreApplication::applicationPid());
+    const QString role = QStringLiteral("hostapp_leitura_%1").arg(QCoreApplication::applicationPid());
+    AdminSession admin(server, server.path().mid(1), QStringLiteral("pgadmin"));
+    admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
+    admin.run(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    admin.run(QStringLiteral("CREATE DATABASE %1").arg(database));
+    {
+        AdminSession geral(server, database, QStringLiteral("pggeral"));
+        geral.run(QStringLiteral("CREATE TABLE OPERADOR (CDOPERADOR VARCHAR(12), NMOPERADOR VARCHAR(40))"));
+        geral.run(QStringLiteral("CREATE TABLE GRUPOPER (CDGRUPOPER VARCHAR(2), DSGRUPOPER VARCHAR(30))"));
+        geral.run(QStringLiteral("CREATE TABLE SALARIO (CDOPERADOR VARCHAR(12), VLSALARIO NUMERIC)"));
+        geral.run(QStringLiteral("INSERT INTO OPERADOR VALUES ('001', 'Ana')"));
+        geral.run(QStringLiteral("INSERT INTO GRUPOPER VALUES ('G1', 'Caixas')"));
+        // As docs/deploy.md gives them.
+        geral.run(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT 2500").arg(role));
+        geral.run(QStringLiteral("ALTER ROLE %1 SET default_transaction_read_only = on").arg(role));
+        geral.run(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(database));
+        geral.run(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, role));
+        geral.run(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role));
+        geral.run(QStringLiteral("GRANT SELECT ON OPERADOR, GRUPOPER TO %1").arg(role));
+    }
+    const auto cleanUp = qScopeGuard([&] {
+        admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
+        admin.run(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    });
+
+    TADOConnection connection(QStringLiteral("adcPapel"), nullptr);
+    connection.setLocation(QStringLiteral("postgresql://%1@127.0.0.1:1,%2:%3/%4")
+                               .arg(role, server.host())
+                               .arg(server.port())
+                               .arg(database));
+    const auto firstValue = [&](const QString& sql, const QString& field) {
+        TADOIBQuery qry(QStringLiteral("qryPapel"), nullptr);
+        qry.ADOConnection = &connection;
+        qry.SQL = {sql};
+        new TADOIBStringField(&qry, field, 40);
+        qry.Open();
+        return qry.FieldByName(field)->AsString();
+    };
+    EXPECT_EQ(firstValue(QStringLiteral("SELECT CDOPERADOR, NMOPERADOR FROM OPERADOR ORDER BY CDOPERADOR"),
+                         QStringLiteral("NMOPERADOR")),
+              QStringLiteral("Ana"));
+    EXPECT_EQ(firstValue(QStringLiteral("SELECT CDGRUPOPER, DSGRUPOPER FROM GRUPOPER ORDER BY CDGRUPOPER"),
+                         QStringLiteral("DSGRUPOPER")),
+              QStringLiteral("Caixas"));
+    try {
+        firstValue(QStringLiteral("SELECT CDOPERADOR FROM SALARIO"), QStringLiteral("CDOPERADOR"));
+        FAIL() << "the role must read no other table";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("permission denied"), std::string::npos) << e.what();
+    }
+    connection.Close();
 }

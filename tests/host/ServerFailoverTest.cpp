@@ -16,6 +16,8 @@
 
 #include <QElapsedTimer>
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -26,6 +28,25 @@
 namespace {
 
 const QString kServerName = QStringLiteral("KPU51200.rdmGerenciaProcessoUnidade");
+
+// Whether every thread of the process is stopped (state "T" in its stat
+// line). SIGSTOP is delivered on its own time: until then a thread of the
+// server can still read a request.
+bool allThreadsStopped(qint64 pid) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads) {
+        QFile stat(tasks.filePath(thread + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // "pid (name) state ...": the name may hold spaces, the state follows its ')'.
+        const QByteArray line = stat.readAll();
+        const qsizetype state = line.lastIndexOf(')') + 2;
+        if (state < 2 || state >= line.size() || line.at(state) != 'T')
+            return false;
+    }
+    return !threads.isEmpty();
+}
 
 class ServerFailoverTest : public ::testing::Test {
 protected:
@@ -102,6 +123,7 @@ TEST_F(ServerFailoverTest, AServerKilledDuringACallIsPassedOverUnseen) {
     // Stopped, the server holds the next request unread; killed then, it
     // drops the connection before any byte of the reply.
     ::kill(pid_t(a.pid()), SIGSTOP);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allThreadsStopped(a.pid()); }, 10000)) << "the server must stop";
     bool killedInFlight = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {

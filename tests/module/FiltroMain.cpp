@@ -13,6 +13,9 @@
 #include "tests/module/FiltroEnvironment.h"
 
 int main(int argc, char** argv) {
+    // Also when test discovery runs the binary outside CTest's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TApplication application;
     QMainWindow frame;

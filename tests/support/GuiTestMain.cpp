@@ -6,26 +6,38 @@
 #include "platform/widgets/TApplication.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstdlib>
 
 namespace {
 
-// Points HOSTAPP_CONFIG_DIR at a new empty folder as each test starts and
-// removes the folder once the test has ended.
+// Every settings folder of the run lives in this one, removed when the
+// process exits: after the statics that may still write into the last test's
+// folder (the layout store's settings), which would otherwise make it again.
+QTemporaryDir* settingsFolders() {
+    static QTemporaryDir* folders = [] {
+        auto* dir = new QTemporaryDir;
+        std::atexit([] { delete settingsFolders(); });
+        return dir;
+    }();
+    return folders;
+}
+
+// Points HOSTAPP_CONFIG_DIR at a new empty folder as each test starts.
 class FreshSettingsFolder : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override {
-        m_folder = std::make_unique<QTemporaryDir>();
-        qputenv("HOSTAPP_CONFIG_DIR", m_folder->path().toUtf8());
+        const QString folder = settingsFolders()->filePath(QString::number(++m_tests));
+        QDir().mkpath(folder);
+        qputenv("HOSTAPP_CONFIG_DIR", folder.toUtf8());
     }
-    void OnTestEnd(const ::testing::TestInfo&) override { m_folder.reset(); }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_folder;
+    int m_tests = 0;
 };
 
 }  // namespace
@@ -35,13 +47,12 @@ int main(int argc, char** argv) {
     // Also when test discovery runs the binary outside CTest's environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TApplication application;
     // A folder given from outside (a desktop script's) is kept for the whole run.
-    QTemporaryDir suiteFolder;
     if (qEnvironmentVariableIsEmpty("HOSTAPP_CONFIG_DIR")) {
-        qputenv("HOSTAPP_CONFIG_DIR", suiteFolder.path().toUtf8());  // for the suites' own set-up
+        qputenv("HOSTAPP_CONFIG_DIR", settingsFolders()->path().toUtf8());  // for the suites' own set-up
         ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettingsFolder);
     }
+    QApplication app(argc, argv);
+    TApplication application;
     return RUN_ALL_TESTS();
 }

@@ -22,9 +22,13 @@ QPointer<ModalWatch> ModalWatch::answerNext(Match matches, Action act, std::chro
 void ModalWatch::poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal->isVisible() && m_matches(*modal)) {
-        end();
         m_answered = true;
-        m_act(*modal);
+        // A watch that frees itself may be deleted while the action runs: an
+        // action that waits (QTest::qWait) delivers the deferred delete. The
+        // action, and what it captured, must outlive that.
+        const Action act = m_act;
+        end();
+        act(*modal);
     } else if (std::chrono::steady_clock::now() >= m_deadline) {
         end();
         if (modal && !m_modalsBefore.contains(modal))

@@ -8,8 +8,12 @@
 # (uid=ana, uid=bruno, uid=carla, password "senha-<uid>-1"), groups of
 # names under ou=grupos: gerentes (ana), filial0001 (bruno), nenhum (carla);
 # a service account cn=leitor (password "senha-leitor-1") that reads them.
+# The ldaps:// port also answers on 127.0.0.2, an address the certificate
+# does not name, for tests of the name check.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+# slapd, slapadd and slappasswd live in /usr/sbin, outside an ordinary user's PATH on Debian.
+PATH=$PATH:/usr/sbin:/sbin
 command=${1:?usage: slapd.sh start|stop DIR}
 dir=${2:?usage: slapd.sh start|stop DIR}
 
@@ -67,7 +71,8 @@ CONF
     { cat "$dir/slapadd.log" >&2; exit 1; }
   ldaps_port=$(free_port)
   ldap_port=$(free_port)
-  slapd -f "$dir/slapd.conf" -h "ldaps://127.0.0.1:$ldaps_port/ ldap://127.0.0.1:$ldap_port/" \
+  slapd -f "$dir/slapd.conf" \
+    -h "ldaps://127.0.0.1:$ldaps_port/ ldaps://127.0.0.2:$ldaps_port/ ldap://127.0.0.1:$ldap_port/" \
     >"$dir/slapd.log" 2>&1 || { cat "$dir/slapd.log" >&2; exit 1; }
   for _ in $(seq 1 200); do
     if LDAPTLS_CACERT="$dir/tls/ca.crt" ldapwhoami -x -H "ldaps://127.0.0.1:$ldaps_port" \

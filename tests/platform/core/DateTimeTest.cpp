@@ -112,7 +112,8 @@ TEST(DateTimeTextTest, ParsesAndPrintsTheShortForms) {
     EXPECT_EQ(platform::dateTimeText(EncodeDateTime(2024, 2, 29, 0, 0, 1)), "29/02/2024 00:00:01");
     EXPECT_EQ(platform::parseDateTime("29/02/2024 18:45"), EncodeDateTime(2024, 2, 29, 18, 45, 0));
     EXPECT_EQ(platform::parseDateTime(" 04/11/2018 00:30:15 "), EncodeDateTime(2018, 11, 4, 0, 30, 15));
-    for (const char* bad : {"", "30/02/2024", "29/02/2024 25:00", "29-02-2024", "1/2/3 4:5 x"})
+    for (const char* bad : {"", "30/02/2024", "29/02/2024 25:00", "29-02-2024", "1/2/3 4:5 x", "01/01/-0001 00:01",
+                            "01/01/+2024", "01/01/0000", "01/01/10000"})
         EXPECT_FALSE(platform::parseDateTime(bad).has_value()) << bad;
 }
 

@@ -1,6 +1,9 @@
-#include "db/DatabaseConfig.h"
+#include "platform/core/DatabaseConfig.h"
 
+#include <QRandomGenerator>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -98,15 +101,64 @@ DatabaseConfig DatabaseConfig::parsePostgres(const QString& text) {
         const qsizetype equals = parameter.indexOf('=');
         const QString name = decoded(parameter.left(equals));
         const QString value = equals < 0 ? QString() : decoded(parameter.mid(equals + 1));
-        if (name != QLatin1String("target_session_attrs"))
-            invalid(QStringLiteral("parâmetro \"%1\" não aceito na URL do PostgreSQL (aceito: target_session_attrs)")
-                        .arg(name));
-        if (!targetSessionAttrsValues().contains(value))
-            invalid(QStringLiteral("target_session_attrs deve ser %1 (veio \"%2\")")
-                        .arg(targetSessionAttrsValues().join(QStringLiteral(", ")), value));
-        config.m_targetSessionAttrs = value;
+        config.setParameter(name, value);
     }
     return config;
+}
+
+void DatabaseConfig::setParameter(const QString& name, const QString& value) {
+    const auto oneOf = [&](const QStringList& values) {
+        if (!values.contains(value))
+            invalid(QStringLiteral("%1 deve ser %2 (veio \"%3\")").arg(name, values.join(QStringLiteral(", ")), value));
+        return value;
+    };
+    if (name == QLatin1String("target_session_attrs")) {
+        m_targetSessionAttrs = oneOf(targetSessionAttrsValues());
+    } else if (name == QLatin1String("load_balance_hosts")) {
+        m_loadBalanceHosts = oneOf({QStringLiteral("disable"), QStringLiteral("random")}) == QLatin1String("random");
+    } else if (name == QLatin1String("sslmode")) {
+        m_sslMode = oneOf(sslModeValues());
+    } else if (name == QLatin1String("sslrootcert")) {
+        if (value.isEmpty())
+            invalid(QStringLiteral("sslrootcert sem o caminho do arquivo"));
+        m_sslRootCert = value;
+    } else {
+        invalid(QStringLiteral("parâmetro \"%1\" não aceito na URL do PostgreSQL (aceitos: target_session_attrs, "
+                               "load_balance_hosts, sslmode, sslrootcert)")
+                    .arg(name));
+    }
+}
+
+const QStringList& DatabaseConfig::sslModeValues() {
+    static const QStringList values{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                    QStringLiteral("prefer"),    QStringLiteral("require"),
+                                    QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return values;
+}
+
+DatabaseConfig DatabaseConfig::withTargetSessionAttrs(const QString& attrs) const {
+    DatabaseConfig other = *this;
+    other.m_targetSessionAttrs = attrs;
+    return other;
+}
+
+DatabaseConfig DatabaseConfig::forNewSession() const {
+    DatabaseConfig next = *this;
+    if (m_loadBalanceHosts)
+        std::shuffle(next.m_endpoints.begin(), next.m_endpoints.end(), *QRandomGenerator::global());
+    return next;
+}
+
+QList<QPair<QByteArray, QByteArray>> DatabaseConfig::libpqOptions() const {
+    QList<QPair<QByteArray, QByteArray>> options{
+        {"port", portList().toUtf8()}, {"connect_timeout", QByteArray::number(kPostgresConnectTimeoutSeconds)}};
+    if (!m_targetSessionAttrs.isEmpty())
+        options.append({"target_session_attrs", m_targetSessionAttrs.toUtf8()});
+    if (!m_sslMode.isEmpty())
+        options.append({"sslmode", m_sslMode.toUtf8()});
+    if (!m_sslRootCert.isEmpty())
+        options.append({"sslrootcert", m_sslRootCert.toUtf8()});
+    return options;
 }
 
 QString DatabaseConfig::driverName() const {
@@ -141,11 +193,18 @@ QString DatabaseConfig::redacted() const {
         hosts.append(QStringLiteral("%1:%2")
                          .arg(endpoint.host.contains(':') ? '[' + endpoint.host + ']' : endpoint.host)
                          .arg(endpoint.port));
-    QString text = QStringLiteral("postgresql://%1%2/%3")
-                       .arg(m_user.isEmpty() ? QString() : m_user + '@', hosts.join(','), m_database);
+    QStringList parameters;
     if (!m_targetSessionAttrs.isEmpty())
-        text += QStringLiteral("?target_session_attrs=") + m_targetSessionAttrs;
-    return text;
+        parameters << QStringLiteral("target_session_attrs=") + m_targetSessionAttrs;
+    if (m_loadBalanceHosts)
+        parameters << QStringLiteral("load_balance_hosts=random");
+    if (!m_sslMode.isEmpty())
+        parameters << QStringLiteral("sslmode=") + m_sslMode;
+    if (!m_sslRootCert.isEmpty())
+        parameters << QStringLiteral("sslrootcert=") + m_sslRootCert;
+    const QString text = QStringLiteral("postgresql://%1%2/%3")
+                             .arg(m_user.isEmpty() ? QString() : m_user + '@', hosts.join(','), m_database);
+    return parameters.isEmpty() ? text : text + '?' + parameters.join('&');
 }
 
 QSqlDatabase DatabaseConfig::addConnection(const QString& connectionName, Access access) const {
@@ -161,12 +220,22 @@ QSqlDatabase DatabaseConfig::addConnection(const QString& connectionName, Access
     }
     // The driver passes its options to libpq as they are: one port per host
     // goes there, since its own port setting holds a single number.
-    db.setHostName(hostList());
+    DatabaseConfig session = forNewSession();
+    // A session that starts read-only reads as "read-only" to libpq's check
+    // of target_session_attrs: read-write would refuse every host, and
+    // read-only take any. Whether the host is in recovery is what tells a
+    // primary from a standby then.
+    if (access == Access::ReadOnly && m_targetSessionAttrs == QLatin1String("read-write"))
+        session.m_targetSessionAttrs = QStringLiteral("primary");
+    else if (access == Access::ReadOnly && m_targetSessionAttrs == QLatin1String("read-only"))
+        session.m_targetSessionAttrs = QStringLiteral("standby");
+    db.setHostName(session.hostList());
     db.setUserName(m_user);
-    QStringList options{QStringLiteral("port=%1").arg(portList()),
-                        QStringLiteral("connect_timeout=%1").arg(kPostgresConnectTimeoutSeconds)};
-    if (!m_targetSessionAttrs.isEmpty())
-        options.append(QStringLiteral("target_session_attrs=") + m_targetSessionAttrs);
+    QStringList options;
+    // Quoted as libpq's conninfo strings take a value with spaces or quotes.
+    for (const auto& [key, value] : session.libpqOptions())
+        options.append(
+            QString::fromUtf8(key + "='" + QByteArray(value).replace('\\', "\\\\").replace('\'', "\\'") + '\''));
     if (access == Access::ReadOnly)
         options.append(QStringLiteral("options='-c default_transaction_read_only=on'"));
     db.setConnectOptions(options.join(';'));

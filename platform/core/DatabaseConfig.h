@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -7,10 +9,14 @@
 #include <stdexcept>
 #include <vector>
 
-// Where the application server's database lives: "sqlite:PATH" or
-// "postgresql://user@host[:port][,host[:port]...]/dbname[?target_session_attrs=VALUE]",
+// Where a database lives, for the application server and the host's general
+// database alike: "sqlite:PATH" or
+// "postgresql://user@host[:port][,host[:port]...]/dbname[?PARAMETER=VALUE&...]",
 // libpq's multi-host form: libpq tries the hosts in order and keeps the first
-// one whose session matches target_session_attrs.
+// one whose session matches target_session_attrs. Parameters: target_session_attrs,
+// load_balance_hosts (disable, random: the hosts tried in a random order for
+// each new session, as libpq 16 does; Debian 12's libpq 15 lacks it), sslmode
+// and sslrootcert (libpq's own).
 enum class SqlDialect { SQLite, PostgreSQL };
 
 struct DatabaseConfigError : std::invalid_argument {
@@ -34,6 +40,7 @@ public:
 
     // The values libpq 15 accepts for target_session_attrs.
     static const QStringList& targetSessionAttrsValues();
+    static const QStringList& sslModeValues();
 
     SqlDialect dialect() const { return m_dialect; }
     QString driverName() const;
@@ -54,13 +61,29 @@ public:
     QString user() const { return m_user; }
     QString databaseName() const { return m_database; }
     QString targetSessionAttrs() const { return m_targetSessionAttrs; }  // empty: libpq's default ("any")
+    bool loadBalanceHosts() const { return m_loadBalanceHosts; }
+    QString sslMode() const { return m_sslMode; }          // empty: libpq's default (PGSSLMODE, else "prefer")
+    QString sslRootCert() const { return m_sslRootCert; }  // empty: libpq's default
+
+    // The same location with another session choice (the schema upgrade asks for "read-write").
+    DatabaseConfig withTargetSessionAttrs(const QString& attrs) const;
+    // The hosts in the order a new session tries them: shuffled with
+    // load_balance_hosts=random, as given otherwise.
+    DatabaseConfig forNewSession() const;
+    // libpq's keywords besides host, dbname and user, in the order given:
+    // port, connect_timeout, and the location's parameters that are set.
+    QList<QPair<QByteArray, QByteArray>> libpqOptions() const;
 
 private:
     static DatabaseConfig parsePostgres(const QString& text);
+    void setParameter(const QString& name, const QString& value);
 
     SqlDialect m_dialect = SqlDialect::SQLite;
     QString m_database;  // file path or database name
     std::vector<Endpoint> m_endpoints;
     QString m_user;
     QString m_targetSessionAttrs;
+    bool m_loadBalanceHosts = false;
+    QString m_sslMode;
+    QString m_sslRootCert;
 };
