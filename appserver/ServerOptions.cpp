@@ -120,8 +120,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "Cria o esquema num banco vazio ou atualiza o de uma versão anterior, e termina (no primário, com o "
          "papel dono das tabelas). Servindo, o servidor nunca altera o esquema."},
         {"demo-scale", "Multiplica as linhas de atividade por dia dos dados de demonstração.", "N", "1"},
-        {"workers", "Threads de banco de dados, cada uma com a sua sessão: o servidor abre no máximo N sessões.", "N",
-         "4"},
+        {"workers",
+         "Threads de banco de dados, cada uma com a sua sessão: o servidor abre N sessões, mais uma para a verificação "
+         "de prontidão.",
+         "N", "4"},
         {"db-session-lifetime",
          "Segundos de vida de uma sessão do banco; depois dela a sessão é reaberta, o que a redistribui entre os "
          "hosts do endereço (0: sem limite).",

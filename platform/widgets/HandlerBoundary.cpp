@@ -1,6 +1,7 @@
 #include "platform/widgets/HandlerBoundary.h"
 
 #include "platform/widgets/EAbort.h"
+#include "platform/widgets/ERemoteError.h"
 #include "platform/widgets/TApplication.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,10 @@ void runHandler(const std::function<void()>& handler) {
         handler();
     } catch (const EAbort&) {
         // Already reported by whoever aborted.
+    } catch (const ECallAbandoned& e) {
+        // The user's own cancel: said, not reported as a failure.
+        if (Application)
+            Application->showInformation(QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         report(e);
     } catch (...) {

@@ -395,9 +395,8 @@ RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std
     }
     if (st->abandoned)
         throw ECallAbandoned(
-            QStringLiteral("Operação cancelada pelo usuário: a chamada ao servidor de aplicação (%1) foi "
-                           "abandonada antes da resposta.")
-                .arg(where));
+            QStringLiteral("Operação cancelada pelo usuário: a chamada ao servidor de aplicação foi abandonada "
+                           "antes da resposta."));
 
     if (st->exception) {
         try {

@@ -51,6 +51,22 @@ void TApplication::showError(const ErrorDetails& details) {
 
 void TApplication::setErrorDisplay(std::function<void(const QString&)> display) { m_errorDisplay = std::move(display); }
 
+void TApplication::showInformation(const QString& text) {
+    if (m_informationDisplay) {
+        m_informationDisplay(text);
+        return;
+    }
+    ModalCursorScope defaultCursor;
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent)
+        parent = m_mainForm;
+    QMessageBox::information(parent, Title(), text);
+}
+
+void TApplication::setInformationDisplay(std::function<void(const QString&)> display) {
+    m_informationDisplay = std::move(display);
+}
+
 void TApplication::adoptForm(QWidget* form) {
     m_forms.removeAll(nullptr);
     m_forms.append(form);

@@ -59,6 +59,9 @@ public:
     void showError(const ErrorDetails& details);
     // Replaces the message box, e.g. so that tests capture the texts. Empty = the box again.
     void setErrorDisplay(std::function<void(const QString&)> display);
+    // What is no fault, as a call the user cancelled: an information box, never the error's.
+    void showInformation(const QString& text);
+    void setInformationDisplay(std::function<void(const QString&)> display);
 
 private:
     void adoptForm(QWidget* form);
@@ -68,6 +71,7 @@ private:
     QString m_title;
     QList<QPointer<QWidget>> m_forms;
     std::function<void(const QString&)> m_errorDisplay;
+    std::function<void(const QString&)> m_informationDisplay;
 };
 
 PLATFORM_WIDGETS_EXPORT extern TApplication* Application;

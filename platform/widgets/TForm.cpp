@@ -1,5 +1,7 @@
 #include "platform/widgets/TForm.h"
 
+#include "platform/widgets/WindowFit.h"
+
 #include "platform/widgets/FormSubWindow.h"
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TApplication.h"
@@ -227,6 +229,7 @@ void TForm::showAsWindow() {
     if (isMinimized())
         showNormal();
     show();
+    fitIntoScreenOnceFramed(this);
     raise();
     activateWindow();
 }
@@ -239,6 +242,7 @@ void TForm::showAsMdiChild() {
                 .arg(windowTitle())
                 .toStdString());
     placeMenu(false);
+    const bool firstShowing = !m_subWindow;
     if (!m_subWindow) {
         m_subWindow = new FormSubWindow(this);
         area->addSubWindow(m_subWindow);
@@ -259,6 +263,9 @@ void TForm::showAsMdiChild() {
         m_subWindow->showNormal();
     else
         m_subWindow->show();
+    // Its designed or saved place may lie beyond a smaller frame's area.
+    if (firstShowing)
+        fitIntoMdiArea(m_subWindow);
     m_subWindow->raise();
     area->setActiveSubWindow(m_subWindow);
     // The area keeps a hidden subwindow as its active one; showing it again then

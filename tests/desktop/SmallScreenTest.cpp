@@ -1,19 +1,32 @@
-// On a 1024 x 640 screen: the frame opens within the screen's available area,
-// and the management screen, larger than the MDI area, keeps its designed size
-// while the area scrolls so that every one of its controls can be reached.
+// On small and scaled screens (run under Xvfb and a window manager at several
+// sizes and QT_SCALE_FACTORs): every window opens inside its area, the frame
+// and the dialogs inside the screen's available area, the management screen
+// inside the frame's; and every button of each can be reached.
 
 #include "tests/support/Eventually.h"
 #include "tests/support/HostFrameTest.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QDialog>
 #include <QMdiArea>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
 using SmallScreen = HostFrameTest;
+
+std::string text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// The screen's available area; a pixel more each way for the rounding of scaled window frames.
+QRect availableOf(const QWidget* window) { return window->screen()->availableGeometry().adjusted(-1, -1, 1, 1); }
 
 // Scrolls the area until the widget lies wholly in its viewport, if it can.
 void scrollIntoView(QMdiArea* area, QWidget* widget) {
@@ -28,35 +41,90 @@ void scrollIntoView(QMdiArea* area, QWidget* widget) {
     scroll(area->verticalScrollBar(), rect.top(), rect.bottom() + 1, area->viewport()->height());
 }
 
-TEST_F(SmallScreen, TheFrameFitsAndTheAreaScrollsToEveryControl) {
-    ASSERT_EQ(frame->screen()->size(), QSize(1024, 640)) << "run on a 1024 x 640 screen";
-    const QRect available = frame->screen()->availableGeometry();
-    ASSERT_EVENTUALLY(available.contains(frame->frameGeometry()))
-        << "the frame, window manager's frame included, lies within the available area";
+// Every named, shown button of a window lies on the screen's available area.
+void expectButtonsOnScreen(QWidget* window) {
+    const QRect available = availableOf(window);
+    int buttons = 0;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->objectName().isEmpty() || button->window() != window)
+            continue;
+        ++buttons;
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_TRUE(available.contains(onScreen))
+            << qPrintable(window->objectName()) << "/" << qPrintable(button->objectName()) << " at " << text(onScreen)
+            << " outside " << text(available);
+    }
+    EXPECT_TRUE(buttons > 0 || window->objectName() == "frmPrincipal") << qPrintable(window->objectName());
+}
+
+void expectOnScreen(QWidget* window) {
+    const QRect available = availableOf(window);
+    ASSERT_EVENTUALLY(available.contains(window->frameGeometry()))
+        << qPrintable(window->objectName()) << " at " << text(window->frameGeometry()) << ", the screen's area "
+        << text(available);
+    expectButtonsOnScreen(window);
+}
+
+TEST_F(SmallScreen, EveryWindowOpensInsideItsAreaWithEveryButtonReachable) {
+    RecordProperty("screen", text(frame->screen()->geometry()));
+    RecordProperty("scale", qEnvironmentVariable("QT_SCALE_FACTOR", "1").toStdString());
+    expectOnScreen(frame.get());
 
     QWidget* screen = openManagementScreen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(subWindowOf(screen)->size(), QSize(859, 550)) << "the screen keeps its designed size";
+    QMdiSubWindow* window = subWindowOf(screen);
     QMdiArea* area = frame->mdiArea();
-    ASSERT_EVENTUALLY(area->verticalScrollBar()->isVisible() && area->verticalScrollBar()->maximum() > 0)
-        << "the area scrolls down to the bottom of the screen";
-    ASSERT_EVENTUALLY(area->horizontalScrollBar()->isVisible() && area->horizontalScrollBar()->maximum() > 0)
-        << "and right to its right side";
-
-    QList<QWidget*> controls;
-    for (QAbstractButton* button : screen->findChildren<QAbstractButton*>())
-        if (button->isVisibleTo(screen) && !button->objectName().isEmpty())
-            controls << button;
-    for (QAbstractItemView* grid : screen->findChildren<QAbstractItemView*>())
-        if (grid->isVisibleTo(screen) && !grid->objectName().isEmpty())
-            controls << grid;
-    ASSERT_GE(controls.size(), 12) << "the toolbar's buttons, the navigator's and both grids";
-    for (QWidget* control : std::as_const(controls)) {
-        scrollIntoView(area, control);
-        const QRect rect(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
-        EXPECT_TRUE(area->viewport()->rect().contains(rect))
-            << qPrintable(control->objectName()) << " can be scrolled into view";
+    // Inside the frame's area; where even its smallest size is larger, from the area's corner, the area scrolling.
+    const QSize smallest = window->minimumSizeHint();
+    const QRect viewport = area->viewport()->rect();
+    if (smallest.width() <= viewport.width() && smallest.height() <= viewport.height())
+        EXPECT_TRUE(viewport.contains(window->geometry()))
+            << "the screen at " << text(window->geometry()) << " inside the frame's area " << text(viewport);
+    else
+        EXPECT_TRUE(viewport.contains(window->geometry().topLeft())) << "its title bar in the area";
+    for (QAbstractButton* button : screen->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(screen) || button->objectName().isEmpty())
+            continue;
+        scrollIntoView(area, button);
+        const QRect rect(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(rect)) << qPrintable(button->objectName()) << " can be reached";
     }
+    area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
+    auto* activities = named<QAbstractItemView>(screen, "dbgAtividades");
+    ASSERT_NE(activities, nullptr);
+    EXPECT_GT(activities->viewport()->height(), 0) << "the activity list keeps some room";
+
+    // The filter screen and, from it, a picker.
+    bool pickerSeen = false;
+    ModalWatch filterScreen(modalNamed("frmFiltroAtividades"), [&](QWidget& filter) {
+        expectOnScreen(&filter);
+        auto* lista = filter.findChild<QRadioButton*>("rbtPLista");
+        auto* search = filter.findChild<QAbstractButton*>("btnProcesso");
+        if (lista && search) {
+            lista->click();
+            ModalWatch picker(modalNamed("frmPesquisaLista"), [&](QWidget& list) {
+                pickerSeen = true;
+                expectOnScreen(&list);
+                static_cast<QDialog&>(list).reject();
+            });
+            QTest::mouseClick(search, Qt::LeftButton);
+        }
+        filter.close();
+    });
+    focus(named(screen, "dbgPadrao"));
+    QTest::keyClick(named(screen, "dbgPadrao"), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(filterScreen.answered()) << "Ctrl+L opens the filter screen";
+    EXPECT_TRUE(pickerSeen) << "the process picker opened";
+
+    // The activity detail view.
+    focus(activities);
+    QTest::keyClick(activities, Qt::Key_Return);
+    QWidget* detail = nullptr;
+    ASSERT_EVENTUALLY((detail = named(screen, "frmDetalheAtividade")) && detail->isVisible());
+    expectOnScreen(detail);
+    detail->close();
+    EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
 }
 
 }  // namespace

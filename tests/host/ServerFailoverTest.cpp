@@ -197,16 +197,18 @@ TEST_F(ServerFailoverTest, TheCallDeadlineBoundsConnectTimeoutsTogether) {
     const UnansweredListener dead1;
     const UnansweredListener dead2;
     useServers({address(dead1), address(dead2)});
-    qputenv("HOSTAPP_CONNECT_TIMEOUT_MS", "700");
-    qputenv("HOSTAPP_CALL_TIMEOUT_MS", "1000");
+    // Two connect timeouts (3.6 s) against a deadline of 2 s: a bound of 3 s
+    // lies far from both, so a loaded machine cannot blur them.
+    qputenv("HOSTAPP_CONNECT_TIMEOUT_MS", "1800");
+    qputenv("HOSTAPP_CALL_TIMEOUT_MS", "2000");
     QElapsedTimer clock;
     clock.start();
     EXPECT_THROW(net.SetConnected(true), EAbort);
-    EXPECT_LT(clock.elapsed(), 1400) << "two connect timeouts (1.4 s) must not outlast the 1 s deadline";
+    EXPECT_LT(clock.elapsed(), 3000) << "two connect timeouts (3.6 s) must not outlast the 2 s deadline";
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_EQ(errors.texts.first(),
-              QStringLiteral("O servidor de aplicação não respondeu em 1 s (%1); tentados antes: %2 (não aceitou a "
-                             "conexão em 0,7 s)")
+              QStringLiteral("O servidor de aplicação não respondeu em 2 s (%1); tentados antes: %2 (não aceitou a "
+                             "conexão em 1,8 s)")
                   .arg(address(dead2).text(), address(dead1).text()));
 }
 

@@ -483,14 +483,19 @@ TEST_F(FiltroPesquisa, AListaWithoutAReadableSelectionFailsItsCheck) {
         const char* what;
         std::optional<QString> stFilial;  // nullopt: the preset lacks the key
         bool passes;
+        QString refusal;  // empty: the criterion's "deve ser informada"
     };
+    const QString unusable = QStringLiteral("Filial: a lista não pode ser usada (seleção inválida: %1). "
+                                            "Escolha os itens de novo.");
     const Case cases[] = {
-        {"no key", std::nullopt, false},
-        {"\"T\"", T, false},
-        {"an empty list", QStringLiteral("[]"), false},
-        {"an unreadable text", QStringLiteral("0001,0002"), false},
-        {"one key over the limit", formatSelection(overTheLimit), false},
-        {"keys at the limit", formatSelection(atTheLimit), true},
+        {"no key", std::nullopt, false, {}},
+        {"\"T\"", T, false, {}},
+        {"an empty list", QStringLiteral("[]"), false, {}},
+        {"an unreadable text", QStringLiteral("0001,0002"), false,
+         unusable.arg(QStringLiteral("não é \"T\" nem uma lista JSON de chaves"))},
+        {"one key over the limit", formatSelection(overTheLimit), false,
+         unusable.arg(QStringLiteral("12.001 chaves, mais que o máximo de 12.000"))},
+        {"keys at the limit", formatSelection(atTheLimit), true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -508,7 +513,9 @@ TEST_F(FiltroPesquisa, AListaWithoutAReadableSelectionFailsItsCheck) {
                 EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
                 EXPECT_EVENTUALLY(!f.isVisible());
             } else {
-                EXPECT_EQ(reportedErrors(), QStringList{f.msgPadrao->Msg(QStringLiteral("FilialNInf"))});
+                const QString expected =
+                    c.refusal.isEmpty() ? f.msgPadrao->Msg(QStringLiteral("FilialNInf")) : c.refusal;
+                EXPECT_EQ(reportedErrors().join('\n').toStdString(), expected.toStdString());
                 EXPECT_EQ(f.ActiveControl(), f.rbtFLista);
                 EXPECT_TRUE(f.isVisible());
             }

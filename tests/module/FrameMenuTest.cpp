@@ -51,7 +51,8 @@ TEST_F(FrameMenus, TheManagementScreensMenusStandBesideTheFramesWhileItIsActive)
     QMenu* operacao = frameMenu("Operação");
     ASSERT_TRUE(manutencao && operacao);
     EXPECT_EQ(enabledItems(operacao), QStringList()) << "listing and printer set-up stay disabled";
-    EXPECT_EQ(enabledItems(manutencao), QStringList{"mnuFiltrar"}) << "only Filtrar is enabled";
+    EXPECT_EQ(enabledItems(manutencao), QStringList({"mnuExportarTodasFiliais", "mnuFiltrar"}))
+        << "only the all-branches export and Filtrar are enabled";
     EXPECT_EQ(manutencao->actions().constLast()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
 
     auto* other = frame->mdiArea()->addSubWindow(new QWidget);

@@ -87,7 +87,9 @@ TEST_F(ManagementScreenCopy, TheContextMenuCopiesEverythingAndExportsACsvFile) {
     for (QAction* item : grid->contextMenu()->actions())
         if (!item->isSeparator())
             items << item->text();
-    EXPECT_EQ(items, QStringList({"Copiar", "Copiar tudo", "Exportar CSV..."}));
+    EXPECT_EQ(items,
+              QStringList({"&Copiar", "Copiar &tudo", "&Exportar CSV...", "Exportar todas as &filiais da lista..."}))
+        << "each with its mnemonic";
     grid->contextMenu()->close();
 
     menuItem(grid, "actCopiarTudo")->trigger();

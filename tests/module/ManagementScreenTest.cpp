@@ -270,6 +270,23 @@ TEST_F(ManagementScreen, AFailedBranchRequestKeepsTheListAndTheMoveReaction) {
     EXPECT_EQ(server.activityBranches(), std::vector<std::string>({"0002"})) << "the move reaction was attached again";
 }
 
+TEST_F(ManagementScreen, TheStatusLineNamesTheFilterTheRowsOnShowWereLoadedWith) {
+    ASSERT_TRUE(openScreen());
+    const QString before = screen()->StatusText();
+    ASSERT_TRUE(before.startsWith("3 filiais · 2 atividades | Período: ")) << qPrintable(before);
+    const TFiltroAtual saved = FiltroAtual;
+    FiltroAtual.stFilial = QStringLiteral(R"(["0001","0002"])");  // as a confirmed filter leaves it
+    server.fail("GetFiliais", "Servidor em manutenção");
+    focusBranchGrid();
+    clickRefresh();
+    EXPECT_EQ(screen()->StatusText(), before) << "the rows on show were loaded under the former filter";
+
+    server.clearFailures();
+    clickRefresh();
+    EXPECT_TRUE(screen()->StatusText().endsWith(" · Filial: 2")) << qPrintable(screen()->StatusText());
+    FiltroAtual = saved;
+}
+
 TEST_F(ManagementScreen, AFailureWhileRelocatingLeavesTheNewListAndTheReactionAttached) {
     ASSERT_TRUE(openScreen());
     focusBranchGrid();
@@ -365,13 +382,20 @@ TEST_F(ManagementScreen, CtrlLOpensTheFilterScreenModally) {
     focusBranchGrid();
     server.clearCalls();
     QWidget* shown = nullptr;
-    const auto closeTheFilter = [&shown](QWidget& modal) {
+    QString focused;
+    const auto closeTheFilter = [&shown, &focused](QWidget& modal) {
         shown = &modal;
+        const auto focusedName = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        };
+        static_cast<void>(QTest::qWaitFor([&] { return focusedName() == "rbtGFTodos"; }, 2000));  // once activated
+        focused = focusedName();
         frmFiltroAtividades->Close();
     };
     const ModalWatch watch(anyModal(), closeTheFilter);
     pressCtrlL(screen()->dbgPadrao);
     EXPECT_EQ(shown, frmFiltroAtividades);
+    EXPECT_EQ(focused, "rbtGFTodos") << "the focus on the first criterion";
     EXPECT_FALSE(frmFiltroAtividades->isVisible());
     EXPECT_EQ(server.count("GetFiliais"), 0) << "closing without confirming changes nothing";
     EXPECT_EQ(server.count("GetAtividades"), 0);
@@ -428,8 +452,8 @@ TEST_F(ManagementScreen, F1OpensTheHelpWithEveryKeyOfTheScreen) {
         EXPECT_TRUE(text.contains(line.keys.toHtmlEscaped()) && text.contains(line.description.toHtmlEscaped()))
             << qPrintable(line.keys) << " missing in " << qPrintable(text);
     }
-    EXPECT_EQ(keys, QStringList({"F1", "F6", "Ctrl+L", "Ctrl+C", "Ctrl+F4, Ctrl+W", "Ctrl+F", "F5", "Tab, Shift+Tab",
-                                 "Ctrl+Tab, Ctrl+Shift+Tab", "Letras"}));
+    EXPECT_EQ(keys, QStringList({"F1", "F6", "Ctrl+L", "Ctrl+C", "Enter", "Ctrl+F4, Ctrl+W", "Ctrl+F", "F5",
+                                 "Tab, Shift+Tab", "Ctrl+Tab, Ctrl+Shift+Tab", "Letras"}));
 }
 
 TEST_F(ManagementScreen, CtrlWAsTheHelpSaysClosesTheScreen) {
