@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Ends TLS on this machine in front of a plain application server on loopback,
-# as the deployment's haproxy does (deploy/haproxy/haproxy.cfg), for the demo
-# and the tests: haproxy in the foreground, its configuration in DIR.
+# as the deployment's haproxy does (deploy/haproxy/haproxy.cfg), for the tests
+# of the host over that TLS: haproxy in the foreground, its configuration in DIR.
 #   scripts/tls-front.sh DIR LISTEN BACKEND CERTIFICATE KEY
 # LISTEN and BACKEND are ADDR:PORT; CERTIFICATE and KEY the server's.
 set -euo pipefail

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Under a real X server with a window manager: the host reaches a server that
-# requires sign-in, behind TLS ended by haproxy with a throw-away authority;
-# before any module opens it shows the sign-in dialog, where a wrong password
-# is refused in the dialog and the right one opens the management screen,
-# whose calls the server logs under the user's name.
+# serves TLS with a throw-away authority and requires sign-in; before any
+# module opens it shows the sign-in dialog, where a wrong password is refused
+# in the dialog and the right one opens the management screen, whose calls
+# the server logs under the user's name.
 # Usage: sign_in.sh BIN_DIR WORK_DIR [SCREENSHOT.png]
 set -euo pipefail
 bin_dir=$1 work_dir=$2 screenshot=${3:-}
@@ -14,18 +14,13 @@ scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 "$scripts/throwaway-ca.sh" "$work_dir/tls" server
 "$bin_dir/appserver" token-key "$work_dir/token.key" >/dev/null
 # The user needs the demo database, which the server makes at its start.
-start_appserver --sign-in --token-key "$work_dir/token.key"
-# TLS ends in front of it, as the deployment's haproxy ends it.
-tls_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$scripts/tls-front.sh" "$work_dir/front" "127.0.0.1:$tls_port" "127.0.0.1:$port" "$work_dir/tls/server.crt" \
-    "$work_dir/tls/server.key" >"$work_dir/front.log" 2>&1 &
-pids+=($!)
-wait_for "the TLS front did not start" bash -c "exec 3<>/dev/tcp/127.0.0.1/$tls_port"
+start_appserver --sign-in --tls-cert "$work_dir/tls/server.crt" --tls-key "$work_dir/tls/server.key" \
+    --token-key "$work_dir/token.key"
 printf '%s\n' 'senha-de-teste-1' | "$bin_dir/appserver" user add ana --database "sqlite:$work_dir/demo.sqlite" >/dev/null
 "$bin_dir/appserver" user grant ana --all --database "sqlite:$work_dir/demo.sqlite" >/dev/null
 start_display
 
-HOSTAPP_CONFIG_DIR="$work_dir/config" "$bin_dir/hostapp" --server "https://127.0.0.1:$tls_port" \
+HOSTAPP_CONFIG_DIR="$work_dir/config" "$bin_dir/hostapp" --server "https://127.0.0.1:$port" \
     --ca-file "$work_dir/tls/ca.crt" --database "sqlite:$work_dir/demo.sqlite" --open KPU51200 \
     >"$work_dir/hostapp.log" 2>&1 &
 host_pid=$!

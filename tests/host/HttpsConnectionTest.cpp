@@ -1,7 +1,8 @@
-// The module's connection to a real appserver behind TLS ended as the
-// deployment ends it (haproxy), with a throw-away authority: an https entry
-// connects with the authority's file, and with another authority's it stops
-// with the sentence the user sees; a plain entry to the TLS port gets no reply.
+// The module's connection to a real appserver over TLS with a throw-away
+// authority, both where the deployment ends TLS: the appserver's own
+// (--tls-cert) and haproxy in front of a plain one. An https entry connects
+// with the authority's file, and with another authority's it stops with the
+// sentence the user sees; a plain entry to the TLS port gets no reply.
 
 #include "host/HostSettings.h"
 #include "host/TNetConnection.h"
@@ -16,18 +17,10 @@
 
 namespace {
 
-TEST(HttpsConnectionTest, anHttpsEntryConnectsWithTheRightAuthorityAndNamesTheServerWithAnother) {
-    TestCertificates authority;
-    TestCertificates other;
-    ASSERT_TRUE(authority.isValid()) << qPrintable(authority.error());
-    ASSERT_TRUE(other.isValid()) << qPrintable(other.error());
-    AppServerProcess backend;
-    backend.start();
-    TlsFront server(backend.port(), authority.certificateFile(), authority.keyFile());
-    server.start();
-    const QString tlsEntry = QString("https://127.0.0.1:%1").arg(server.port());
-    const QString plainEntry = QString("127.0.0.1:%1").arg(server.port());
-
+// The cases against one TLS port.
+void checkTlsPort(quint16 port, const TestCertificates& authority, const TestCertificates& other) {
+    const QString tlsEntry = QString("https://127.0.0.1:%1").arg(port);
+    const QString plainEntry = QString("127.0.0.1:%1").arg(port);
     struct Case {
         const char* what;
         QString entry;
@@ -38,11 +31,11 @@ TEST(HttpsConnectionTest, anHttpsEntryConnectsWithTheRightAuthorityAndNamesTheSe
         // Nothing useful: the TLS end closes the connection; no rows, no step back.
         {"plain HTTP to the TLS port", plainEntry, authority.caFile(),
          QString("A comunicação com o servidor de aplicação (127.0.0.1:%1) falhou: o servidor encerrou a conexão")
-             .arg(server.port())},
+             .arg(port)},
         {"another authority", tlsEntry, other.caFile(),
          QString("O certificado do servidor 127.0.0.1:%1 não é confiável: foi emitido por uma autoridade "
                  "certificadora que o arquivo de autoridades certificadoras %2 não reconhece.")
-             .arg(server.port())
+             .arg(port)
              .arg(other.caFile())},
     };
     for (const Case& c : cases) {
@@ -66,6 +59,31 @@ TEST(HttpsConnectionTest, anHttpsEntryConnectsWithTheRightAuthorityAndNamesTheSe
     }
     qunsetenv("HOSTAPP_SERVER");
     qunsetenv("HOSTAPP_CA_FILE");
+}
+
+class HttpsConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(authority.isValid()) << qPrintable(authority.error());
+        ASSERT_TRUE(other.isValid()) << qPrintable(other.error());
+    }
+    TestCertificates authority;
+    TestCertificates other;
+};
+
+TEST_F(HttpsConnectionTest, theAppserversOwnTls) {
+    AppServerProcess server(AppServerProcess::Options{
+        .extraArgs = {"--tls-cert", authority.certificateFile(), "--tls-key", authority.keyFile()}});
+    server.start();
+    checkTlsPort(server.port(), authority, other);
+}
+
+TEST_F(HttpsConnectionTest, haproxysTlsInFrontOfAPlainAppserver) {
+    AppServerProcess backend;
+    backend.start();
+    TlsFront front(backend.port(), authority.certificateFile(), authority.keyFile());
+    front.start();
+    checkTlsPort(front.port(), authority, other);
 }
 
 }  // namespace
