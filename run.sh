@@ -35,7 +35,7 @@ mkdir -p data
 # real secret, and nothing of an earlier run stays valid.
 rm -f "$demo"/{ca.crt,ca.key,ca.srl,server.crt,server.key,token.key}
 scripts/throwaway-ca.sh "$demo" server
-"$build/bin/appserver" token-key "$demo/token.key" >/dev/null
+made=$("$build/bin/appserver" token-key "$demo/token.key" 2>&1) || { echo "$made" >&2; exit 1; }
 
 server_args=(--listen "$server" --database "$database" --tls-cert "$demo/server.crt" --tls-key "$demo/server.key"
   --token-key "$demo/token.key")

@@ -15,6 +15,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <poll.h>
+
 #include <cassert>
 
 namespace asio = boost::asio;
@@ -29,6 +31,8 @@ constexpr std::chrono::milliseconds kInterruptRetry{10};
 // What an idle connection reads of its next request at first; the header read goes on from there.
 constexpr size_t kFirstRead = 512;
 constexpr size_t kLingerRead = 4096;
+// How often a TLS connection with unread bytes is checked for its end while its call runs.
+constexpr std::chrono::milliseconds kEndOfStreamCheck{50};
 
 }  // namespace
 
@@ -46,6 +50,9 @@ HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server, std::
     m_peerEndpoint = tcp().socket().remote_endpoint(ec);
     m_peer = ec ? std::string("?") : m_peerEndpoint.address().to_string() + ":" + std::to_string(m_peerEndpoint.port());
     m_notAdmitted = m_server.admit(m_peerEndpoint.address());
+    // The first header (over TLS, the handshake too) is counted from the connection.
+    const HttpLimits& limits = m_server.limits();
+    m_headerDeadline = std::chrono::steady_clock::now() + std::min(limits.headerTimeout, limits.idleTimeout);
 }
 
 HttpSession::~HttpSession() {
@@ -83,8 +90,7 @@ void HttpSession::start() {
     asio::dispatch(tcp().get_executor(), [self = shared_from_this()] {
         if (!self->m_notAdmitted.empty() && self->m_tls) {
             // A refusal over TLS would cost a handshake for every connection of a flood.
-            calllog::refusal(int(http::status::service_unavailable), self->m_peer,
-                             QString::fromStdString(self->m_notAdmitted));
+            self->noteRefusal(http::status::service_unavailable, self->m_notAdmitted);
             self->close();
         } else if (!self->m_notAdmitted.empty()) {
             self->refuse(http::status::service_unavailable, self->m_notAdmitted);
@@ -145,7 +151,7 @@ void HttpSession::readHeader() {
     m_parser.emplace();
     m_parser->body_limit(m_server.limits().maxBody);
     m_parser->header_limit(kHeaderLimit);
-    tcp().expires_after(m_server.limits().headerTimeout);
+    tcp().expires_at(m_headerDeadline);
     withStream([&](auto& stream) {
         http::async_read_header(stream, m_buffer, *m_parser,
                                 [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
@@ -155,7 +161,7 @@ void HttpSession::readHeader() {
 // The handshake counts against the header deadline: a client that speaks no
 // TLS (plain HTTP to this port) fails it and is closed without an answer.
 void HttpSession::handshake() {
-    tcp().expires_after(std::min(m_server.limits().headerTimeout, m_server.limits().idleTimeout));
+    tcp().expires_at(m_headerDeadline);
     m_server.idleConnections().add(m_idleEntry, weak_from_this(), IdleConnections::Kind::Unproven);
     std::get<TlsStream>(m_stream).async_handshake(asio::ssl::stream_base::server,
                                                   [self = shared_from_this()](beast::error_code ec) {
@@ -165,6 +171,10 @@ void HttpSession::handshake() {
                                                       else
                                                           self->readHeader();
                                                   });
+}
+
+void HttpSession::startHeaderDeadline() {
+    m_headerDeadline = std::chrono::steady_clock::now() + m_server.limits().headerTimeout;
 }
 
 bool HttpSession::headerIsBuffered() const {
@@ -185,16 +195,23 @@ void HttpSession::awaitRequest() {
     m_server.idleConnections().add(m_idleEntry, weak_from_this(),
                                    keptAlive ? IdleConnections::Kind::KeptAlive : IdleConnections::Kind::Unproven);
     const HttpLimits& limits = m_server.limits();
-    tcp().expires_after(keptAlive ? limits.idleTimeout : std::min(limits.headerTimeout, limits.idleTimeout));
+    if (keptAlive)
+        tcp().expires_after(limits.idleTimeout);
+    else
+        tcp().expires_at(m_headerDeadline);
     withStream([&](auto& stream) {
         stream.async_read_some(m_buffer.prepare(kFirstRead),
                                [self = shared_from_this()](beast::error_code ec, size_t bytes) {
                                    self->m_server.idleConnections().remove(self->m_idleEntry);
                                    self->m_buffer.commit(bytes);
-                                   if (ec)
+                                   if (ec) {
                                        self->close();
-                                   else
-                                       self->readHeader();
+                                       return;
+                                   }
+                                   // A later request's header is counted from its first byte.
+                                   if (self->m_requests > 0)
+                                       self->startHeaderDeadline();
+                                   self->readHeader();
                                });
     });
 }
@@ -305,10 +322,29 @@ void HttpSession::onReadableWhileAwaiting(beast::error_code ec, std::shared_ptr<
         // Readiness can be stale; a pipelined next request waits in the socket for its turn.
         if (!tcp().socket().available(ec))
             watchForHangUp(std::move(cancellation));
+        else if (m_tls)
+            watchForEndOfStream(m_requests, std::move(cancellation));
         return;
     }
     close();
     cancelCall(std::move(cancellation));
+}
+
+// Over TLS a client that hangs up sends a record (close_notify) before its
+// FIN, and the record cannot be read apart from the stream; with bytes
+// pending the socket stays readable, so the end is looked for on a timer.
+void HttpSession::watchForEndOfStream(unsigned request, std::shared_ptr<CallCancellation> cancellation) {
+    auto timer = std::make_shared<asio::steady_timer>(tcp().get_executor(), kEndOfStreamCheck);
+    timer->async_wait([self = shared_from_this(), timer, request, cancellation](beast::error_code ec) mutable {
+        if (ec || self->m_state != State::AwaitingReply || self->m_requests != request)
+            return;  // answered meanwhile
+        if (!self->peerHasClosed()) {
+            self->watchForEndOfStream(request, std::move(cancellation));
+            return;
+        }
+        self->close();
+        self->cancelCall(std::move(cancellation));
+    });
 }
 
 void HttpSession::cancelCall(std::shared_ptr<CallCancellation> cancellation) {
@@ -321,9 +357,15 @@ void HttpSession::cancelCall(std::shared_ptr<CallCancellation> cancellation) {
     });
 }
 
-// Only a peek tells the end of the stream from no data yet.
+// Only a peek tells the end of the stream from no data yet; over TLS, where
+// bytes come before the end, the kernel's note that the peer shut its side.
 bool HttpSession::peerHasClosed() {
     auto& socket = tcp().socket();
+    if (m_tls) {
+        pollfd watched{socket.native_handle(), POLLRDHUP, 0};
+        if (::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+            return true;
+    }
     beast::error_code ec;
     char byte = 0;
     socket.non_blocking(true, ec);
@@ -333,10 +375,14 @@ bool HttpSession::peerHasClosed() {
     return ec && ec != asio::error::would_block;
 }
 
-void HttpSession::refuse(http::status status, const std::string& message) {
+void HttpSession::noteRefusal(http::status status, const std::string& message) {
     calllog::refusal(int(status), m_peer, QString::fromStdString(message));
     if (HttpObserver* observer = m_server.observer())
         observer->refused(int(status));
+}
+
+void HttpSession::refuse(http::status status, const std::string& message) {
+    noteRefusal(status, message);
     moveTo(State::Refusing);
     HttpResponse response;
     response.status = status;
@@ -387,6 +433,7 @@ void HttpSession::onWrite(beast::error_code ec, bool keepAlive) {
         close();
         return;
     }
+    startHeaderDeadline();  // for a pipelined request already here; else the idle wait comes first
     readHeader();
 }
 

@@ -84,6 +84,10 @@ struct ReadinessProbe::Shared {
         for (;;) {
             {
                 std::unique_lock lock(self->mutex);
+                // A thread spawned while another hung keeps no second session
+                // once one of them is free again.
+                if (self->idle > 0)
+                    break;
                 ++self->idle;
                 self->wake.wait(lock, [&] { return self->stopping || self->wanted > 0; });
                 --self->idle;

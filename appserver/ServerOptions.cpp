@@ -93,6 +93,15 @@ void refuseInsecureDefaults(const AppServerSettings& s) {
                            "sem TLS");
 }
 
+// Qt's frame names the program as it was started, a path at times.
+QString helpTextOf(const QCommandLineParser& parser, const QString& started) {
+    QString text = parser.helpText();
+    const qsizetype at = started.isEmpty() ? -1 : text.indexOf(started);
+    if (at >= 0 && at < text.indexOf('\n'))
+        text.replace(at, started.size(), QStringLiteral("appserver"));
+    return text;
+}
+
 }  // namespace
 
 ServerOptions ServerOptions::parse(const QStringList& arguments) {
@@ -111,8 +120,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "Cria o esquema num banco vazio ou atualiza o de uma versão anterior, e termina (no primário, com o "
          "papel dono das tabelas). Servindo, o servidor nunca altera o esquema."},
         {"demo-scale", "Multiplica as linhas de atividade por dia dos dados de demonstração.", "N", "1"},
-        {"workers", "Threads de banco de dados, cada uma com a sua sessão: o servidor abre no máximo N sessões.", "N",
-         "4"},
+        {"workers",
+         "Threads de banco de dados, cada uma com a sua sessão: o servidor abre N sessões, mais uma para a verificação "
+         "de prontidão.",
+         "N", "4"},
         {"db-session-lifetime",
          "Segundos de vida de uma sessão do banco; depois dela a sessão é reaberta, o que a redistribui entre os "
          "hosts do endereço (0: sem limite).",
@@ -179,10 +190,18 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
         {"ldap-bind-password-file", "Arquivo com a senha da conta de serviço (modo 600; nunca na linha de comando).",
          "FILE"},
         {"ldap-group-base", "Onde estão os grupos (groupOfNames) que listam o usuário em member.", "DN"},
+        {"ldap-session",
+         "Segundos que uma entrada pelo diretório vale, renovações incluídas; depois o usuário entra de novo e "
+         "seus grupos são lidos outra vez.",
+         "SECONDS", "28800"},
         {"ldap-grant",
          "O que os membros de um grupo do diretório leem: GRUPO=all, GRUPO=group:CÓDIGO ou GRUPO=branch:CÓDIGO; "
          "pode repetir.",
          "GRANT"},
+        {"stop-timeout",
+         "Segundos que o encerramento por SIGTERM espera as chamadas em andamento e a leitura das respostas; "
+         "depois disso o que resta é descartado e o processo termina.",
+         "SECONDS", "20"},
         {"trusted-proxy",
          "Endereço de um balanceador (haproxy) à frente do servidor: suas conexões não contam por endereço, e o "
          "último endereço de seu X-Forwarded-For é o cliente, no log e nos limites por cliente; pode repetir.",
@@ -190,11 +209,12 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
-    if (parser.isSet("help") || parser.isSet("version")) {
+    // addHelpOption gives --help-all too, which must answer rather than start a server.
+    if (parser.isSet("help") || parser.isSet("help-all") || parser.isSet("version")) {
         ServerOptions options;
-        options.help = parser.isSet("help")
-                           ? parser.helpText()
-                           : QStringLiteral("appserver %1\n").arg(QStringLiteral(PROJECT_VERSION_TEXT));
+        options.help = parser.isSet("version") && !parser.isSet("help") && !parser.isSet("help-all")
+                           ? QStringLiteral("appserver %1\n").arg(QStringLiteral(PROJECT_VERSION_TEXT))
+                           : helpTextOf(parser, arguments.value(0));
         return options;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -239,10 +259,12 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     s.signIn.required = !parser.isSet("insecure");
     s.signIn.tokenKeyFile = parser.value("token-key");
     s.signIn.tokenLifetime = std::chrono::seconds(number(parser, "token-lifetime", 1, 86400));
+    s.signIn.directorySession = std::chrono::seconds(number(parser, "ldap-session", 60, 7 * 86400));
     s.signIn.directory = directoryOf(parser);
     // The schema command serves nothing: sign-in and TLS do not apply to it.
     if (!options.upgradeSchema)
         refuseInsecureDefaults(s);
+    s.stopTimeout = std::chrono::seconds(number(parser, "stop-timeout", 1, 3600));
     for (const QString& text : parser.values("trusted-proxy")) {
         boost::system::error_code ec;
         const auto address = boost::asio::ip::make_address(text.toStdString(), ec);

@@ -2,22 +2,26 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 namespace ssl = boost::asio::ssl;
 
 namespace {
 
-// OpenSSL's reasons for the last failure, first to last ("no start line; PEM lib").
-std::string why(const boost::system::error_code& ec) {
-    std::string text;
-    while (const unsigned long code = ERR_get_error()) {
-        if (const char* reason = ERR_reason_error_string(code)) {
-            if (!text.empty())
-                text += "; ";
-            text += reason;
-        }
-    }
-    return text.empty() ? ec.message() : text;
+struct Failure {
+    std::string reasons;  // OpenSSL's ("no start line (PEM routines)")
+    bool keyMismatch = false;
+};
+
+// Asio keeps OpenSSL's error in ec; anything left in the queue is added and cleared.
+Failure failureOf(const boost::system::error_code& ec) {
+    Failure failure{ec.message(), false};
+    failure.keyMismatch = ec.category() == boost::asio::error::get_ssl_category() &&
+                          ERR_GET_REASON(static_cast<unsigned long>(ec.value())) == X509_R_KEY_VALUES_MISMATCH;
+    while (const unsigned long code = ERR_get_error())
+        if (const char* reason = ERR_reason_error_string(code))
+            failure.reasons += std::string("; ") + reason;
+    return failure;
 }
 
 }  // namespace
@@ -31,10 +35,14 @@ std::shared_ptr<ssl::context> loadTlsContext(const std::string& certificateFile,
     boost::system::error_code ec;
     context->use_certificate_chain_file(certificateFile, ec);
     if (ec)
-        throw TlsError("certificado " + certificateFile + " ilegível: " + why(ec));
+        throw TlsError("certificado " + certificateFile + " ilegível: " + failureOf(ec).reasons);
     context->use_private_key_file(keyFile, ssl::context::pem, ec);
-    if (ec)
-        throw TlsError("chave " + keyFile + " ilegível: " + why(ec));
+    if (ec) {
+        const Failure failure = failureOf(ec);
+        if (failure.keyMismatch)
+            throw TlsError("a chave " + keyFile + " não corresponde ao certificado " + certificateFile);
+        throw TlsError("chave " + keyFile + " ilegível: " + failure.reasons);
+    }
     if (SSL_CTX_check_private_key(context->native_handle()) != 1) {
         ERR_clear_error();
         throw TlsError("a chave " + keyFile + " não corresponde ao certificado " + certificateFile);

@@ -68,6 +68,9 @@ void WorkerDatabase::open() {
             replaceConnection(std::make_unique<PostgresConnection>(m_config));
     } catch (const DatabaseFailure& failure) {
         m_state.store(SessionState::Failing, std::memory_order_release);
+        // Once per outage: every call meanwhile fails the same way.
+        if (!wasFailing)
+            noteOpenFailure(failure);
         throw;
     }
     if (wasFailing)
@@ -89,14 +92,11 @@ DatabaseConnection& WorkerDatabase::connection() {
 }
 
 bool WorkerDatabase::openSession() {
-    const bool wasFailing = sessionState() == SessionState::Failing;
     try {
         connection();
         return true;
-    } catch (const DatabaseFailure& failure) {
-        if (!wasFailing)
-            noteOpenFailure(failure);
-        return false;
+    } catch (const DatabaseFailure&) {
+        return false;  // open() has logged it
     }
 }
 
@@ -119,14 +119,16 @@ void WorkerDatabase::query(const QString& sql, const QVariantList& values, const
 }
 
 void WorkerDatabase::fail(const DatabaseFailure& failure) {
-    if (failure.kind == Kind::Unreachable)
-        noteOpenFailure(failure);
-    else if (failure.kind == Kind::Interrupted)
-        calllog::info(
-            QStringLiteral("%1: banco %2: %3").arg(m_name, m_config.redacted(), QString::fromUtf8(failure.what())));
-    else
-        calllog::error(
-            QStringLiteral("%1: banco %2: %3").arg(m_name, m_config.redacted(), QString::fromUtf8(failure.what())));
+    // An unreachable database was logged by open(), once per outage.
+    if (failure.kind != Kind::Unreachable) {
+        // An interrupted statement is a call its client gave up; the others are the database failing.
+        const QString text =
+            QStringLiteral("%1: banco %2: %3").arg(m_name, m_config.redacted(), QString::fromUtf8(failure.what()));
+        if (failure.kind == Kind::Interrupted)
+            calllog::info(text);
+        else
+            calllog::error(text);
+    }
     if (failure.kind == Kind::Interrupted)
         throw DatabaseInterrupted(clientMessage(failure.kind));
     // A statement that failed on a working PostgreSQL session leaves it usable;

@@ -221,23 +221,27 @@ Period lastDays(int days) {
     return {TDateTime(today.Value - (days - 1)), today};
 }
 
+std::string activitiesRequest(const QString& branch, const Period& period) {
+    return wire::buildRequest("GetAtividades",
+                              {{branch, false},
+                               {QVariant::fromValue(period.first), true},
+                               {QVariant::fromValue(period.last), true},
+                               {QStringLiteral("T"), true},
+                               {QStringLiteral("T"), true},
+                               {QStringLiteral("T"), true},
+                               {QStringLiteral("T"), true},
+                               {QStringLiteral("T"), true},
+                               {QStringLiteral("T"), true}},
+                              1);
+}
+
 std::string fetchActivities(quint16 port, const QString& branch, const Period& period) {
     namespace asio = boost::asio;
     namespace http = boost::beast::http;
     asio::io_context ioc;
     boost::beast::tcp_stream stream(ioc);
     stream.connect({asio::ip::make_address("127.0.0.1"), port});
-    const std::string body = wire::buildRequest("GetAtividades",
-                                                {{branch, false},
-                                                 {QVariant::fromValue(period.first), true},
-                                                 {QVariant::fromValue(period.last), true},
-                                                 {QStringLiteral("T"), true},
-                                                 {QStringLiteral("T"), true},
-                                                 {QStringLiteral("T"), true},
-                                                 {QStringLiteral("T"), true},
-                                                 {QStringLiteral("T"), true},
-                                                 {QStringLiteral("T"), true}},
-                                                1);
+    const std::string body = activitiesRequest(branch, period);
     http::request<http::string_body> request(http::verb::post, "/KPU51200.rdmGerenciaProcessoUnidade", 11, body);
     request.set(http::field::host, "127.0.0.1");
     request.set(http::field::content_type, "application/json");

@@ -80,6 +80,9 @@ struct Period {
 };
 Period lastDays(int days);  // the last `days` days, today included
 
+// The JSON-RPC request of GetAtividades for a branch and period, every filter "T".
+std::string activitiesRequest(const QString& branch, const Period& period);
+
 // The body of GetAtividades for a branch and period, over one plain HTTP
 // exchange: the bytes the server wrote.
 std::string fetchActivities(quint16 port, const QString& branch, const Period& period);

@@ -24,6 +24,7 @@
 // each time, from the same file. bench/activity_query.sh compares the query
 // with the log's range scan (activity_query_bench).
 #include "bench/BenchSupport.h"
+#include "bench/GetAtividadesCall.h"
 #include "bench/PlainRows.h"
 
 #include "appserver/WorkerDatabase.h"
@@ -37,7 +38,6 @@
 #include "screens/Cli_KPU51210.h"
 
 #include "host/TNetConnection.h"
-#include "platform/widgets/RemoteDispatch.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -137,21 +137,10 @@ void BM_PlainExchange(benchmark::State& state, Context* context, int days) {
     state.counters["reply_bytes"] = double(bytes);
 }
 
-// GetAtividades over the screen's connection, as the screen makes the call.
-QVariant callGetAtividades(RemoteObject& server, const QString& branch, const bench::Period& period) {
-    TDateTime first = period.first, last = period.last;
-    QString any = QStringLiteral("T"), processes = any, concluded = any, validated = any, concluders = any,
-            validators = any, responsibles = any;
-    return server.invoke(QStringLiteral("GetAtividades"),
-                         {DispatchArg(QVariant(branch)), DispatchArg(&first), DispatchArg(&last),
-                          DispatchArg(&processes), DispatchArg(&concluded), DispatchArg(&validated),
-                          DispatchArg(&concluders), DispatchArg(&validators), DispatchArg(&responsibles)});
-}
-
 void BM_CallAndRead(benchmark::State& state, Context* context, int days) {
     RemoteObject& server = context->screen->netGerenciaProcessoUnidade->AppServer();
     againstDirectRead(state, context, days, [&](int branch, const bench::Period& period) {
-        benchmark::DoNotOptimize(callGetAtividades(server, kBranches[branch], period));
+        benchmark::DoNotOptimize(bench::callGetAtividades(server, kBranches[branch], period));
     });
 }
 
@@ -161,7 +150,8 @@ void BM_CallLoadAndShow(benchmark::State& state, Context* context, int days) {
     TfrmGerenciaProcessoUnidade& screen = *context->screen;
     RemoteObject& server = screen.netGerenciaProcessoUnidade->AppServer();
     againstDirectRead(state, context, days, [&](int branch, const bench::Period& period) {
-        screen.cdsAtividades->SetData(CheckResultServ(callGetAtividades(server, kBranches[branch], period), true, 0));
+        screen.cdsAtividades->SetData(
+            CheckResultServ(bench::callGetAtividades(server, kBranches[branch], period), true, 0));
         bench::readRowsOnShow(*screen.dbgAtividades);
         repaintMs();
     });

@@ -69,8 +69,12 @@ void BusyOverlay::start(const QString& caption) {
 
 void BusyOverlay::stop() {
     m_spin.stop();
+    const bool shown = isVisible();
     hide();
     releaseCancelControl();
+    // Painted away now: a failure's message box comes next and must not show over the box's picture.
+    if (shown && parentWidget())
+        parentWidget()->repaint(geometry());
 }
 
 void BusyOverlay::releaseCancelControl() {

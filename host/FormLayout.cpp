@@ -4,14 +4,13 @@
 #include "platform/widgets/TApplication.h"
 #include "platform/widgets/TDBGrid.h"
 #include "platform/widgets/TForm.h"
+#include "platform/widgets/WindowFit.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopedValueRollback>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 
@@ -24,16 +23,6 @@ QList<QPointer<FormLayout>>& keptLayouts() {
 
 bool inNormalState(const QWidget* window) {
     return !(window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-}
-
-// A window's place moved, when needed, so that its title bar is on a screen.
-QPoint onScreen(const QWidget* window, QPoint place) {
-    const QScreen* screen = QGuiApplication::screenAt(place + QPoint(40, 10));
-    if (!screen)
-        screen = window->screen();
-    const QRect area = screen->availableGeometry();
-    return QPoint(qBound(area.left(), place.x(), qMax(area.left(), area.right() - window->width())),
-                  qBound(area.top(), place.y(), qMax(area.top(), area.bottom() - 40)));
 }
 
 }  // namespace
@@ -122,7 +111,9 @@ void FormLayout::keepPlace() {
     if (const std::optional<QRect> saved = LayoutStore::rect(key(m_form, "janela"));
         saved && saved->topLeft() != m_form->pos()) {
         const QScopedValueRollback applying(m_applying, true);
-        m_form->move(onScreen(m_form, saved->topLeft()));
+        // A place from a larger screen comes back into this one's area.
+        m_form->move(saved->topLeft());
+        fitIntoScreen(m_form);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/widgets/CellText.h"
 #include "platform/widgets/TDataSource.h"
 #include "platform/widgets/TScreen.h"
+#include "platform/widgets/WindowFit.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -97,6 +98,11 @@ public:
         }
         if (role == Qt::DisplayRole)
             return cellText(m_dataSet, index.row(), field, m_calcFailureReported);
+        // The whole text, where the column's display width cuts it ("ABERTU...").
+        if (role == Qt::ToolTipRole) {
+            const QString text = cellText(m_dataSet, index.row(), field, m_calcFailureReported);
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
         return {};
     }
 
@@ -226,12 +232,24 @@ public:
         if (needle == m_needle)
             return;
         m_needle = needle;
-        invalidateRowsFilter();
+        // One layout change for the whole new row set: a filter-only refresh
+        // announces every removed range on its own, which over thousands of
+        // rows costs tens of milliseconds a key. The view keeps its current
+        // row and scroll position through the layout change.
+        invalidate();
     }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override {
         return m_needle.isEmpty() || m_model->searchText(sourceRow).contains(m_needle);
+    }
+
+    // The mark column sorts the ticked rows first; the others by their texts
+    // as the user reads them (case and accents as a dictionary orders them).
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        if (left.column() == m_model->markColumn())
+            return m_model->isChecked(left.row()) && !m_model->isChecked(right.row());
+        return QString::localeAwareCompare(left.data().toString(), right.data().toString()) < 0;
     }
 
 private:
@@ -281,6 +299,13 @@ TfrmPesquisaLista::TfrmPesquisaLista(TDataSource* source, const QString& keyFiel
     grdLista->verticalHeader()->hide();
     grdLista->verticalHeader()->setDefaultSectionSize(grdLista->fontMetrics().height() + 6);
     grdLista->horizontalHeader()->setStretchLastSection(true);
+    // On a low screen the list gives up height first, down to a few rows, so that the buttons stay on it.
+    grdLista->setMinimumHeight(grdLista->horizontalHeader()->sizeHint().height() +
+                               3 * grdLista->verticalHeader()->defaultSectionSize() + 2 * grdLista->frameWidth());
+    // A click on a title sorts by its column; the list opens in the dataset's order.
+    grdLista->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grdLista->setSortingEnabled(true);
+    grdLista->horizontalHeader()->setSortIndicatorShown(true);
     setColumnWidths();
 
     btnMarcarTodos = new QPushButton(QStringLiteral("&Marcar todos"), this);
@@ -361,6 +386,9 @@ void TfrmPesquisaLista::setColumnWidths() {
 
 void TfrmPesquisaLista::narrowTo(const QString& text) {
     m_proxy->setNeedle(text);
+    // The current row stays current while it is shown; once narrowed away, the first row shown takes its place.
+    if (!grdLista->currentIndex().isValid() && m_proxy->rowCount() > 0)
+        grdLista->setCurrentIndex(m_proxy->index(0, m_model->markColumn()));
     showCounts();
 }
 
@@ -418,6 +446,12 @@ void TfrmPesquisaLista::accept() {
         return;
     }
     QDialog::accept();
+}
+
+void TfrmPesquisaLista::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Placed over its parent by now; on a small or scaled screen it shrinks to the screen, buttons and all.
+    fitIntoScreenOnceFramed(this);
 }
 
 bool TfrmPesquisaLista::eventFilter(QObject* watched, QEvent* event) {

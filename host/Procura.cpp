@@ -47,10 +47,10 @@ TfrmProcura::TfrmProcura(TDataSet* dataSet, const QString& initialField, QWidget
     }
     edtTexto = new QLineEdit(this);
     edtTexto->setObjectName(QStringLiteral("edtTexto"));
-    rbtInicio = new QRadioButton(QStringLiteral("Início do campo"), this);
+    rbtInicio = new QRadioButton(QStringLiteral("&Início do campo"), this);
     rbtInicio->setObjectName(QStringLiteral("rbtInicio"));
     rbtInicio->setChecked(true);
-    rbtQualquerParte = new QRadioButton(QStringLiteral("Qualquer parte do campo"), this);
+    rbtQualquerParte = new QRadioButton(QStringLiteral("&Qualquer parte do campo"), this);
     rbtQualquerParte->setObjectName(QStringLiteral("rbtQualquerParte"));
     lblResultado = new QLabel(this);
     lblResultado->setObjectName(QStringLiteral("lblResultado"));

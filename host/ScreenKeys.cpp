@@ -12,7 +12,8 @@ namespace {
 QString keysText(const QList<QKeySequence>& sequences) {
     QStringList texts;
     for (const QKeySequence& sequence : sequences)
-        texts << sequence.toString(QKeySequence::PortableText);
+        // The key as its cap reads on the keyboards the screens are used with.
+        texts << sequence.toString(QKeySequence::PortableText).replace(QLatin1String("Return"), QLatin1String("Enter"));
     return texts.join(QStringLiteral(", "));
 }
 

@@ -61,7 +61,10 @@ SignInDialog::SignInDialog(const QString& server, const QString& reason, const Q
     layout->addLayout(fields);
     layout->addWidget(lblMensagem);
     layout->addWidget(buttons);
-    setMinimumWidth(380);
+    // The dialog takes the size its contents ask for, and grows when a message
+    // appears instead of squeezing the fields.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    intro->setMinimumWidth(360);
 
     (name.isEmpty() ? edtUsuario : edtSenha)->setFocus();
 }

@@ -419,12 +419,24 @@ void TfrmPadraoGrid::dbgPadraoKeyPress(QObject* Sender, QChar& Key) {
     const QString typed = grid->typeAhead().add(Key);
     const QString folded = foldedForSearch(typed);
     const bool oneLetter = folded.count(folded.front()) == folded.size();
-    const RecordSearch search(dataSet, field->Index(), oneLetter ? QString(Key) : typed, RecordSearch::AtStart,
-                              RecordSearch::AccentInsensitive);
-    // RecNo is 1-based: searching from row RecNo on starts after the current row.
-    int row = search.findFrom(oneLetter ? dataSet->RecNo() : 0);
-    if (row < 0)
-        row = search.findFrom(0);
+    // The focused column first; where none of its rows starts with the text,
+    // the grid's other columns in their order, so that a name typed over the
+    // codes finds its row.
+    QList<TField*> fields{field};
+    for (int column = 0; column < grid->model()->columnCount(); ++column)
+        if (TField* other = grid->fieldAt(column); other && !fields.contains(other))
+            fields << other;
+    int row = -1;
+    for (TField* candidate : std::as_const(fields)) {
+        const RecordSearch search(dataSet, candidate->Index(), oneLetter ? QString(Key) : typed, RecordSearch::AtStart,
+                                  RecordSearch::AccentInsensitive);
+        // RecNo is 1-based: searching from row RecNo on starts after the current row.
+        row = search.findFrom(oneLetter ? dataSet->RecNo() : 0);
+        if (row < 0)
+            row = search.findFrom(0);
+        if (row >= 0)
+            break;
+    }
     Key = QChar();
     if (row >= 0 && row + 1 != dataSet->RecNo())
         dataSet->SetRecNo(row + 1);

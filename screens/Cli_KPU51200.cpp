@@ -2,6 +2,8 @@
 
 #include "module/ModuleState.h"
 #include "module/UnitLifecycle.h"
+#include "screens/ActivityDetailView.h"
+#include "screens/ActivityExport.h"
 #include "screens/Cli_KPU51210.h"
 #include "screens/FunnelGlyph.h"
 #include "screens/StatusLine.h"
@@ -63,6 +65,7 @@ TfrmGerenciaProcessoUnidade::TfrmGerenciaProcessoUnidade(QWidget* AOwner) : Tfrm
     setUpBranchGrid();
     setUpActivityGrid();
     setUpCommands();
+    setUpReports();
 }
 
 TfrmGerenciaProcessoUnidade::~TfrmGerenciaProcessoUnidade() {
@@ -126,13 +129,18 @@ void TfrmGerenciaProcessoUnidade::createDataSets() {
     dtsAtividades->SetDataSet(cdsAtividades);
 
     // The frame's status bar shows the rows on show and the filter they were loaded with.
-    connect(cdsFiliais, &TDataSet::dataReset, this, &TfrmGerenciaProcessoUnidade::updateStatusText);
+    // The filter is the one the branch list on show was loaded with: a reload
+    // that fails or is cancelled leaves the rows, and so the line, as they were.
+    connect(cdsFiliais, &TDataSet::dataReset, this, [this] {
+        m_loadedFilter = FiltroAtual;
+        updateStatusText();
+    });
     connect(cdsAtividades, &TDataSet::dataReset, this, &TfrmGerenciaProcessoUnidade::updateStatusText);
 }
 
 void TfrmGerenciaProcessoUnidade::updateStatusText() {
     const auto rows = [](TDataSet* dataSet) { return dataSet->Active() ? dataSet->RecordCount() : 0; };
-    setStatusText(statusLine(rows(cdsFiliais), rows(cdsAtividades), FiltroAtual));
+    setStatusText(statusLine(rows(cdsFiliais), rows(cdsAtividades), m_loadedFilter));
 }
 
 void TfrmGerenciaProcessoUnidade::createActivityArea() {
@@ -211,8 +219,28 @@ void TfrmGerenciaProcessoUnidade::setUpActivityGrid() {
 
     // Both grids answer keys alike: the base screen's handlers serve this one too.
     dbgAtividades->OnKeyDown = [this](QObject* Sender, int& Key, Qt::KeyboardModifiers Shift) {
+        if ((Key == Qt::Key_Return || Key == Qt::Key_Enter) && !(Shift & ~Qt::KeypadModifier)) {
+            showActivityDetail();
+            Key = 0;
+            return;
+        }
         dbgPadraoKeyDown(Sender, Key, Shift);
     };
+    // The observation, which no column shows, as each row's tooltip; the
+    // detail view shows it and every other field in full.
+    dbgAtividades->setToolTipField(QStringLiteral("DSLOGATIVFILIAL"));
+    connectHandler(dbgAtividades, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            showActivityDetail();
+    });
+    QMenu* menu = dbgAtividades->contextMenu();
+    auto* detail = new QAction(QStringLiteral("&Detalhes..."), menu);
+    detail->setObjectName(QStringLiteral("actDetalhes"));
+    detail->setShortcut(QKeySequence(Qt::Key_Return));
+    detail->setShortcutContext(Qt::WidgetShortcut);  // the key itself goes through OnKeyDown
+    menu->insertAction(menu->actions().value(0), detail);
+    menu->insertSeparator(menu->actions().value(1));
+    connectHandler(detail, &QAction::triggered, this, [this] { showActivityDetail(); });
     dbgAtividades->OnKeyPress = [this](QObject* Sender, QChar& Key) { dbgPadraoKeyPress(Sender, Key); };
 }
 
@@ -246,6 +274,36 @@ void TfrmGerenciaProcessoUnidade::setUpCommands() {
     connectHandler(mnuFiltrar, &QAction::triggered, this, [this] { mnuFiltrarClick(mnuFiltrar); });
 }
 
+void TfrmGerenciaProcessoUnidade::setUpReports() {
+    m_export = new ActivityExport(this);
+    // The activity grid exports its report in place of the grid's own CSV of five columns.
+    QMenu* menu = dbgAtividades->contextMenu();
+    QAction* gridExport = menu->findChild<QAction*>(QStringLiteral("actExportarCsv"));
+    gridExport->setVisible(false);
+    auto* report = new QAction(QStringLiteral("&Exportar relatório..."), menu);
+    report->setObjectName(QStringLiteral("actExportarRelatorio"));
+    menu->insertAction(gridExport, report);
+    connectHandler(report, &QAction::triggered, this, [this] { m_export->exportShown(); });
+
+    const auto addAllBranches = [this](QMenu* target, QAction* before) {
+        auto* all = new QAction(QStringLiteral("Exportar todas as &filiais da lista..."), target);
+        all->setObjectName(QStringLiteral("actExportarTodasFiliais"));
+        target->insertAction(before, all);
+        connectHandler(all, &QAction::triggered, this, [this] { m_export->exportAllBranches(); });
+        return all;
+    };
+    addAllBranches(menu, gridExport);
+    addAllBranches(dbgPadrao->contextMenu(), nullptr);
+    // Before Filtrar, which stays the menu's last item.
+    addAllBranches(mnuManutencao, mnuFiltrar)->setObjectName(QStringLiteral("mnuExportarTodasFiliais"));
+}
+
+void TfrmGerenciaProcessoUnidade::showActivityDetail() {
+    if (!m_detailView)
+        m_detailView = new ActivityDetailView(cdsAtividades, QStringLiteral("DSLOGATIVFILIAL"), this);
+    m_detailView->open();
+}
+
 void TfrmGerenciaProcessoUnidade::attachBranchScroll() {
     cdsFiliais->AfterScroll = [this](TDataSet* DataSet) { cdsFiliaisAfterScroll(DataSet); };
 }
@@ -269,7 +327,6 @@ void TfrmGerenciaProcessoUnidade::GetFiliaisTela(bool Manter) {
         CriaFiltroAtividades(QStringLiteral("NAO_MOSTRAR"));
         return;
     }
-    updateStatusText();  // the filter in force from now on, also when the reload fails
     QString codigoSalvo;
     if (Manter)
         codigoSalvo = cdsFiliaisCDFILIAL->AsString();

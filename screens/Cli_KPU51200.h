@@ -5,9 +5,12 @@
 
 #include "host/TfrmPadraoGrid.h"
 #include "platform/core/OleVariant.h"
+#include "screens/Cli_KPU51210.h"
 
 #include <QString>
 
+class ActivityDetailView;
+class ActivityExport;
 class QAction;
 class QFrame;
 class QScrollArea;
@@ -84,11 +87,21 @@ public:
     // packet once it passed the reply check. Takes its own copies of both texts.
     OleVariant GetFiliais(QString stGrupoFilial, QString stFilial);
 
+    // The activities of one branch with FiltroAtual's criteria: GetAtividades'
+    // call, without the busy animation; gives the checked packet.
+    OleVariant requestActivities(const QString& branch);
+
     void cdsFiliaisAfterScroll(TDataSet* DataSet);
     void cdsAtividadesCalcFields(TDataSet* DataSet);
     void sbtFiltrarClick(QObject* Sender);
     void mnuFiltrarClick(QObject* Sender);
     void netGerenciaProcessoUnidadeBeforeConnect(QObject* Sender);
+
+    // Every visible field of the current activity, following the current row.
+    void showActivityDetail();
+    ActivityDetailView* activityDetailView() const { return m_detailView; }
+    // The activity reports (current branch, every branch of the list).
+    ActivityExport* activityExport() const { return m_export; }
 
 private:
     void createDataSets();
@@ -98,4 +111,10 @@ private:
     void setUpCommands();
     void attachBranchScroll();
     void updateStatusText();
+
+    void setUpReports();
+
+    TFiltroAtual m_loadedFilter;  // the filter the branch list on show was loaded with
+    ActivityDetailView* m_detailView = nullptr;
+    ActivityExport* m_export = nullptr;
 };

@@ -43,14 +43,7 @@ void TfrmGerenciaProcessoUnidade::GetAtividades() {
         return;
     try {
         const BusyAnimation busy;
-        const OleVariant reply = netGerenciaProcessoUnidade->AppServer().invoke(
-            QStringLiteral("GetAtividades"),
-            {DispatchArg(QVariant(cdsFiliaisCDFILIAL->AsString())), DispatchArg(&FiltroAtual.dtDataIni),
-             DispatchArg(&FiltroAtual.dtDataFin), DispatchArg(&FiltroAtual.stProcesso),
-             DispatchArg(&FiltroAtual.stConcluida), DispatchArg(&FiltroAtual.stValidada),
-             DispatchArg(&FiltroAtual.stOperConcl), DispatchArg(&FiltroAtual.stOperValid),
-             DispatchArg(&FiltroAtual.stResponsavel)});
-        cdsAtividades->SetData(CheckResultServ(reply, true, 0));
+        cdsAtividades->SetData(requestActivities(cdsFiliaisCDFILIAL->AsString()));
     } catch (...) {
         // Rows of the branch that was current before must not stay on show
         // under the new one; rows of the current branch stay.
@@ -58,4 +51,14 @@ void TfrmGerenciaProcessoUnidade::GetAtividades() {
             cdsAtividades->EmptyDataSet();
         throw;
     }
+}
+
+OleVariant TfrmGerenciaProcessoUnidade::requestActivities(const QString& branch) {
+    const OleVariant reply = netGerenciaProcessoUnidade->AppServer().invoke(
+        QStringLiteral("GetAtividades"),
+        {DispatchArg(QVariant(branch)), DispatchArg(&FiltroAtual.dtDataIni), DispatchArg(&FiltroAtual.dtDataFin),
+         DispatchArg(&FiltroAtual.stProcesso), DispatchArg(&FiltroAtual.stConcluida),
+         DispatchArg(&FiltroAtual.stValidada), DispatchArg(&FiltroAtual.stOperConcl),
+         DispatchArg(&FiltroAtual.stOperValid), DispatchArg(&FiltroAtual.stResponsavel)});
+    return CheckResultServ(reply, true, 0);
 }

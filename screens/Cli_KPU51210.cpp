@@ -265,19 +265,19 @@ TfrmFiltroAtividades::TfrmFiltroAtividades(QWidget* AOwner) : TfrmFiltroPadrao(A
 void TfrmFiltroAtividades::createCriteria() {
     QWidget* area = grbFiltroPadrao;
 
-    grbGrupoFilial = newGroup(area, "grbGrupoFilial", QStringLiteral("Grupo de Filial"), 6, 8, 110, 90);
+    grbGrupoFilial = newGroup(area, "grbGrupoFilial", QStringLiteral("&Grupo de Filial"), 6, 8, 110, 90);
     rbtGFTodos = newRadio(grbGrupoFilial, "rbtGFTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtGFLista = newRadio(grbGrupoFilial, "rbtGFLista", QStringLiteral("Lista"), 49, 57, false);
     btnGrupoFilial = newSearchButton(grbGrupoFilial, "btnGrupoFilial", rbtGFLista);
     lblGFMarcados = newCountLabel(grbGrupoFilial, "lblGFMarcados");
 
-    grbFilial = newGroup(area, "grbFilial", QStringLiteral("Filial"), 120, 8, 110, 90);
+    grbFilial = newGroup(area, "grbFilial", QStringLiteral("&Filial"), 120, 8, 110, 90);
     rbtFTodos = newRadio(grbFilial, "rbtFTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtFLista = newRadio(grbFilial, "rbtFLista", QStringLiteral("Lista"), 49, 57, false);
     btnFilial = newSearchButton(grbFilial, "btnFilial", rbtFLista);
     lblFMarcados = newCountLabel(grbFilial, "lblFMarcados");
 
-    grbPeriodo = newGroup(area, "grbPeriodo", QStringLiteral("Período"), 234, 8, 223, 90);
+    grbPeriodo = newGroup(area, "grbPeriodo", QStringLiteral("&Período"), 234, 8, 223, 90);
     lblDe = newLabel(grbPeriodo, "lblDe", QStringLiteral("De"), 25);
     lblAte = newLabel(grbPeriodo, "lblAte", QStringLiteral("Até"), 48);
     depDataIni = newDateEdit(grbPeriodo, "depDataIni", 21);
@@ -285,29 +285,29 @@ void TfrmFiltroAtividades::createCriteria() {
     edtDiaSemanaIni = newWeekDayBox(grbPeriodo, "edtDiaSemanaIni", 21);
     edtDiaSemanaFin = newWeekDayBox(grbPeriodo, "edtDiaSemanaFin", 44);
 
-    grbProcesso = newGroup(area, "grbProcesso", QStringLiteral("Processo"), 461, 8, 110, 90);
+    grbProcesso = newGroup(area, "grbProcesso", QStringLiteral("P&rocesso"), 461, 8, 110, 90);
     rbtPTodos = newRadio(grbProcesso, "rbtPTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtPLista = newRadio(grbProcesso, "rbtPLista", QStringLiteral("Lista"), 49, 65, false);
     btnProcesso = newSearchButton(grbProcesso, "btnProcesso", rbtPLista);
     lblPMarcados = newCountLabel(grbProcesso, "lblPMarcados");
 
-    grbSituacao = newGroup(area, "grbSituacao", QStringLiteral("Situação"), 6, 101, 110, 90);
+    grbSituacao = newGroup(area, "grbSituacao", QStringLiteral("&Situação"), 6, 101, 110, 90);
     chbConcluida = newCheckBox(grbSituacao, "chbConcluida", QStringLiteral("Concluída"), 25);
     chbValidada = newCheckBox(grbSituacao, "chbValidada", QStringLiteral("Validada"), 49);
 
-    grbResponsavel = newGroup(area, "grbResponsavel", QStringLiteral("Responsável"), 120, 101, 110, 90);
+    grbResponsavel = newGroup(area, "grbResponsavel", QStringLiteral("R&esponsável"), 120, 101, 110, 90);
     rbtRTodos = newRadio(grbResponsavel, "rbtRTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtRLista = newRadio(grbResponsavel, "rbtRLista", QStringLiteral("Lista"), 49, 65, false);
     btnResponsavel = newSearchButton(grbResponsavel, "btnResponsavel", rbtRLista);
     lblRMarcados = newCountLabel(grbResponsavel, "lblRMarcados");
 
-    grbOperConcl = newGroup(area, "grbOperConcl", QStringLiteral("Conclusão"), 234, 101, 110, 90);
+    grbOperConcl = newGroup(area, "grbOperConcl", QStringLiteral("&Conclusão"), 234, 101, 110, 90);
     rbtOCTodos = newRadio(grbOperConcl, "rbtOCTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtOCLista = newRadio(grbOperConcl, "rbtOCLista", QStringLiteral("Lista"), 49, 65, false);
     btnOperConcl = newSearchButton(grbOperConcl, "btnOperConcl", rbtOCLista);
     lblOCMarcados = newCountLabel(grbOperConcl, "lblOCMarcados");
 
-    grbOperValid = newGroup(area, "grbOperValid", QStringLiteral("Validação"), 348, 101, 110, 90);
+    grbOperValid = newGroup(area, "grbOperValid", QStringLiteral("&Validação"), 348, 101, 110, 90);
     rbtOVTodos = newRadio(grbOperValid, "rbtOVTodos", QStringLiteral("Todos"), 25, 65, true);
     rbtOVLista = newRadio(grbOperValid, "rbtOVLista", QStringLiteral("Lista"), 49, 65, false);
     btnOperValid = newSearchButton(grbOperValid, "btnOperValid", rbtOVLista);
@@ -486,37 +486,56 @@ void refuse(TfrmFiltroAtividades* screen, QWidget* control, const QString& key) 
     MensErro(screen->msgPadrao->Msg(key), true);
 }
 
-// "Lista" needs a list the server can read: "T", an empty text (a preset
-// without the key) and an unreadable or oversized selection hold none.
-bool lacksList(const QRadioButton* lista, const QString& member) {
-    return lista->isChecked() && !wire::parseSelection(member, nullptr);
+// "Lista" needs a list the server can read. Without one ("T", an empty text
+// of a preset without the key, an empty list) the screen's own message says
+// the criterion must be given; a list that is there but cannot be used (an
+// unreadable text, too many keys) is refused saying what is wrong with it.
+void checkList(TfrmFiltroAtividades* screen, QRadioButton* lista, const QString& member, const QString& missingKey,
+               const QString& labelKey) {
+    if (!lista->isChecked())
+        return;
+    QString error;
+    if (wire::parseSelection(member, &error))
+        return;
+    if (member.isEmpty() || member == kAll || member.trimmed() == QLatin1String("[]")) {
+        refuse(screen, lista, missingKey);
+        return;
+    }
+    lista->setFocus();
+    MensErro(QStringLiteral("%1: a lista não pode ser usada (%2). Escolha os itens de novo.")
+                 .arg(screen->msgPadrao->Msg(labelKey).trimmed(), error),
+             true);
 }
 }  // namespace
 
 void TfrmFiltroAtividades::VerificarFiltro() {
     depDataIni->CheckValidDate();
     depDataFin->CheckValidDate();
-    if (lacksList(rbtGFLista, stGrupoFilial))
-        refuse(this, rbtGFLista, QStringLiteral("GrupoFilialNInf"));
-    if (lacksList(rbtFLista, stFilial))
-        refuse(this, rbtFLista, QStringLiteral("FilialNInf"));
+    checkList(this, rbtGFLista, stGrupoFilial, QStringLiteral("GrupoFilialNInf"), QStringLiteral("GrupoFilial"));
+    checkList(this, rbtFLista, stFilial, QStringLiteral("FilialNInf"), QStringLiteral("Filial"));
     if (EmptyString(depDataIni->text()))
         refuse(this, depDataIni, QStringLiteral("DataIniNInf"));
     if (EmptyString(depDataFin->text()))
         refuse(this, depDataFin, QStringLiteral("DataFinNInf"));
     if (depDataFin->GetDate() < depDataIni->GetDate())
         refuse(this, depDataFin, QStringLiteral("DataIni>DataFin"));
-    if (lacksList(rbtPLista, stProcesso))
-        refuse(this, rbtPLista, QStringLiteral("ProcessoNInf"));
-    if (lacksList(rbtRLista, stResponsavel))
-        refuse(this, rbtRLista, QStringLiteral("ResponsavelNInf"));
-    if (lacksList(rbtOCLista, stOperConcl))
-        refuse(this, rbtOCLista, QStringLiteral("OperConclNInf"));
-    if (lacksList(rbtOVLista, stOperValid))
-        refuse(this, rbtOVLista, QStringLiteral("OperValidNInf"));
+    checkList(this, rbtPLista, stProcesso, QStringLiteral("ProcessoNInf"), QStringLiteral("Processo"));
+    checkList(this, rbtRLista, stResponsavel, QStringLiteral("ResponsavelNInf"), QStringLiteral("Responsavel"));
+    checkList(this, rbtOCLista, stOperConcl, QStringLiteral("OperConclNInf"), QStringLiteral("OperadorConclusao"));
+    checkList(this, rbtOVLista, stOperValid, QStringLiteral("OperValidNInf"), QStringLiteral("OperadorValidacao"));
     VerificaListas();
     stConcluida = VdChk(chbConcluida);
     stValidada = VdChk(chbValidada);
+}
+
+QString TfrmFiltroAtividades::presetListKey(const QGroupBox* group) const {
+    const std::pair<const QGroupBox*, const char*> keys[] = {
+        {grbGrupoFilial, "stGrupoFilial"}, {grbFilial, "stFilial"},       {grbProcesso, "stProcesso"},
+        {grbResponsavel, "stResponsavel"}, {grbOperConcl, "stOperConcl"}, {grbOperValid, "stOperValid"}};
+    for (const auto& [box, key] : keys)
+        if (box == group)
+            return QString::fromLatin1(key);
+    return QString();
 }
 
 void TfrmFiltroAtividades::VerificaListas() {
@@ -620,6 +639,8 @@ void TfrmFiltroAtividades::AtualizaFiltro() {
 void TfrmFiltroAtividades::FormActivate(QObject*) {
     AtualizaFiltro();
     showListCounts();
+    // The user starts with the first criterion, not the confirm button at the far end of the tab order.
+    (rbtGFLista->isChecked() ? rbtGFLista : rbtGFTodos)->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TfrmFiltroAtividades::sbtConfirmaClick(QObject*) {

@@ -2,6 +2,7 @@
 
 #include "screens/Cli_KPU51210.h"
 
+#include "host/NumberText.h"
 #include "platform/core/TDateTime.h"
 #include "platform/core/wire/SelectionString.h"
 
@@ -12,7 +13,7 @@ namespace {
 const QString separator = QStringLiteral(" · ");
 
 QString counted(int count, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(count == 1 ? one : many));
+    return QStringLiteral("%1 %2").arg(numberText(count), QString::fromUtf8(count == 1 ? one : many));
 }
 
 QString period(const TFiltroAtual& filter) {
@@ -47,7 +48,7 @@ QString listText(const ListCriterion& criterion, const QString& selection) {
     else if (criterion.one)
         count = counted(int(keys->size()), criterion.one, criterion.many);
     else
-        count = QString::number(keys->size());
+        count = numberText(keys->size());
     return QStringLiteral("%1: %2").arg(QString::fromUtf8(criterion.label), count);
 }
 

@@ -12,7 +12,7 @@ packages=(
   fonts-dejavu-core fonts-liberation libgl-dev wrk
   clang libclang-rt-14-dev
   openssl libssl-dev libsodium-dev libldap2-dev slapd ldap-utils libsystemd-dev
-  libzstd-dev zlib1g-dev libxlsxwriter-dev python3-openpyxl haproxy nftables
+  libzstd-dev zlib1g-dev libxlsxwriter-dev python3-openpyxl haproxy nftables vde2
   desktop-file-utils
 )
 missing=()

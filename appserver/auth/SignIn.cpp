@@ -44,7 +44,8 @@ RpcFault refused(const QString& name, const QString& why) {
 }  // namespace
 
 SignIn::SignIn(const SignInSettings& settings, TokenSigner::Clock tokenClock, SignInThrottle::Clock throttleClock)
-    : m_required(settings.required), m_throttle(settings.throttle, std::move(throttleClock)) {
+    : m_required(settings.required), m_directorySession(settings.directorySession),
+      m_throttle(settings.throttle, std::move(throttleClock)) {
     if (!settings.tokenKeyFile.isEmpty() || m_required)
         m_signer = std::make_unique<TokenSigner>(TokenKey::load(settings.tokenKeyFile), settings.tokenLifetime,
                                                  std::move(tokenClock));
@@ -100,10 +101,19 @@ std::optional<Caller> SignIn::callerFor(const TokenIdentity& identity, Caller co
     return connection;
 }
 
-json::value SignIn::tokenReply(const QString& user, const std::optional<AccessGrants>& grants) const {
-    return json::object{{"token", m_signer->issue(user, grants)},
-                        {"user", user.toStdString()},
-                        {"expiresIn", m_signer->lifetime().count()}};
+// Good for the token lifetime from now; a directory user's never past the
+// end of the session that their sign-in began.
+TokenIdentity SignIn::session(const QString& user, std::optional<AccessGrants> grants, qint64 signedInAt) const {
+    qint64 expiresAt = m_signer->now() + m_signer->lifetime().count();
+    if (grants)
+        expiresAt = std::min(expiresAt, signedInAt + qint64(m_directorySession.count()));
+    return {user, expiresAt, signedInAt, std::move(grants)};
+}
+
+json::value SignIn::tokenReply(const TokenIdentity& identity) const {
+    return json::object{{"token", m_signer->sign(identity)},
+                        {"user", identity.user.toStdString()},
+                        {"expiresIn", identity.expiresAt - m_signer->now()}};
 }
 
 json::value SignIn::login(const QString& name, const QString& password, const Caller& caller, WorkerDatabase& db) {
@@ -128,7 +138,7 @@ json::value SignIn::login(const QString& name, const QString& password, const Ca
     }
     m_throttle.succeeded(name);
     calllog::info(QStringLiteral("%1 entrou, a partir de %2").arg(name, QString::fromStdString(caller.peer)));
-    return tokenReply(name, std::nullopt);
+    return tokenReply(session(name, std::nullopt, m_signer->now()));
 }
 
 // Names the database does not know are the directory's. The dummy check
@@ -150,13 +160,13 @@ json::value SignIn::directorySignIn(const QString& name, const QString& password
     m_throttle.succeeded(name);
     calllog::info(QStringLiteral("%1 entrou pelo diretório (%2), a partir de %3")
                       .arg(name, grants->describe(), QString::fromStdString(caller.peer)));
-    return tokenReply(name, grants);
+    return tokenReply(session(name, grants, m_signer->now()));
 }
 
 json::value SignIn::renew(const Caller& caller) const {
     if (!m_required || !caller.token)
         throw RpcFault(InvalidRequest, QStringLiteral("Não há sessão a renovar."));
-    return tokenReply(caller.user, caller.token->grants);
+    return tokenReply(session(caller.user, caller.token->grants, caller.token->signedInAt));
 }
 
 json::value SignIn::whoami(const Caller& caller) const {

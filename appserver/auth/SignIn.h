@@ -22,6 +22,9 @@ struct SignInSettings {
     bool required = true;  // false with --insecure
     QString tokenKeyFile;  // required when sign-in is
     std::chrono::seconds tokenLifetime{15 * 60};
+    // A directory user's groups are read only at sign-in: their tokens, renewals
+    // included, end this long after it, and they sign in again.
+    std::chrono::seconds directorySession{8 * 3600};
     SignInThrottle::Limits throttle;
     std::shared_ptr<const LdapSettings> directory;  // null: users of the database only
 };
@@ -61,10 +64,12 @@ public:
     boost::json::value whoami(const Caller& caller) const;
 
 private:
-    boost::json::value tokenReply(const QString& user, const std::optional<AccessGrants>& grants) const;
+    TokenIdentity session(const QString& user, std::optional<AccessGrants> grants, qint64 signedInAt) const;
+    boost::json::value tokenReply(const TokenIdentity& identity) const;
     boost::json::value directorySignIn(const QString& name, const QString& password, const Caller& caller);
 
     bool m_required;
+    std::chrono::seconds m_directorySession;
     std::unique_ptr<TokenSigner> m_signer;
     SignInThrottle m_throttle;
     std::unique_ptr<LdapDirectory> m_directory;

@@ -38,11 +38,13 @@ std::optional<TokenIdentity> identityOf(const std::string& payload) {
     const json::object* object = ec ? nullptr : value.if_object();
     const json::value* user = object ? object->if_contains("u") : nullptr;
     const json::value* expiry = object ? object->if_contains("exp") : nullptr;
-    if (!user || !user->is_string() || !expiry || !expiry->is_int64())
+    const json::value* signedIn = object ? object->if_contains("auth") : nullptr;
+    if (!user || !user->is_string() || !expiry || !expiry->is_int64() || !signedIn || !signedIn->is_int64())
         return std::nullopt;
     TokenIdentity identity;
     identity.user = QString::fromUtf8(user->get_string().data(), qsizetype(user->get_string().size()));
     identity.expiresAt = expiry->get_int64();
+    identity.signedInAt = signedIn->get_int64();
     if (const json::value* grants = object->if_contains("acc")) {
         try {
             identity.grants = AccessGrants::fromJson(*grants);
@@ -63,9 +65,15 @@ TokenSigner::TokenSigner(TokenKey key, std::chrono::seconds lifetime, Clock cloc
 }
 
 std::string TokenSigner::issue(const QString& user, const std::optional<AccessGrants>& grants) const {
-    json::object payload{{"u", user.toStdString()}, {"exp", now() + m_lifetime.count()}};
-    if (grants)
-        payload["acc"] = grants->toJson();
+    const qint64 at = now();
+    return sign({user, at + m_lifetime.count(), at, grants});
+}
+
+std::string TokenSigner::sign(const TokenIdentity& identity) const {
+    json::object payload{
+        {"u", identity.user.toStdString()}, {"exp", identity.expiresAt}, {"auth", identity.signedInAt}};
+    if (identity.grants)
+        payload["acc"] = identity.grants->toJson();
     const std::string text = json::serialize(payload);
     const std::string body = base64(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     unsigned char tag[crypto_auth_BYTES];

@@ -21,7 +21,7 @@ pg_bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
 # pgBackRest only this script uses: it installs it itself.
 if ! command -v pgbackrest >/dev/null; then
   say "instalando pgbackrest"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends pgbackrest >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends pgbackrest >/dev/null
 fi
 [ -x "$build/bin/appserver" ] || fail "$build/bin/appserver não existe: compile antes (scripts/build.sh)"
 
@@ -120,6 +120,9 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 
+echo "--- a restauração"
+grep -h "restore backup set" "$dir"/log/*restore*.log | sed 's/.*INFO: /  /'
+grep -h "recovery stopping\|last completed transaction" "$dir/restored.log" | sed 's/.*LOG: */  /'
 echo "--- verificação do banco restaurado"
 status=0
 check() {  # check WHAT QUERY EXPECTED [PORT]

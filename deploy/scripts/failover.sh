@@ -42,7 +42,7 @@ for p in patroni python3-etcd etcd-server etcd-client; do
 done
 if [ ${#need[@]} -gt 0 ]; then
   say "instalando ${need[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 for tool in wrk python3 curl "$pg_bin/initdb" "$pg_bin/pg_rewind" "$pg_bin/psql" etcd patroni; do
   command -v "$tool" >/dev/null || [ -x "$tool" ] || fail "falta $tool"
@@ -313,6 +313,30 @@ for phase in kill after; do
          "ok:false ou erro $(field not_ok "$r"), conexões $(($(field socket_connect "$r") + $(field socket_read "$r") +
          $(field socket_write "$r") + $(field socket_timeout "$r")))), $(field rps "$r") req/s, p99 $(field p99_ms "$r") ms"
   done
+done
+# The failed calls of each appserver's log before and after the promotion
+# (the wrk phases above straddle it).
+failed_calls() {  # failed_calls LOG EPOCH: "BEFORE AFTER"
+  python3 - "$1" "$2" <<'PY'
+import datetime, re, sys
+cut = float(sys.argv[2])
+before = after = 0
+for line in open(sys.argv[1], encoding="utf-8", errors="replace"):
+    m = re.match(r"(\S+)Z .* [0-9.]+ ms falha", line)
+    if not m:
+        continue
+    t = datetime.datetime.fromisoformat(m.group(1)).replace(tzinfo=datetime.timezone.utc).timestamp()
+    if t < cut:
+        before += 1
+    else:
+        after += 1
+print(before, after)
+PY
+}
+for i in 0 1; do
+  read -r before after < <(failed_calls "$dir/app$i.log" "$promoted_at")
+  echo "appserver $([ "$i" = 0 ] && echo A || echo B): chamadas com falha antes da promoção $before," \
+       "depois da promoção $after (do log do appserver)"
 done
 if [ "$gap_first" != 0 ]; then
   echo "sem primário gravável: de $(python3 -c "print(f'{$gap_first - $kill_at:.1f}')") s a" \

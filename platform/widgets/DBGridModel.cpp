@@ -39,10 +39,18 @@ void DBGridModel::reset() {
     emit resetDone();
 }
 
+void DBGridModel::setToolTipField(const QString& fieldName) {
+    m_toolTipFieldName = fieldName;
+    reset();
+}
+
 void DBGridModel::resolveFields() {
     m_fields.clear();
+    m_toolTipField = nullptr;
     if (!m_dataSet)
         return;
+    if (!m_toolTipFieldName.isEmpty())
+        m_toolTipField = m_dataSet->FindField(m_toolTipFieldName);
     if (m_columns.isEmpty()) {
         for (TField* field : m_dataSet->Fields())
             if (field->Visible())
@@ -72,6 +80,15 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole: return cellText(m_dataSet, index.row(), field->Index(), m_calcFailureReported);
         case Qt::EditRole: return field->textOf(m_dataSet->valueAt(index.row(), field->Index()));
+        case Qt::ToolTipRole: {
+            if (!m_toolTipField)
+                return {};
+            const QString text = cellText(m_dataSet, index.row(), m_toolTipField->Index(), m_calcFailureReported);
+            if (text.trimmed().isEmpty())
+                return {};
+            // As rich text, so that a long text wraps instead of running off the screen.
+            return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+        }
         case Qt::TextAlignmentRole:
             if (field->DataType() == ftFloat)
                 return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

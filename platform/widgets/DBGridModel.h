@@ -19,6 +19,8 @@ public:
     // Persistent columns; none = every visible field.
     void setColumns(const QList<TColumn>& columns);
     void setEditable(bool editable) { m_editable = editable; }
+    // The field whose text is every cell's tooltip in its row; empty = none.
+    void setToolTipField(const QString& fieldName);
 
     TField* fieldOfColumn(int column) const;
 
@@ -40,6 +42,8 @@ private:
     QPointer<TDataSet> m_dataSet;
     QList<TColumn> m_columns;
     QList<QPointer<TField>> m_fields;  // per column; null when the dataset has no such field
+    QString m_toolTipFieldName;
+    QPointer<TField> m_toolTipField;
     QList<QMetaObject::Connection> m_connections;
     bool m_editable = false;
     mutable bool m_calcFailureReported = false;  // once per load of the dataset

@@ -1,6 +1,7 @@
 #include "platform/widgets/HandlerBoundary.h"
 
 #include "platform/widgets/EAbort.h"
+#include "platform/widgets/ERemoteError.h"
 #include "platform/widgets/TApplication.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,13 @@ void report(const QString& text) {
         qCritical("%s", qUtf8Printable(text));
 }
 
+void report(const std::exception& e) {
+    if (Application)
+        Application->ShowException(e);
+    else
+        qCritical("%s", e.what());
+}
+
 }  // namespace
 
 void runHandler(const std::function<void()>& handler) {
@@ -23,8 +31,12 @@ void runHandler(const std::function<void()>& handler) {
         handler();
     } catch (const EAbort&) {
         // Already reported by whoever aborted.
+    } catch (const ECallAbandoned& e) {
+        // The user's own cancel: said, not reported as a failure.
+        if (Application)
+            Application->showInformation(QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
-        report(QString::fromUtf8(e.what()));
+        report(e);
     } catch (...) {
         report(QCoreApplication::translate("runHandler", "Ocorreu um erro inesperado."));
     }

@@ -197,6 +197,16 @@ struct RpcHttpClient::Impl {
             .arg(server().text(), stream.handshakeProblem());
     }
 
+    // The token travels only where nobody else can read it: over TLS, or to
+    // this machine. A plain entry of another machine gets none (a server that
+    // requires sign-in there serves TLS).
+    void setAuthorization(http::request<http::string_body>& request) const {
+        if (!authorization.empty() && server().keepsSecrets())
+            request.set(http::field::authorization, authorization);
+        else
+            request.erase(http::field::authorization);
+    }
+
     struct RoundTrip {
         boost::system::error_code error;
         bool replyStarted = false;
@@ -241,8 +251,6 @@ struct RpcHttpClient::Impl {
         request.set(http::field::accept_encoding, kAcceptedCodings);
         request.set("X-Request-Id", st->response.requestId.toStdString());
         request.keep_alive(true);
-        if (!authorization.empty())
-            request.set(http::field::authorization, authorization);
         request.body() = std::move(body);
         request.prepare_payload();
 
@@ -271,6 +279,7 @@ struct RpcHttpClient::Impl {
             }
             st->phase = Phase::Exchanging;
             request.set(http::field::host, server().text().toStdString());
+            setAuthorization(request);
             stream.expiresAt(deadline);
             const RoundTrip trip = co_await roundTrip(request, *st);
             if (!trip.error)
@@ -386,9 +395,8 @@ RpcHttpClient::Response RpcHttpClient::post(const std::string& target, const std
     }
     if (st->abandoned)
         throw ECallAbandoned(
-            QStringLiteral("Operação cancelada pelo usuário: a chamada ao servidor de aplicação (%1) foi "
-                           "abandonada antes da resposta.")
-                .arg(where));
+            QStringLiteral("Operação cancelada pelo usuário: a chamada ao servidor de aplicação foi abandonada "
+                           "antes da resposta."));
 
     if (st->exception) {
         try {

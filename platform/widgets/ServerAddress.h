@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One application server: host name or address, port, and whether it is
 // reached over TLS ("https://host:port" in the settings).
@@ -27,6 +28,24 @@ struct ServerAddress {
             return {hostField.mid(scheme.size()), port, true};
         return {hostField, port, false};
     }
+
+    // This machine: "localhost", an address of 127.0.0.0/8, or ::1.
+    bool isLoopback() const {
+        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host == QLatin1String("::1"))
+            return true;
+        const QStringList parts = host.split(QLatin1Char('.'));
+        if (parts.size() != 4 || parts.first() != QLatin1String("127"))
+            return false;
+        for (const QString& part : parts) {
+            bool number = false;
+            const int value = part.toInt(&number);
+            if (!number || value < 0 || value > 255)
+                return false;
+        }
+        return true;
+    }
+    // A secret (the sign-in token) may go there: over TLS, or to this machine.
+    bool keepsSecrets() const { return tls || isLoopback(); }
 
     // The same machine and port, whatever the scheme.
     bool samePlace(const ServerAddress& other) const { return host == other.host && port == other.port; }

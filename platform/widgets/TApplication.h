@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 
+#include "platform/widgets/ErrorDetails.h"
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/PlatformWidgetsExport.h"
 
@@ -51,19 +52,26 @@ public:
     QString Title() const;
     void setTitle(const QString& title);
 
+    // Every error shown is written to the client log too (ClientLog); the
+    // box offers its details (ErrorBox).
     void ShowException(const std::exception& e);
     void showError(const QString& text);
+    void showError(const ErrorDetails& details);
     // Replaces the message box, e.g. so that tests capture the texts. Empty = the box again.
     void setErrorDisplay(std::function<void(const QString&)> display);
+    // What is no fault, as a call the user cancelled: an information box, never the error's.
+    void showInformation(const QString& text);
+    void setInformationDisplay(std::function<void(const QString&)> display);
 
 private:
     void adoptForm(QWidget* form);
-    void showErrorBox(const QString& text);
+    void showErrorBox(const ErrorDetails& details);
 
     QPointer<QMainWindow> m_mainForm;
     QString m_title;
     QList<QPointer<QWidget>> m_forms;
     std::function<void(const QString&)> m_errorDisplay;
+    std::function<void(const QString&)> m_informationDisplay;
 };
 
 PLATFORM_WIDGETS_EXPORT extern TApplication* Application;

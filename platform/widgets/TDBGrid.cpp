@@ -1,5 +1,6 @@
 #include "platform/widgets/TDBGrid.h"
 
+#include "platform/core/ExportFile.h"
 #include "platform/widgets/DBGridModel.h"
 #include "platform/widgets/GridText.h"
 #include "platform/widgets/HandlerBoundary.h"
@@ -12,11 +13,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStyle>
-
-#include <stdexcept>
 
 namespace {
 
@@ -79,16 +77,16 @@ TDBGrid::TDBGrid(QWidget* parent)
 void TDBGrid::buildContextMenu() {
     m_contextMenu = new QMenu(this);
     m_contextMenu->setObjectName(QStringLiteral("ppmGrade"));
-    QAction* copy = m_contextMenu->addAction(QStringLiteral("Copiar"));
+    QAction* copy = m_contextMenu->addAction(QStringLiteral("&Copiar"));
     copy->setObjectName(QStringLiteral("actCopiar"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setShortcutContext(Qt::WidgetShortcut);  // the key itself goes through keyPressEvent
     connectHandler(copy, &QAction::triggered, this, [this] { copySelection(); });
-    QAction* copyAll = m_contextMenu->addAction(QStringLiteral("Copiar tudo"));
+    QAction* copyAll = m_contextMenu->addAction(QStringLiteral("Copiar &tudo"));
     copyAll->setObjectName(QStringLiteral("actCopiarTudo"));
     connectHandler(copyAll, &QAction::triggered, this, [this] { this->copyAll(); });
     m_contextMenu->addSeparator();
-    QAction* exportFile = m_contextMenu->addAction(QStringLiteral("Exportar CSV..."));
+    QAction* exportFile = m_contextMenu->addAction(QStringLiteral("&Exportar CSV..."));
     exportFile->setObjectName(QStringLiteral("actExportarCsv"));
     connectHandler(exportFile, &QAction::triggered, this, [this] { exportCsv(); });
 }
@@ -223,6 +221,13 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
             return;
         }
     }
+    // Shift+F10 and the Menu key open the grid's menu, as they do in every list of the desktop.
+    if ((e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) ||
+        (e->key() == Qt::Key_Menu && !(e->modifiers() & ~Qt::KeypadModifier))) {
+        e->accept();
+        popUpContextMenuAtCurrentCell();
+        return;
+    }
     if (e->matches(QKeySequence::Copy)) {
         e->accept();
         runHandler([this] { copySelection(); });
@@ -265,9 +270,23 @@ void TDBGrid::leaveByKeyboard(bool forward) {
 }
 
 void TDBGrid::contextMenuEvent(QContextMenuEvent* e) {
-    m_contextMenu->findChild<QAction*>(QStringLiteral("actCopiar"))->setEnabled(selectionModel()->hasSelection());
-    m_contextMenu->popup(e->globalPos());
+    if (e->reason() == QContextMenuEvent::Keyboard)
+        popUpContextMenuAtCurrentCell();
+    else
+        popUpContextMenu(e->globalPos());
     e->accept();
+}
+
+void TDBGrid::popUpContextMenu(const QPoint& globalPos) {
+    m_contextMenu->findChild<QAction*>(QStringLiteral("actCopiar"))->setEnabled(selectionModel()->hasSelection());
+    m_contextMenu->popup(globalPos);
+}
+
+void TDBGrid::popUpContextMenuAtCurrentCell() {
+    // From the keyboard the menu opens over the current cell, where the user looks.
+    const QRect cell = visualRect(currentIndex());
+    const QPoint at = cell.isValid() ? cell.bottomLeft() + QPoint(cell.width() / 4, 0) : QPoint(0, 0);
+    popUpContextMenu(viewport()->mapToGlobal(at));
 }
 
 void TDBGrid::copySelection() {
@@ -289,15 +308,8 @@ void TDBGrid::exportCsv() {
         exportCsvTo(path);
 }
 
-void TDBGrid::exportCsvTo(const QString& path) {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(csvBytes(allRowsOf(*this)));
-        if (file.commit())
-            return;
-    }
-    throw std::runtime_error(
-        QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()).toStdString());
-}
+void TDBGrid::exportCsvTo(const QString& path) { writeExportFile(path, csvBytes(allRowsOf(*this))); }
+
+void TDBGrid::setToolTipField(const QString& fieldName) { m_model->setToolTipField(fieldName); }
 
 TField* TDBGrid::fieldAt(int column) const { return m_model->fieldOfColumn(column); }

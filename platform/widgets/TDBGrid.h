@@ -58,6 +58,9 @@ public:
     TDBGridOptions Options() const { return m_options; }
     void SetOptions(TDBGridOptions options);
 
+    // A row's tooltip: the text of this field in the row (the grid need not show it).
+    void setToolTipField(const QString& fieldName);
+
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly);
 
@@ -80,7 +83,7 @@ public:
     // user names. A file that cannot be written is an error naming it.
     void exportCsv();
     void exportCsvTo(const QString& path);
-    // "Copiar", "Copiar tudo", "Exportar CSV...".
+    // "Copiar", "Copiar tudo", "Exportar CSV..."; a right click, Shift+F10 or the Menu key opens it.
     QMenu* contextMenu() const { return m_contextMenu; }
 
 signals:
@@ -100,6 +103,8 @@ private:
     void followView(const QModelIndex& current);
     void updateEditing();
     void buildContextMenu();
+    void popUpContextMenu(const QPoint& globalPos);
+    void popUpContextMenuAtCurrentCell();
 
     DBGridModel* m_model;
     QPointer<TDataSource> m_dataSource;

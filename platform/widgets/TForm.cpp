@@ -1,5 +1,8 @@
 #include "platform/widgets/TForm.h"
 
+#include "platform/widgets/ScrollWhenSmall.h"
+#include "platform/widgets/WindowFit.h"
+
 #include "platform/widgets/FormSubWindow.h"
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TApplication.h"
@@ -226,7 +229,9 @@ void TForm::showAsWindow() {
     placeMenu(true);
     if (isMinimized())
         showNormal();
+    scrollWhenSmallerThanDesigned(this);
     show();
+    fitIntoScreenOnceFramed(this);
     raise();
     activateWindow();
 }
@@ -239,6 +244,7 @@ void TForm::showAsMdiChild() {
                 .arg(windowTitle())
                 .toStdString());
     placeMenu(false);
+    const bool firstShowing = !m_subWindow;
     if (!m_subWindow) {
         m_subWindow = new FormSubWindow(this);
         area->addSubWindow(m_subWindow);
@@ -259,6 +265,9 @@ void TForm::showAsMdiChild() {
         m_subWindow->showNormal();
     else
         m_subWindow->show();
+    // Its designed or saved place may lie beyond a smaller frame's area.
+    if (firstShowing)
+        fitIntoMdiArea(m_subWindow);
     m_subWindow->raise();
     area->setActiveSubWindow(m_subWindow);
     // The area keeps a hidden subwindow as its active one; showing it again then

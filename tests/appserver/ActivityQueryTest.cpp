@@ -17,6 +17,7 @@
 #include "platform/core/wire/PacketWriter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -325,6 +326,17 @@ struct Finished {
     QString log;
 };
 
+// The exit statuses the unit does not restart (RestartPreventExitStatus=).
+QStringList statusesTheUnitDoesNotRestart() {
+    QFile unit(QStringLiteral(APPSERVER_UNIT));
+    if (!unit.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    for (const QString& line : QString::fromUtf8(unit.readAll()).split('\n'))
+        if (line.startsWith(QLatin1String("RestartPreventExitStatus=")))
+            return line.section('=', 1).split(' ', Qt::SkipEmptyParts);
+    return {};
+}
+
 // Runs appserver to its end (a serving one is stopped after 30 s: it should not serve).
 Finished runAppServer(const QStringList& arguments) {
     QProcess process;
@@ -351,6 +363,8 @@ TEST_P(ActivityQueryTest, AnOlderSchemaIsRefusedUntilTheUpgradeCommandBringsItCu
     const QStringList serve{"--insecure", "--listen", "127.0.0.1:0", "--database", database->url()};
     const Finished refused = runAppServer(serve);
     EXPECT_EQ(refused.status, 4) << refused.log.toStdString();
+    EXPECT_TRUE(statusesTheUnitDoesNotRestart().contains(QString::number(refused.status)))
+        << "the unit would restart it in a loop: " << statusesTheUnitDoesNotRestart().join(' ').toStdString();
     EXPECT_EQ(refused.log.trimmed().count('\n'), 0) << "one line: " << refused.log.toStdString();
     EXPECT_TRUE(refused.log.contains(
         QStringLiteral("tem a versão 1 do esquema e este servidor precisa da versão %1").arg(schema::currentVersion())))

@@ -231,7 +231,8 @@ TEST_P(AppServerFilterTest, ListsAtTheSelectionLimitPassAndOneKeyMoreIsRefused) 
     EXPECT_EQ(refused.at("error").at("code"), -32602);
     const std::string message(refused.at("error").at("message").as_string());
     EXPECT_NE(message.find("stResponsavel"), std::string::npos) << message;
-    EXPECT_NE(message.find(std::to_string(limit)), std::string::npos) << message;
+    EXPECT_NE(message.find("12.001 chaves, mais que o máximo de 12.000"), std::string::npos)
+        << "how many keys came and how many may: " << message;
 }
 
 TEST_P(AppServerFilterTest, ActivityRowCarriesNamesOfOperatorsAndResponsible) {

@@ -3,9 +3,13 @@
 // sources are loopback addresses of their own (127.0.0.2 and up).
 #include "tests/appserver/RpcTestHelpers.h"
 #include "tests/appserver/TestHttpClient.h"
+#include "tests/appserver/TlsTestClient.h"
 #include "tests/support/AppServerProcess.h"
+#include "tests/support/TestCertificates.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
 #include <vector>
 
 namespace json = boost::json;
@@ -86,6 +91,32 @@ TEST(AppServerLimitsTest, TwelveThousandOneByteSocketsFromOneSourceLeaveOtherSou
         << server.log().toStdString();
 }
 
+// Over TLS the flood's sockets wait in their handshake, which counts against
+// the header deadline and the per-source limit alike.
+TEST(AppServerLimitsTest, TwelveThousandOneByteSocketsToTheTlsPortLeaveOtherSourcesServed) {
+    constexpr int kSockets = 12'000;
+    if (!raiseOpenFileLimit(kSockets + 200))
+        GTEST_SKIP() << "the open-file limit does not allow " << kSockets << " sockets";
+    TestCertificates certificates;
+    ASSERT_TRUE(certificates.isValid()) << certificates.error().toStdString();
+    AppServerProcess::Options options;
+    options.extraArgs = {"--tls-cert", certificates.certificateFile(), "--tls-key", certificates.keyFile()};
+    AppServerProcess server(options);
+    server.start();
+
+    SocketFlood flood;
+    ASSERT_EQ(flood.open(server.port(), kSockets, "\x16"), kSockets);  // the first byte of a TLS handshake
+
+    TlsClientOptions other;
+    other.caFile = certificates.caFile().toStdString();
+    other.sourceAddress = "127.0.0.2";
+    const TlsAttempt attempt = tlsPost(server.port(), other, kTarget, request("GetGrupoFilial"));
+    ASSERT_TRUE(attempt.response) << attempt.failure;
+    EXPECT_EQ(envelopeOf(json::parse(attempt.response->body())).at("ok"), true) << attempt.response->body();
+    EXPECT_TRUE(server.log().contains(QStringLiteral("conexões demais abertas deste endereço")))
+        << server.log().toStdString();
+}
+
 // A connection that has not sent a whole header within --header-timeout is
 // closed, however long the idle timeout between requests.
 TEST(AppServerLimitsTest, AHeaderNotCompleteInTimeIsClosedWhileAKeptAliveConnectionWaits) {
@@ -107,6 +138,42 @@ TEST(AppServerLimitsTest, AHeaderNotCompleteInTimeIsClosedWhileAKeptAliveConnect
     EXPECT_TRUE(callSucceeds(keptAlive)) << "the idle timeout, not the header's, holds between requests";
 }
 
+// A stranger that waits almost the whole deadline before its first byte
+// gets no fresh deadline with it: the first header counts from the connection.
+TEST(AppServerLimitsTest, TheFirstHeadersDeadlineCountsFromTheConnection) {
+    AppServerProcess::Options options;
+    options.extraArgs = {"--header-timeout", "2", "--idle-timeout", "600"};
+    AppServerProcess server(options);
+    server.start();
+    QElapsedTimer sinceConnection;
+    sinceConnection.start();
+    TestHttpClient late(server.port());
+    QThread::msleep(1500);
+    late.sendRaw("P");
+    EXPECT_TRUE(late.waitClosed());
+    EXPECT_LT(sinceConnection.elapsed(), 3000) << "the first byte restarted the header's deadline";
+}
+
+// A hundred GetAtividades of every day of branch 0001 in one batch: a reply
+// of megabytes, at the batch budget.
+std::string heavyBatchRequest(const std::string& headerLines = {}) {
+    std::string batch = "[";
+    for (int i = 0; i < 100; ++i)
+        batch += (i ? "," : "") + activitiesRequest("0001", 0, 2958465);
+    batch += "]";
+    return postHeader(batch.size(), headerLines) + batch;
+}
+
+// Connections that each send the request and never read the reply.
+std::vector<std::unique_ptr<TestHttpClient>> sendUnread(unsigned short port, const std::string& request, int count) {
+    std::vector<std::unique_ptr<TestHttpClient>> unread;
+    for (int i = 0; i < count; ++i) {
+        unread.push_back(std::make_unique<TestHttpClient>(port));
+        unread.back()->sendRaw(request);
+    }
+    return unread;
+}
+
 // One client's batches whose replies it never reads hold its own places, not
 // the workers: another client's small call goes ahead of all but a few.
 TEST(AppServerLimitsTest, FortyEightUnreadBatchesOfOneClientLeaveAnotherClientsCallUnderOneSecond) {
@@ -114,22 +181,45 @@ TEST(AppServerLimitsTest, FortyEightUnreadBatchesOfOneClientLeaveAnotherClientsC
     options.demoScale = 4;
     AppServerProcess server(options);
     server.start();
-    std::string batch = "[";
-    for (int i = 0; i < 100; ++i)
-        batch += (i ? "," : "") + activitiesRequest("0001", 0, 2958465);
-    batch += "]";
-    const std::string heavy = postHeader(batch.size()) + batch;
-
-    std::vector<std::unique_ptr<TestHttpClient>> unread;
-    for (int i = 0; i < 48; ++i) {
-        unread.push_back(std::make_unique<TestHttpClient>(server.port()));
-        unread.back()->sendRaw(heavy);
-    }
+    const auto unread = sendUnread(server.port(), heavyBatchRequest(), 48);
     TestHttpClient other(server.port(), "127.0.0.2");
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(callSucceeds(other));
     EXPECT_LT(timer.elapsed(), 1000) << "the small call waited behind the batches";
+}
+
+// Signed-in users behind one address (a branch's NAT) each have their own
+// places: one user's unread batches do not hold another user's call.
+TEST(AppServerLimitsTest, OneUsersUnreadBatchesLeaveAnotherUserOfTheSameAddressUnderOneSecond) {
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("token.key"));
+    ASSERT_EQ(AppServerProcess::runCommand({"token-key", key}).exitCode, 0);
+    AppServerProcess::Options options;
+    options.demoScale = 4;
+    options.insecure = false;
+    options.extraArgs = {"--token-key", key};
+    AppServerProcess server(options);
+    server.start();
+    std::map<std::string, std::string> bearer;
+    for (const char* name : {"lotes", "outra"}) {
+        const QStringList database = {"--database", server.databaseUrl()};
+        ASSERT_EQ(AppServerProcess::runCommand(QStringList{"user", "add", name} + database, "senha-forte-7\n").exitCode,
+                  0);
+        ASSERT_EQ(AppServerProcess::runCommand(QStringList{"user", "grant", name, "--all"} + database).exitCode, 0);
+        TestHttpClient client(server.port());
+        const json::value reply = client.call("/rpc", request("rpc.login", {name, "senha-forte-7"}));
+        bearer[name] = "Authorization: Bearer " + std::string(reply.at("result").at("token").as_string()) + "\r\n";
+    }
+
+    const auto unread = sendUnread(server.port(), heavyBatchRequest(bearer["lotes"]), 48);
+    TestHttpClient other(server.port());  // the same address, 127.0.0.1
+    QElapsedTimer timer;
+    timer.start();
+    const TestHttpClient::Response response = other.post(kTarget, request("GetGrupoFilial"), bearer["outra"]);
+    EXPECT_LT(timer.elapsed(), 1000) << "the other user's call waited behind the batches";
+    ASSERT_EQ(response.result_int(), 200) << response.body();
+    EXPECT_EQ(envelopeOf(json::parse(response.body())).at("ok"), true) << response.body();
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -100,35 +99,20 @@ TEST(CallLogTest, TheClientBehindATrustedProxyIsNamedFromXForwardedFor) {
 TEST(CallLogTest, LinesCarryTheirPriorityWhenStderrIsTheJournal) {
     QTemporaryDir dir;
     const QString logPath = dir.filePath("journal");
-    const QString portPath = dir.filePath("port");
     QFile(logPath).open(QIODevice::WriteOnly);
     struct stat file {};
     ASSERT_EQ(::stat(logPath.toLocal8Bit().constData(), &file), 0);
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("JOURNAL_STREAM", QStringLiteral("%1:%2").arg(file.st_dev).arg(file.st_ino));
-    process.setProcessEnvironment(environment);
-    process.setStandardErrorFile(logPath, QIODevice::Append);
-    process.start(AppServerProcess::binaryPath(),
-                  {"--insecure", "--listen", "127.0.0.1:0", "--port-file", portPath, "--database",
-                   "sqlite:" + dir.filePath("demo.sqlite"), "--init-demo"});
-    QDeadlineTimer deadline(60000);
-    while (!QFile::exists(portPath) && !deadline.hasExpired() && process.state() != QProcess::NotRunning)
-        QThread::msleep(20);
-    QFile portFile(portPath);
-    if (!portFile.open(QIODevice::ReadOnly)) {
-        QFile log(logPath);
-        log.open(QIODevice::ReadOnly);
-        FAIL() << "the server did not start: " << log.readAll().toStdString();
-    }
-    const unsigned short port = portFile.readAll().trimmed().toUShort();
+    AppServerProcess::Options options;
+    options.environment = {QStringLiteral("JOURNAL_STREAM=%1:%2").arg(file.st_dev).arg(file.st_ino)};
+    options.logFile = logPath;
+    AppServerProcess server(options);
+    server.start();
     {
-        TestHttpClient client(port);
+        TestHttpClient client(server.port());
         client.post(kTarget, request("GetProcesso"));
         client.post(kTarget, request("Nenhum"));
     }
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(15000));
+    ASSERT_EQ(server.terminate(), 0) << server.log().toStdString();
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().split('\n');

@@ -109,7 +109,8 @@ protected:
     static QStringList templateBind() { return {"--ldap-user-dn", "uid={name},ou=pessoas,dc=empresa,dc=test"}; }
 
     std::unique_ptr<AppServerProcess> startServer(const QString& url, const QString& caFile,
-                                                  const QStringList& userLookup = templateBind()) {
+                                                  const QStringList& userLookup = templateBind(),
+                                                  const QStringList& extraArgs = {}) {
         keys.emplace_back(std::make_unique<QTemporaryDir>());
         const QString key = keys.back()->filePath(QStringLiteral("token.key"));
         QProcess keyCommand;
@@ -127,7 +128,7 @@ protected:
                                         "--ldap-group-base", "ou=grupos,dc=empresa,dc=test",
                                         "--ldap-grant",      "gerentes=all",
                                         "--ldap-grant",      "filial0001=branch:0001"} +
-                            userLookup;
+                            userLookup + extraArgs;
         auto server = std::make_unique<AppServerProcess>(options);
         server->start();
         return server;
@@ -149,14 +150,18 @@ std::string bearerOf(const json::value& signedIn) {
     return "Authorization: Bearer " + std::string(signedIn.at("result").at("token").as_string()) + "\r\n";
 }
 
-std::vector<std::string> branchesSeen(const AppServerProcess& server, const json::value& signedIn) {
-    const std::string header = bearerOf(signedIn);
-    std::vector<std::string> branches;
-    const json::value reply =
-        TestHttpClient(server.port()).call(kTarget, request("GetFiliais", {ref("T"), ref("T")}), header);
+// The codes of the first column of a method's reply, as the signed-in user gets it.
+std::vector<std::string> codesSeen(const AppServerProcess& server, const json::value& signedIn,
+                                   const std::string& call) {
+    std::vector<std::string> codes;
+    const json::value reply = TestHttpClient(server.port()).call(kTarget, call, bearerOf(signedIn));
     for (const json::value& row : packetOf(reply).at("rows").as_array())
-        branches.emplace_back(row.at(0).as_string());
-    return branches;
+        codes.emplace_back(row.at(0).as_string());
+    return codes;
+}
+
+std::vector<std::string> branchesSeen(const AppServerProcess& server, const json::value& signedIn) {
+    return codesSeen(server, signedIn, request("GetFiliais", {ref("T"), ref("T")}));
 }
 
 TEST_F(DirectorySignInTest, DirectoryGroupsBecomeBranchGrants) {
@@ -191,6 +196,16 @@ TEST_F(DirectorySignInTest, DirectoryGroupsBecomeBranchGrants) {
     }
 }
 
+TEST_F(DirectorySignInTest, RenewalsDoNotOutliveTheDirectorySession) {
+    const auto server = startServer(directory->ldaps, directory->caFile(), templateBind(), {"--ldap-session", "60"});
+    const json::value ana = login(*server, "ana", "senha-ana-1");
+    EXPECT_EQ(ana.at("result").at("expiresIn"), 60) << json::serialize(ana);
+    const json::value renewed = TestHttpClient(server->port()).call("/rpc", request("rpc.renew"), bearerOf(ana));
+    const std::int64_t left = renewed.at("result").at("expiresIn").as_int64();
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, 60) << "the groups are read again only at the next sign-in";
+}
+
 TEST_F(DirectorySignInTest, AServiceAccountFindsTheUsersEntry) {
     QTemporaryDir secrets;
     QFile password(secrets.filePath(QStringLiteral("leitor.senha")));
@@ -201,8 +216,12 @@ TEST_F(DirectorySignInTest, AServiceAccountFindsTheUsersEntry) {
     const auto server = startServer(directory->ldaps, directory->caFile(),
                                     {"--ldap-user-filter", "(&(objectClass=inetOrgPerson)(uid={name}))",
                                      "--ldap-user-base", "ou=pessoas,dc=empresa,dc=test", "--ldap-bind-dn",
-                                     "cn=leitor,dc=empresa,dc=test", "--ldap-bind-password-file", password.fileName()});
-    EXPECT_EQ(branchesSeen(*server, login(*server, "bruno", "senha-bruno-1")), std::vector<std::string>{"0001"});
+                                     "cn=leitor,dc=empresa,dc=test", "--ldap-bind-password-file", password.fileName()},
+                                    {"--ldap-grant", "FILIAL0001=group:G2"});
+    const json::value bruno = login(*server, "bruno", "senha-bruno-1");
+    EXPECT_EQ(branchesSeen(*server, bruno), (std::vector<std::string>{"0001", "0003"}))
+        << "a group's grants add up, whatever the case of its name in the setting";
+    EXPECT_EQ(codesSeen(*server, bruno, request("GetGrupoFilial")), (std::vector<std::string>{"G1", "G2"}));
     const json::value refused = login(*server, "bruno", "errada");
     EXPECT_EQ(refused.at("error").at("code"), -32003);
     for (const char* name : {"*", "ninguem", "bruno)(uid=*"})

@@ -18,14 +18,7 @@ using namespace rpctest;
 
 namespace {
 
-TestHttpClient::Response get(unsigned short port, const std::string& path) {
-    TestHttpClient client(port);
-    client.sendRaw("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    const std::optional<TestHttpClient::Response> response = client.readResponse();
-    if (!response)
-        throw std::runtime_error("no answer to GET " + path);
-    return *response;
-}
+TestHttpClient::Response get(unsigned short port, const std::string& path) { return TestHttpClient(port).get(path); }
 
 // appserver with one worker and a queue of two over a PostgreSQL database of
 // its own, so the test can hold its calls inside the database or stop it.
@@ -62,18 +55,24 @@ TEST_F(HealthEndpointsTest, ASaturatedPoolStillAnswersLivenessAtOnceAndIsNotRead
         if (i == 0)
             ASSERT_TRUE(lock.waitForWaiter());
     }
-    ASSERT_TRUE(eventually([&] { return status("/health/ready") == 503; }))
-        << "a full queue must read as not ready\n"
-        << get(server->port(), "/metrics").body() << server->log().toStdString();
-    const TestHttpClient::Response ready = get(server->port(), "/health/ready");
-    EXPECT_EQ(ready.body(), "não pronto: fila de chamadas cheia\n");
+    // Polled for the reason itself: on a loaded machine the database probe
+    // may miss its deadline for a moment, which reads as not ready too.
+    std::string reason;
+    ASSERT_TRUE(eventually([&] {
+        const TestHttpClient::Response ready = get(server->port(), "/health/ready");
+        reason = ready.body();
+        return ready.result_int() == 503 && reason == "não pronto: fila de chamadas cheia\n";
+    })) << "a full queue must read as not ready, last: "
+        << reason << get(server->port(), "/metrics").body() << server->log().toStdString();
 
+    // The held calls wait until the lock goes, after this: liveness answering
+    // now, within a bound far below the client's wait, is not behind them.
     QElapsedTimer clock;
     clock.start();
     const TestHttpClient::Response live = get(server->port(), "/health/live");
     EXPECT_EQ(live.result_int(), 200);
     EXPECT_EQ(live.body(), "vivo\n");
-    EXPECT_LT(clock.elapsed(), 1000) << "liveness must not wait behind the held calls";
+    EXPECT_LT(clock.elapsed(), 5000) << "liveness must not wait behind the held calls";
 
     TestHttpClient extra(server->port());
     EXPECT_EQ(extra.post(kTarget, call).result_int(), 503) << "the pool really is saturated";

@@ -1,6 +1,7 @@
-// The pieces of sign-in without a server: tokens, the key file, password
-// hashes and the throttle, each with a clock the test sets.
+// The pieces of sign-in without a server: tokens, their renewal, the key
+// file, password hashes and the throttle, each with a clock the test sets.
 #include "appserver/auth/PasswordHash.h"
+#include "appserver/auth/SignIn.h"
 #include "appserver/auth/SignInThrottle.h"
 #include "appserver/auth/TokenKey.h"
 #include "appserver/auth/TokenSigner.h"
@@ -29,6 +30,7 @@ TEST(TokenSignerTest, ATokenSpeaksForItsUserUntilItExpires) {
     ASSERT_TRUE(checked.identity);
     EXPECT_EQ(checked.identity->user, QStringLiteral("maria"));
     EXPECT_EQ(checked.identity->expiresAt, now + 900);
+    EXPECT_EQ(checked.identity->signedInAt, now);
     EXPECT_FALSE(checked.identity->grants) << "database users have their grants read at every call";
 
     now += 899;
@@ -70,6 +72,46 @@ TEST(TokenSignerTest, OnlyAnIntactTokenOfTheSameKeyPasses) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(signer.check(c.token).problem, c.problem) << c.token.substr(0, 80);
+}
+
+// The directory's groups are read only at sign-in, so renewing must not keep
+// them alive for ever: a directory user's tokens end with their session.
+TEST(SignInSessionTest, ADirectoryUsersRenewalsStopAtTheEndOfTheirSession) {
+    QTemporaryDir dir;
+    SignInSettings settings;
+    settings.tokenKeyFile = dir.filePath(QStringLiteral("token.key"));
+    settings.tokenLifetime = std::chrono::seconds(900);
+    settings.directorySession = std::chrono::seconds(3600);
+    TokenKey::create(settings.tokenKeyFile);
+    const qint64 signedInAt = 1'800'000'000;
+    qint64 now = signedInAt;
+    const auto clock = [&now] { return now; };
+    const SignIn signIn(settings, clock);
+    const TokenSigner checker(TokenKey::load(settings.tokenKeyFile), settings.tokenLifetime, clock);
+    const AccessGrants branch{false, {}, {QStringLiteral("0001")}};
+
+    const struct {
+        qint64 elapsed;
+        std::optional<AccessGrants> grants;  // directory users carry theirs
+        qint64 expiresIn;
+    } cases[] = {
+        {0, branch, 900},       {2000, branch, 900},       {3000, branch, 600},        {3599, branch, 1},
+        {0, std::nullopt, 900}, {3599, std::nullopt, 900}, {86400, std::nullopt, 900},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.elapsed << (c.grants ? " directory" : " database"));
+        now = signedInAt + c.elapsed;
+        Caller caller = Caller::anonymous("127.0.0.1:4000", "127.0.0.1");
+        caller.user = QStringLiteral("ana");
+        caller.token = TokenIdentity{caller.user, now + 1, signedInAt, c.grants};
+        const boost::json::value renewed = signIn.renew(caller);
+        EXPECT_EQ(renewed.at("expiresIn"), c.expiresIn);
+        const TokenSigner::Checked checked = checker.check(std::string(renewed.at("token").as_string()));
+        ASSERT_TRUE(checked.identity);
+        EXPECT_EQ(checked.identity->expiresAt, now + c.expiresIn);
+        EXPECT_EQ(checked.identity->signedInAt, signedInAt) << "a renewal is no new sign-in";
+        EXPECT_EQ(checked.identity->grants, c.grants);
+    }
 }
 
 TEST(TokenKeyTest, TheKeyFileIsTheOwnersAloneAndNeverOverwritten) {

@@ -12,7 +12,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -25,21 +24,10 @@ namespace {
 
 const char* const kPassword = "senha-forte-1";
 
-struct Command {
-    int exitCode = -1;
-    QString output;  // stdout and stderr
-};
+using Command = AppServerProcess::Command;
 
-// "appserver user ..." or "appserver token-key ...", with stdin as given.
 Command appserverCommand(const QStringList& args, const QByteArray& input = {}) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(AppServerProcess::binaryPath(), args);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAll())};
+    return AppServerProcess::runCommand(args, input);
 }
 
 std::string bearer(const std::string& token) { return "Authorization: Bearer " + token + "\r\n"; }

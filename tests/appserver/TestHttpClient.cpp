@@ -77,6 +77,14 @@ TestHttpClient::Response TestHttpClient::post(std::string_view target, std::stri
     return *response;
 }
 
+TestHttpClient::Response TestHttpClient::get(std::string_view target) {
+    sendRaw("GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    std::optional<Response> response = readResponse();
+    if (!response)
+        throw std::runtime_error("no HTTP response to GET " + std::string(target));
+    return *response;
+}
+
 boost::json::value TestHttpClient::call(std::string_view target, std::string_view body, std::string_view headerLines) {
     return boost::json::parse(post(target, body, headerLines).body());
 }

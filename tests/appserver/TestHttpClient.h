@@ -32,6 +32,8 @@ public:
     // POST /target with body on this connection; throws when no response comes.
     // headerLines ("Name: value\r\n"...) go into the request as they are.
     Response post(std::string_view target, std::string_view body, std::string_view headerLines = {});
+    // GET /target on this connection; throws when no response comes.
+    Response get(std::string_view target);
     // post() and parse the body as JSON.
     boost::json::value call(std::string_view target, std::string_view body, std::string_view headerLines = {});
 

@@ -66,6 +66,29 @@ TEST_F(DesktopPictures, TheStatusBarShowsTheFilterInForce) {
     savePictureIfAsked("status-filtro.png");
 }
 
+TEST_F(DesktopPictures, EnterOnAnActivityOpensItsDetailView) {
+    QWidget* screen = openManagementScreen();
+    ASSERT_NE(screen, nullptr);
+    auto* activities = named<QAbstractItemView>(screen, "dbgAtividades");
+    ASSERT_NE(activities, nullptr);
+    focus(activities);
+    // An activity with an observation, which the tooltip shows too.
+    for (int row = 0; row < activities->model()->rowCount(); ++row)
+        if (!activities->model()->index(row, 0).data(Qt::ToolTipRole).isNull()) {
+            activities->setCurrentIndex(activities->model()->index(row, 2));
+            break;
+        }
+    QTest::keyClick(activities, Qt::Key_Return);
+    QWidget* detail = nullptr;
+    ASSERT_EVENTUALLY((detail = named(screen, "frmDetalheAtividade")) && detail->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(detail));
+    // Beside the management screen, the activity grid in view.
+    detail->move(frame->frameGeometry().right() - detail->frameGeometry().width() - 10,
+                 frame->frameGeometry().top() + 120);
+    savePictureIfAsked("detalhe-atividade.png");
+    detail->close();
+}
+
 TEST_F(DesktopPictures, ARightClickOnAGridOpensItsMenu) {
     QWidget* screen = openManagementScreen();
     ASSERT_NE(screen, nullptr);
@@ -82,9 +105,10 @@ TEST_F(DesktopPictures, ARightClickOnAGridOpensItsMenu) {
         << "the right click opens a menu";
     QStringList items;
     for (QAction* item : menu->actions())
-        if (!item->isSeparator())
+        if (!item->isSeparator() && item->isVisible())
             items << item->text();
-    EXPECT_EQ(items, QStringList({"Copiar", "Copiar tudo", "Exportar CSV..."}));
+    EXPECT_EQ(items, QStringList({"&Detalhes...", "&Copiar", "Copiar &tudo", "&Exportar relatório...",
+                                  "Exportar todas as &filiais da lista..."}));
     EXPECT_TRUE(menu->geometry().contains(activities->viewport()->mapToGlobal(at) + QPoint(2, 2)))
         << "the menu opens where the mouse is";
     savePictureIfAsked("menu-grade.png");

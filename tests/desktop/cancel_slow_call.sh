@@ -40,21 +40,6 @@ click_activity_grid() {
     eval "$(xdotool getwindowgeometry --shell "$frame")"
     xdotool mousemove $((X + 284 + 430)) $((Y + 25 + 158 + 380)) click 1
 }
-# press_until_shown KEY WINDOW: a key that reaches the screen while a call
-# still waits is dropped, so the key is pressed again until the window shows.
-press_until_shown() {
-    for _ in 1 2 3 4 5; do
-        xdotool key "$1"
-        for _ in $(seq 1 50); do visible "$2" && return 0; sleep 0.1; done
-    done
-    fail "$1 did not show $2"
-}
-close_shown() {  # close_shown KEY WINDOW
-    xdotool key "$1"
-    for _ in $(seq 1 150); do visible "$2" || return 0; sleep 0.1; done
-    fail "$1 did not close $2"
-}
-
 # In the activity grid F5 reloads the activities of the slow branch 0001; the
 # keys after it arrive while that load waits. Once Ctrl+L pressed after the
 # load has shown the filter screen, every key before it has been handled.

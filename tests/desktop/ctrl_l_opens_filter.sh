@@ -12,15 +12,9 @@ start_appserver
 start_display
 start_host
 
-xdotool key ctrl+l
-wait_for "Ctrl+L did not open the filter screen" visible '^Filtro Gerenciamento de Processos da Unidade$'
+filter_screen='^Filtro Gerenciamento de Processos da Unidade$'
+press_until_shown ctrl+l "$filter_screen"
 [ -n "$screenshot" ] && { sleep 1; import -window root "$screenshot"; }
-
-xdotool key Escape
-for _ in $(seq 1 150); do
-    visible '^Filtro Gerenciamento de Processos da Unidade$' || break
-    sleep 0.1
-done
-visible '^Filtro Gerenciamento de Processos da Unidade$' && fail "Esc did not close the filter screen"
+close_shown Escape "$filter_screen"
 kill -0 "$host_pid" 2>/dev/null || fail "the host ended when the filter screen closed"
 echo "PASS: Ctrl+L opened the filter screen under a real X server, Esc closed it"

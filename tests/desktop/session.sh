@@ -14,6 +14,27 @@ wait_for() {  # wait_for DESCRIPTION COMMAND...: polls for up to 45 s (a loaded 
 }
 
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+# active WINDOW: the window with that title has the keyboard focus.
+active() { xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qx "$(xdotool getactivewindow 2>/dev/null)"; }
+
+# press_until_shown KEY WINDOW: a key that reaches the screen while a call
+# still waits is dropped (the log reads "ok" a moment before the host has the
+# answer), so the key is pressed again until the window shows.
+press_until_shown() {
+    for _ in 1 2 3 4 5; do
+        xdotool key "$1"
+        for _ in $(seq 1 50); do visible "$2" && return 0; sleep 0.1; done
+    done
+    fail "$1 did not show $2"
+}
+# close_shown KEY WINDOW: once the window has the focus (the window manager
+# gives it a moment after the window shows), the key closes it.
+close_shown() {
+    wait_for "$2 did not get the focus" active "$2"
+    xdotool key "$1"
+    for _ in $(seq 1 150); do visible "$2" || return 0; sleep 0.1; done
+    fail "$1 did not close $2"
+}
 
 # start_appserver [--sign-in] [APPSERVER OPTIONS...]: the demo database in
 # $work_dir; --insecure unless --sign-in (the options then give --token-key).

@@ -4,10 +4,12 @@
 #include "tests/support/Eventually.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -215,6 +217,28 @@ private:
     QString m_name;
 };
 
+// psql running the shipped script that makes the pickers' role.
+struct Finished {
+    int status = -1;
+    QString output;
+};
+
+Finished runRoleScript(const QUrl& server, const QString& database, const QString& role) {
+    const QString pgBin = qEnvironmentVariable("PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"));
+    QString psql = QStandardPaths::findExecutable(QStringLiteral("psql"), {pgBin});
+    if (psql.isEmpty())
+        psql = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(psql,
+                  {"-X", "-q", "-h", server.host(), "-p", QString::number(server.port()), "-U", server.userName(), "-d",
+                   database, "-v", "role=" + role, "-v", "limit=2500", "-f", QStringLiteral(HOSTAPP_ROLE_SQL)});
+    if (!process.waitForFinished(30000))
+        return {-1, QStringLiteral("psql did not finish: ") + process.errorString()};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAll())};
+}
+
 }  // namespace
 
 // The role of docs/deploy.md: it reads the pickers' two tables and nothing
@@ -237,14 +261,10 @@ TEST(GeneralDatabasePostgres, ThePickersRoleReadsItsTwoTablesThroughAFailoverLoc
         geral.run(QStringLiteral("CREATE TABLE SALARIO (CDOPERADOR VARCHAR(12), VLSALARIO NUMERIC)"));
         geral.run(QStringLiteral("INSERT INTO OPERADOR VALUES ('001', 'Ana')"));
         geral.run(QStringLiteral("INSERT INTO GRUPOPER VALUES ('G1', 'Caixas')"));
-        // As docs/deploy.md gives them.
-        geral.run(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT 2500").arg(role));
-        geral.run(QStringLiteral("ALTER ROLE %1 SET default_transaction_read_only = on").arg(role));
-        geral.run(QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(database));
-        geral.run(QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2").arg(database, role));
-        geral.run(QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(role));
-        geral.run(QStringLiteral("GRANT SELECT ON OPERADOR, GRUPOPER TO %1").arg(role));
     }
+    // The shipped script, as docs/deploy.md runs it.
+    const Finished created = runRoleScript(server, database, role);
+    ASSERT_EQ(created.status, 0) << created.output.toStdString();
     const auto cleanUp = qScopeGuard([&] {
         admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database));
         admin.run(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
@@ -276,4 +296,18 @@ TEST(GeneralDatabasePostgres, ThePickersRoleReadsItsTwoTablesThroughAFailoverLoc
         EXPECT_NE(std::string(e.what()).find("permission denied"), std::string::npos) << e.what();
     }
     connection.Close();
+    {
+        QSqlDatabase asRole = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pgpapel"));
+        asRole.setHostName(server.host());
+        asRole.setPort(server.port());
+        asRole.setUserName(role);
+        asRole.setDatabaseName(database);
+        ASSERT_TRUE(asRole.open()) << asRole.lastError().text().toStdString();
+        QSqlQuery write(asRole);
+        EXPECT_FALSE(write.exec(QStringLiteral("UPDATE OPERADOR SET NMOPERADOR = 'Outra'"))) << "the role cannot write";
+        EXPECT_TRUE(write.lastError().text().contains(QLatin1String("read-only transaction")))
+            << write.lastError().text().toStdString();
+        asRole.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pgpapel"));
 }

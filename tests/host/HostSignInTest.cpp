@@ -16,6 +16,7 @@
 #include "tests/support/ModalDriver.h"
 #include "tests/support/SigningPeer.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
@@ -88,18 +89,24 @@ TEST_F(HostSignInTest, atStartTheServersRefusalsShowInTheDialogAndOnlyTheNameIsK
     useServer(server);
     QStringList shown;
     bool stayedOpen = true;
+    bool fieldsWhole = true;
     const auto watch = whenModal<SignInDialog>([&](SignInDialog* dialog) {
         EXPECT_TRUE(dialog->edtUsuario->text().isEmpty()) << "nobody signed in before";
         for (int attempt = 0; attempt < 2; ++attempt) {
             enter(dialog, "ana", "errada");
             shown << dialog->lblMensagem->text();
             stayedOpen = stayedOpen && dialog->isVisible() && dialog->edtSenha->text().isEmpty();
+            // The message makes room for itself rather than squeezing the fields.
+            QCoreApplication::processEvents();
+            for (const QLineEdit* field : {dialog->edtUsuario, dialog->edtSenha})
+                fieldsWhole = fieldsWhole && field->height() >= field->sizeHint().height();
         }
         enter(dialog, "ana", SigningPeer::kPassword);
     });
     EXPECT_TRUE(HostSignIn::atStart(&frame));
     EXPECT_EQ(shown, (QStringList{"Usuário ou senha inválidos.", "Usuário ou senha inválidos."}));
     EXPECT_TRUE(stayedOpen) << "a refusal must leave the dialog open with the password cleared";
+    EXPECT_TRUE(fieldsWhole) << "the refusal's message squeezed the name and password fields";
     EXPECT_EQ(SignInSession::instance().user(), "ana");
     EXPECT_EQ(LastSignInName::load(), "ana");
 

@@ -107,6 +107,68 @@ TEST_F(PesquisaListaTest, NarrowingIgnoresCaseAndAccents) {
     EXPECT_EQ(d->edtFiltro->text(), QStringLiteral("sul")) << "typing in the list goes to the filter";
 }
 
+TEST_F(PesquisaListaTest, TheCurrentRowStaysCurrentWhileNarrowingShowsIt) {
+    auto d = open(QStringLiteral("CDFILIAL"), QStringLiteral("T"));
+    moveTo(*d, 3);  // 0004 Sul Fluminense
+    const auto currentCode = [&] { return d->grdLista->currentIndex().siblingAtColumn(1).data().toString(); };
+    d->edtFiltro->setText(QStringLiteral("s"));
+    EXPECT_EQ(currentCode(), QStringLiteral("0004")) << "still shown, still current";
+    d->edtFiltro->setText(QStringLiteral("sul"));
+    EXPECT_EQ(currentCode(), QStringLiteral("0004"));
+    EXPECT_TRUE(d->grdLista->selectionModel()->isRowSelected(d->grdLista->currentIndex().row()));
+    d->edtFiltro->setText(QStringLiteral("norte"));
+    EXPECT_EQ(currentCode(), QStringLiteral("0003")) << "narrowed away: the first row shown";
+    d->edtFiltro->clear();
+    EXPECT_EQ(currentCode(), QStringLiteral("0003")) << "widening keeps it too";
+}
+
+TEST_F(PesquisaListaTest, TitlesSortTheListAndCellsShowTheirWholeTextAsTooltip) {
+    auto d = open(QStringLiteral("CDFILIAL"), QStringLiteral("[\"0003\"]"));
+    QAbstractItemModel* model = d->grdLista->model();
+    const auto names = [&] {
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown << model->index(row, 2).data().toString();
+        return shown;
+    };
+    EXPECT_EQ(names(), QStringList({"Matriz São Paulo", "Filial Sul", "Filial Norte", "Sul Fluminense"}))
+        << "opens in the dataset's order";
+    QHeaderView* header = d->grdLista->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    EXPECT_EQ(names(), QStringList({"Filial Norte", "Filial Sul", "Matriz São Paulo", "Sul Fluminense"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+    EXPECT_EQ(names().first(), QStringLiteral("Sul Fluminense")) << "a second click sorts downwards";
+    d->grdLista->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(names().first(), QStringLiteral("Filial Norte")) << "the mark column puts the ticked rows first";
+    EXPECT_EQ(d->selection(), QStringLiteral("[\"0003\"]")) << "sorting changes no selection";
+
+    EXPECT_EQ(model->index(0, 2).data(Qt::ToolTipRole).toString(), QStringLiteral("Filial Norte"));
+}
+
+TEST_F(PesquisaListaTest, DownFromTheFilterBoxLandsOnTheFirstRowAndTheFocusStaysVisible) {
+    auto d = open(QStringLiteral("CDFILIAL"), QStringLiteral("T"));
+    d->edtFiltro->setFocus();
+    QTest::keyClick(d->edtFiltro, Qt::Key_Down);
+    ASSERT_TRUE(d->grdLista->hasFocus());
+    EXPECT_EQ(d->grdLista->currentIndex().row(), 0) << "the first Down lands on row 1";
+    QTest::keyClick(d->grdLista, Qt::Key_Down);
+    EXPECT_EQ(d->grdLista->currentIndex().row(), 1);
+
+    d->edtFiltro->setText(QStringLiteral("filial"));
+    d->edtFiltro->setFocus();
+    QTest::keyClick(d->edtFiltro, Qt::Key_Down);
+    EXPECT_EQ(d->grdLista->currentIndex().row(), 0) << "on the first row shown after narrowing too";
+
+    // Shift+Tab back into the list from the buttons: the current row is selected, so the user sees where he is.
+    d->btnMarcarTodos->setFocus();
+    QTest::keyClick(d->btnMarcarTodos, Qt::Key_Backtab);
+    ASSERT_EVENTUALLY(d->grdLista->hasFocus());
+    EXPECT_TRUE(d->grdLista->currentIndex().isValid());
+    EXPECT_TRUE(d->grdLista->selectionModel()->isRowSelected(d->grdLista->currentIndex().row()));
+}
+
 TEST_F(PesquisaListaTest, TheCountLineAndTheButtonsSayWhatTheyActOn) {
     auto d = open(QStringLiteral("CDFILIAL"), QStringLiteral("[\"0001\"]"));
     EXPECT_EQ(d->lblMarcados->text(), QStringLiteral("1 de 4 marcados"));

@@ -125,15 +125,25 @@ TEST_F(ServerFailoverTest, AServerKilledDuringACallIsPassedOverUnseen) {
     ::kill(pid_t(a.pid()), SIGSTOP);
     ASSERT_TRUE(QTest::qWaitFor([&] { return allThreadsStopped(a.pid()); }, 10000)) << "the server must stop";
     bool killedInFlight = false;
+    int looks = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++looks;
         if (!killedInFlight && unreadBytesAtPort(a.port())) {
             ::kill(pid_t(a.pid()), SIGKILL);
             killedInFlight = true;
         }
     });
+    QElapsedTimer clock;
+    clock.start();
     watch.start(5);
-    EXPECT_EQ(processCount(), processes);
+    try {
+        EXPECT_EQ(processCount(), processes);
+    } catch (const std::exception& e) {
+        // What the watch saw makes a rare failure readable.
+        ADD_FAILURE() << e.what() << " after " << clock.elapsed() << " ms; the watch looked " << looks << " times and "
+                      << (killedInFlight ? "killed the server" : "never saw the request unread");
+    }
     watch.stop();
     EXPECT_TRUE(killedInFlight) << "the server was not killed while it held the call";
     EXPECT_EQ(net.Port, b.port());
@@ -197,16 +207,18 @@ TEST_F(ServerFailoverTest, TheCallDeadlineBoundsConnectTimeoutsTogether) {
     const UnansweredListener dead1;
     const UnansweredListener dead2;
     useServers({address(dead1), address(dead2)});
-    qputenv("HOSTAPP_CONNECT_TIMEOUT_MS", "700");
-    qputenv("HOSTAPP_CALL_TIMEOUT_MS", "1000");
+    // Two connect timeouts (3.6 s) against a deadline of 2 s: a bound of 3 s
+    // lies far from both, so a loaded machine cannot blur them.
+    qputenv("HOSTAPP_CONNECT_TIMEOUT_MS", "1800");
+    qputenv("HOSTAPP_CALL_TIMEOUT_MS", "2000");
     QElapsedTimer clock;
     clock.start();
     EXPECT_THROW(net.SetConnected(true), EAbort);
-    EXPECT_LT(clock.elapsed(), 1400) << "two connect timeouts (1.4 s) must not outlast the 1 s deadline";
+    EXPECT_LT(clock.elapsed(), 3000) << "two connect timeouts (3.6 s) must not outlast the 2 s deadline";
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_EQ(errors.texts.first(),
-              QStringLiteral("O servidor de aplicação não respondeu em 1 s (%1); tentados antes: %2 (não aceitou a "
-                             "conexão em 0,7 s)")
+              QStringLiteral("O servidor de aplicação não respondeu em 2 s (%1); tentados antes: %2 (não aceitou a "
+                             "conexão em 1,8 s)")
                   .arg(address(dead2).text(), address(dead1).text()));
 }
 

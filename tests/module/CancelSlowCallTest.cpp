@@ -136,13 +136,17 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
     // A refresh from the activity grid, cancelled with the button: the rows on show stay.
     focusActivityGrid();
     log.clear();
+    errors.informations.clear();
     const double clickCancelMs = cancelledWhileLocked(
         [] { clickRefresh(); },
         [](QPushButton* cancel) { QTest::mouseClick(frameWindow(), Qt::LeftButton, {}, onFrame(cancel)); });
     EXPECT_LT(clickCancelMs, kBusyTimeoutMs / 2) << "Cancelar must end the call at once, not when the wait runs out";
-    ASSERT_EQ(errors.texts.size(), 1) << qPrintable(errors.texts.join('\n'));
-    EXPECT_TRUE(errors.texts.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")))
-        << qPrintable(errors.texts.first());
+    ASSERT_EQ(errors.informations.size(), 1) << qPrintable(errors.informations.join('\n'));
+    EXPECT_TRUE(errors.informations.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")))
+        << qPrintable(errors.informations.first());
+    EXPECT_FALSE(errors.informations.first().contains(QStringLiteral("127.0.0.1")))
+        << "the user's own cancel names no host or port";
+    EXPECT_TRUE(errors.texts.isEmpty()) << "a cancel is no error: " << qPrintable(errors.texts.join('\n'));
     EXPECT_EQ(aviEvents(), (std::vector<std::string>{"avi start", "avi stop"}))
         << "one animation, stopped by the cancel; nothing tried meanwhile may start another";
     EXPECT_FALSE(host::showAviActive());
@@ -152,16 +156,17 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
     // The lock gone, the next call is served.
     QTest::keyClick(screen()->dbgPadrao, Qt::Key_Up);
     EXPECT_EQ(currentBranch(), QStringLiteral("0001"));
-    EXPECT_EQ(errors.texts.size(), 1) << "the next call must work: " << qPrintable(errors.texts.join('\n'));
+    EXPECT_TRUE(errors.texts.isEmpty()) << "the next call must work: " << qPrintable(errors.texts.join('\n'));
+    EXPECT_EQ(errors.informations.size(), 1);
 
     // A move to another branch, cancelled with Esc: the branch stays current.
     focusBranchGrid();
-    errors.texts.clear();
+    errors.informations.clear();
     const double escapeCancelMs = cancelledWhileLocked([] { pressDown(screen()->dbgPadrao); },
                                                        [](QPushButton*) { pressOnFrame(Qt::Key_Escape); });
     EXPECT_LT(escapeCancelMs, kBusyTimeoutMs / 2) << "Esc must end the call at once";
-    ASSERT_EQ(errors.texts.size(), 1);
-    EXPECT_TRUE(errors.texts.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
+    ASSERT_EQ(errors.informations.size(), 1);
+    EXPECT_TRUE(errors.informations.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
     EXPECT_EQ(currentBranch(), QStringLiteral("0002")) << "the new branch stays current after a failed load";
     EXPECT_TRUE(activityTasks().isEmpty()) << "rows of the branch before the move must not stay under the new one";
     QTest::keyClick(screen()->dbgPadrao, Qt::Key_Up);
@@ -171,7 +176,7 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
     // A confirmed filter reloads the branches and the current one's activities
     // while the filter screen is still up: the overlay goes over that modal screen,
     // so that its Cancelar can be clicked, and the screen stays open.
-    errors.texts.clear();
+    errors.informations.clear();
     QWidget* covered = nullptr;
     bool stayedOpen = false;
     double confirmMs = 0;
@@ -199,8 +204,8 @@ TEST_F(CancelSlowCallTest, CancellingAbandonsTheCallAtOnceFreesTheWorkerAndDrops
         << "the overlay must cover the modal filter screen, the only one that takes clicks";
     EXPECT_LT(confirmMs, kBusyTimeoutMs / 2) << "Cancelar on the filter screen must end the reload at once";
     EXPECT_TRUE(stayedOpen) << "a confirmation whose reload failed leaves the filter screen open";
-    ASSERT_EQ(errors.texts.size(), 1) << qPrintable(errors.texts.join('\n'));
-    EXPECT_TRUE(errors.texts.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
+    ASSERT_EQ(errors.informations.size(), 1) << qPrintable(errors.informations.join('\n'));
+    EXPECT_TRUE(errors.informations.first().startsWith(QStringLiteral("Operação cancelada pelo usuário")));
 
     record("cancel_by_click_ms", clickCancelMs);
     record("cancel_by_esc_ms", escapeCancelMs);

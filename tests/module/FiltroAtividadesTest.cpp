@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
@@ -142,7 +143,7 @@ TEST(FiltroLayout, EveryControlSitsWhereTheScreenPutsIt) {
                 text = g->title();
             if (auto* b = qobject_cast<QAbstractButton*>(w))
                 text = b->text();
-            EXPECT_EQ(text, QString::fromUtf8(p.caption));
+            EXPECT_EQ(text.remove(QRegularExpression("&(?!&)")), QString::fromUtf8(p.caption)) << "as shown";
         }
         EXPECT_EQ(w->font().pointSize(), 8);
         EXPECT_EQ(w->font().bold(), qobject_cast<QGroupBox*>(w) != nullptr);
@@ -159,6 +160,26 @@ TEST(FiltroLayout, EveryControlSitsWhereTheScreenPutsIt) {
         EXPECT_EQ(g->parentWidget(), form.grbFiltroPadrao) << g->objectName().toStdString();
 }
 
+TEST(FiltroLayout, AltAndEachGroupsUnderlinedLetterGoesToTheGroup) {
+    TfrmFiltroAtividades form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const std::pair<Qt::Key, QGroupBox*> mnemonics[] = {
+        {Qt::Key_G, form.grbGrupoFilial}, {Qt::Key_F, form.grbFilial},    {Qt::Key_P, form.grbPeriodo},
+        {Qt::Key_R, form.grbProcesso},    {Qt::Key_S, form.grbSituacao},  {Qt::Key_E, form.grbResponsavel},
+        {Qt::Key_C, form.grbOperConcl},   {Qt::Key_V, form.grbOperValid},
+    };
+    for (const auto& [key, group] : mnemonics) {
+        SCOPED_TRACE(group->objectName().toStdString());
+        QTest::keyClick(&form, key, Qt::AltModifier);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused && group->isAncestorOf(focused))
+            << "focus on " << (focused ? focused->objectName().toStdString() : "nothing");
+    }
+    form.hide();
+}
+
 TEST(FiltroLayout, EveryCaptionFitsItsControl) {
     TfrmFiltroAtividades form;
     for (auto* b : form.grbFiltroPadrao->findChildren<QAbstractButton*>()) {
@@ -168,7 +189,8 @@ TEST(FiltroLayout, EveryCaptionFitsItsControl) {
         EXPECT_LE(b->sizeHint().height(), b->height() + 2) << b->objectName().toStdString();
     }
     for (auto* g : form.grbFiltroPadrao->findChildren<QGroupBox*>()) {
-        const int titleWidth = QFontMetrics(g->font()).horizontalAdvance(g->title());
+        const int titleWidth =
+            QFontMetrics(g->font()).horizontalAdvance(g->title().remove(QRegularExpression("&(?!&)")));
         EXPECT_LE(titleWidth + 16, g->width()) << g->objectName().toStdString() << " clips its title";
     }
     for (auto* l : form.grbFiltroPadrao->findChildren<QLabel*>())

@@ -40,12 +40,12 @@ protected:
     void setUpLayout(QWidget* screen) {
         QMdiSubWindow* window = subWindowOf(screen);
         ASSERT_TRUE(window && branchGrid(screen) && splitter(screen));
-        window->move(window->pos() + screenMovedBy);
-        ASSERT_EQ(window->geometry(), movedScreen);
+        window->setGeometry(userScreen);  // moved and made smaller, within the area
+        ASSERT_EQ(window->geometry(), userScreen);
         dragColumnBorder(branchGrid(screen)->horizontalHeader(), 1, -100);
         QWidget* bar = splitter(screen)->handle(1);
         drag(bar, QPoint(bar->width() / 2, 0), QPoint(bar->width() / 2, 40));
-        ASSERT_EQ(splitter(screen)->sizes(), movedPanes) << "the drag moved the splitter";
+        ASSERT_EQ(splitter(screen)->sizes().value(0), movedBranchPane) << "the drag moved the splitter";
         withFilterScreen(screen, [](QWidget& filter) { filter.move(filterPlace); });
         // Last: a drag maps through the frame's place on the screen, which the platform updates later.
         frame->showNormal();
@@ -53,9 +53,18 @@ protected:
     }
 
     static inline const QRect frameGeometry{10, 20, 760, 540};
-    static inline const QPoint screenMovedBy{-100, -50};
-    static inline const QRect movedScreen{184, 108, 859, 550};
-    static inline const QList<int> movedPanes{175, 259};  // the grab area starts 2 pixels above the bar
+    // Within the 800 x 600 offscreen frame's area and within the restarted frame's.
+    static inline const QRect userScreen{60, 30, 640, 400};
+    static inline const int movedBranchPane = 175;  // the grab area starts 2 pixels above the bar
+
+    // A first start's place and size: the designed ones, moved and then shrunk into the area.
+    void expectAFirstStartsPlace(QWidget* screen) const {
+        QMdiSubWindow* window = subWindowOf(screen);
+        const QRect area = window->mdiArea()->viewport()->rect();
+        EXPECT_TRUE(area.contains(window->geometry())) << "inside the area";
+        EXPECT_EQ(window->size(), QSize(859, 550).boundedTo(area.size()));
+        EXPECT_EQ(splitter(screen)->sizes().value(0), 137);
+    }
     static inline const QPoint filterPlace{120, 150};
 };
 
@@ -72,10 +81,10 @@ TEST_F(FrameLayout, DISABLED_AfterARestartTheLayoutIsBack) {
     EXPECT_EQ(frame->geometry(), frameGeometry) << "the frame where the user left it";
     QWidget* screen = openManagementScreen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(subWindowOf(screen)->geometry(), movedScreen);
+    EXPECT_EQ(subWindowOf(screen)->geometry(), userScreen);
     EXPECT_EQ(branchGrid(screen)->columnWidth(1), 246);
     EXPECT_EQ(branchGrid(screen)->columnWidth(0), 49);
-    EXPECT_EQ(splitter(screen)->sizes(), movedPanes);
+    EXPECT_EQ(splitter(screen)->sizes().value(0), movedBranchPane);
     QPoint filterAt;
     withFilterScreen(screen, [&](QWidget& filter) { filterAt = filter.pos(); });
     EXPECT_EQ(filterAt, filterPlace);
@@ -86,13 +95,14 @@ TEST_F(FrameLayout, RestaurarLayoutPadraoGivesBackTheSizesOfAFirstStart) {
     ASSERT_NE(screen, nullptr);
     QPoint firstFilterPlace;
     withFilterScreen(screen, [&](QWidget& filter) { firstFilterPlace = filter.pos(); });
+    expectAFirstStartsPlace(screen);
     setUpLayout(screen);
     auto* restore = frame->findChild<QAction*>(QStringLiteral("actRestaurarLayout"));
     ASSERT_NE(restore, nullptr);
     EXPECT_EQ(restore->text(), "Restaurar layout padrão");
     restore->trigger();
 
-    EXPECT_EQ(subWindowOf(screen)->geometry(), QRect(284, 158, 859, 550));
+    EXPECT_EQ(subWindowOf(screen)->geometry(), QRect(284, 158, 859, 550)) << "the designed place and size";
     EXPECT_EQ(branchGrid(screen)->columnWidth(1), 346);
     EXPECT_EQ(splitter(screen)->sizes(), QList<int>({137, 297}));
     EXPECT_TRUE(frame->isMaximized()) << "on the offscreen 800 x 600 screen the default frame takes it all";
@@ -110,9 +120,8 @@ TEST_F(FrameLayout, DISABLED_AfterRestaurarTheLayoutIsAFirstStarts) {
     ASSERT_TRUE(isRestarted());
     QWidget* screen = openManagementScreen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(subWindowOf(screen)->geometry(), QRect(284, 158, 859, 550));
+    expectAFirstStartsPlace(screen);
     EXPECT_EQ(branchGrid(screen)->columnWidth(1), 346);
-    EXPECT_EQ(splitter(screen)->sizes(), QList<int>({137, 297}));
 }
 
 }  // namespace

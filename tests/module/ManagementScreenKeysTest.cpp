@@ -159,3 +159,46 @@ TEST_F(ManagementScreenKeys, TypeAheadInTheActivityGridSearchesItsFocusedColumn)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManagementScreenKeys, TypeAheadOverTheCodesFindsTheNameWhenNoCodeMatches) {
+    server.setBranches({{"0001", "Recife"}, {"0002", "Santos"}, {"0010", "Salvador"}, {"0100", "Campinas"}});
+    ASSERT_TRUE(openScreen());
+    useSteppedClock();
+    focusBranchGrid();
+    screen()->dbgPadrao->setCurrentIndex(screen()->dbgPadrao->model()->index(0, 0));  // the code column
+    const std::pair<const char*, const char*> cases[] = {
+        {"sal", "0010"},  // no code starts with it: the name column
+        {"001", "0010"},  // a code does: the code column first
+        {"camp", "0100"},
+    };
+    for (const auto& [typed, arrivesAt] : cases) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(screen()->cdsFiliais->Locate("CDFILIAL", "0001", {}));
+        QTest::keyClicks(screen()->dbgPadrao, QString::fromUtf8(typed));
+        EXPECT_EQ(currentBranch().toStdString(), arrivesAt);
+        EXPECT_EQ(screen()->dbgPadrao->currentIndex().column(), 0) << "the focused column stays";
+        now += QApplication::keyboardInputInterval() + 1;
+    }
+}
+
+TEST_F(ManagementScreenKeys, ShiftF10AndTheMenuKeyOpenTheGridsMenuAtTheCurrentRow) {
+    ASSERT_TRUE(openScreen());
+    for (TDBGrid* grid : {screen()->dbgPadrao, screen()->dbgAtividades}) {
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}}) {
+            SCOPED_TRACE(grid->objectName().toStdString() + " " +
+                         QKeySequence(key | modifiers).toString().toStdString());
+            focus(grid);
+            QTest::keyClick(grid, key, modifiers);
+            ASSERT_EVENTUALLY(grid->contextMenu()->isVisible());
+            const QRect cell = grid->visualRect(grid->currentIndex());
+            EXPECT_NEAR(grid->contextMenu()->y(), grid->viewport()->mapToGlobal(cell.bottomLeft()).y(), 2)
+                << "under the current cell";
+            grid->contextMenu()->close();
+        }
+    }
+}
+
+}  // namespace

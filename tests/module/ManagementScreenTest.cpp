@@ -2,6 +2,12 @@
 // loads, moves, refresh, search, the filter command and failures.
 
 #include "ScreenTestFixture.h"
+#include "host/BusyOverlay.h"
+#include "host/ShowAvi.h"
+#include "tests/support/ErrorCapture.h"
+#include <QPaintEvent>
+#include <QPointer>
+#include <memory>
 
 #include "tests/support/Eventually.h"
 
@@ -245,6 +251,59 @@ TEST_F(ManagementScreen, AFailedActivityRequestOfAnotherBranchEmptiesTheList) {
     EXPECT_TRUE(log == Avi({"avi start", "avi stop", "error"})) << "the animation stops before the failure is reported";
 }
 
+// Paints, from its making on, of a window's widgets over the place of a box
+// while the box is hidden: the window drawn again where the box was.
+class PaintsUncovered : public QObject {
+public:
+    PaintsUncovered(QWidget* window, QWidget* box) : m_window(window), m_box(box) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintsUncovered() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Paint || !widget || !m_window || !m_box || m_box->isVisible() ||
+            (widget != m_window && !m_window->isAncestorOf(widget)) || m_box->isAncestorOf(widget))
+            return false;
+        const QRegion painted =
+            static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(m_window, QPoint()));
+        if (painted.intersects(m_box->geometry()))
+            ++count;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_box;
+};
+
+TEST_F(ManagementScreen, TheBusyBoxIsPaintedAwayBeforeAFailureIsShown) {
+    ASSERT_TRUE(openScreen());
+    server.fail("GetAtividades", "Servidor fora do ar");
+    std::unique_ptr<PaintsUncovered> paints;
+    host::setShowAviObserver([&](host::ShowAviEvent event, TShowAvi) {
+        if (event == host::ShowAviEvent::Started && host::showAviOverlay())
+            paints = std::make_unique<PaintsUncovered>(host::showAviOverlay()->parentWidget(), host::showAviOverlay());
+    });
+    int paintsWhenShown = -1;
+    bool boxHiddenWhenShown = false;
+    {
+        const ErrorCapture shown([&](const QString&) {
+            paintsWhenShown = paints ? paints->count : -1;
+            boxHiddenWhenShown = !host::showAviOverlay() || !host::showAviOverlay()->isVisible();
+        });
+        focusActivityGrid();
+        QTest::keyClick(screen()->dbgAtividades, Qt::Key_F5);
+    }
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_TRUE(errors.texts[0].contains("Servidor fora do ar")) << qPrintable(errors.texts[0]);
+    ASSERT_NE(paintsWhenShown, -1) << "the refresh ran under the busy box";
+    EXPECT_TRUE(boxHiddenWhenShown);
+    EXPECT_GE(paintsWhenShown, 1) << "the window under the box is drawn again before the message, not behind it";
+}
+
 TEST_F(ManagementScreen, AFailedActivityRequestOfTheSameBranchKeepsItsRows) {
     ASSERT_TRUE(openScreen());
     server.fail("GetAtividades", "Banco de dados indisponível: teste");
@@ -268,6 +327,23 @@ TEST_F(ManagementScreen, AFailedBranchRequestKeepsTheListAndTheMoveReaction) {
     server.clearCalls();
     pressDown(screen()->dbgPadrao);
     EXPECT_EQ(server.activityBranches(), std::vector<std::string>({"0002"})) << "the move reaction was attached again";
+}
+
+TEST_F(ManagementScreen, TheStatusLineNamesTheFilterTheRowsOnShowWereLoadedWith) {
+    ASSERT_TRUE(openScreen());
+    const QString before = screen()->StatusText();
+    ASSERT_TRUE(before.startsWith("3 filiais · 2 atividades | Período: ")) << qPrintable(before);
+    const TFiltroAtual saved = FiltroAtual;
+    FiltroAtual.stFilial = QStringLiteral(R"(["0001","0002"])");  // as a confirmed filter leaves it
+    server.fail("GetFiliais", "Servidor em manutenção");
+    focusBranchGrid();
+    clickRefresh();
+    EXPECT_EQ(screen()->StatusText(), before) << "the rows on show were loaded under the former filter";
+
+    server.clearFailures();
+    clickRefresh();
+    EXPECT_TRUE(screen()->StatusText().endsWith(" · Filial: 2")) << qPrintable(screen()->StatusText());
+    FiltroAtual = saved;
 }
 
 TEST_F(ManagementScreen, AFailureWhileRelocatingLeavesTheNewListAndTheReactionAttached) {
@@ -365,13 +441,20 @@ TEST_F(ManagementScreen, CtrlLOpensTheFilterScreenModally) {
     focusBranchGrid();
     server.clearCalls();
     QWidget* shown = nullptr;
-    const auto closeTheFilter = [&shown](QWidget& modal) {
+    QString focused;
+    const auto closeTheFilter = [&shown, &focused](QWidget& modal) {
         shown = &modal;
+        const auto focusedName = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        };
+        static_cast<void>(QTest::qWaitFor([&] { return focusedName() == "rbtGFTodos"; }, 2000));  // once activated
+        focused = focusedName();
         frmFiltroAtividades->Close();
     };
     const ModalWatch watch(anyModal(), closeTheFilter);
     pressCtrlL(screen()->dbgPadrao);
     EXPECT_EQ(shown, frmFiltroAtividades);
+    EXPECT_EQ(focused, "rbtGFTodos") << "the focus on the first criterion";
     EXPECT_FALSE(frmFiltroAtividades->isVisible());
     EXPECT_EQ(server.count("GetFiliais"), 0) << "closing without confirming changes nothing";
     EXPECT_EQ(server.count("GetAtividades"), 0);
@@ -428,8 +511,8 @@ TEST_F(ManagementScreen, F1OpensTheHelpWithEveryKeyOfTheScreen) {
         EXPECT_TRUE(text.contains(line.keys.toHtmlEscaped()) && text.contains(line.description.toHtmlEscaped()))
             << qPrintable(line.keys) << " missing in " << qPrintable(text);
     }
-    EXPECT_EQ(keys, QStringList({"F1", "F6", "Ctrl+L", "Ctrl+C", "Ctrl+F4, Ctrl+W", "Ctrl+F", "F5", "Tab, Shift+Tab",
-                                 "Ctrl+Tab, Ctrl+Shift+Tab", "Letras"}));
+    EXPECT_EQ(keys, QStringList({"F1", "F6", "Ctrl+L", "Ctrl+C", "Enter", "Ctrl+F4, Ctrl+W", "Ctrl+F", "F5",
+                                 "Tab, Shift+Tab", "Ctrl+Tab, Ctrl+Shift+Tab", "Letras"}));
 }
 
 TEST_F(ManagementScreen, CtrlWAsTheHelpSaysClosesTheScreen) {

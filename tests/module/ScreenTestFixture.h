@@ -62,6 +62,12 @@ protected:
 
     void SetUp() override {
         ASSERT_SUITE_SET_UP(s_suiteSetUp);
+        // Shortcuts reach a screen only in the active window. An earlier test's
+        // window, gone, may still have its deactivation queued: the request
+        // goes through the same queue, after it.
+        s_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(s_frame))
+            << "the host's main window must be active as each test starts";
         HostSettings::setCommandLine({QStringLiteral("--server"), server.address()});
         host::setShowAviObserver([this](host::ShowAviEvent event, TShowAvi kind) {
             switch (event) {

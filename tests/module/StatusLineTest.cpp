@@ -59,6 +59,14 @@ TEST(StatusLine, CountsThenTheFilterInForce) {
          "2 filiais · 5 atividades | Período: 18/12/2026 · Concluída: sim · Validada: não"},
         {"a selection that cannot be read", 2, 5, [](TFiltroAtual& f) { f.stProcesso = QStringLiteral("[3,"); },
          "2 filiais · 5 atividades | Período: 18/12/2026 · Processo: lista inválida"},
+        {"large counts grouped as the picker writes them", 1200, 59929,
+         [](TFiltroAtual& f) {
+             QStringList keys;
+             for (int i = 0; i < 12000; ++i)
+                 keys << QString::number(i);
+             f.stOperConcl = QStringLiteral("[\"") + keys.join(QStringLiteral("\",\"")) + QStringLiteral("\"]");
+         },
+         "1.200 filiais · 59.929 atividades | Período: 18/12/2026 · Conclusão: 12.000 operadores"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

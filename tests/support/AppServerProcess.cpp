@@ -21,6 +21,17 @@ AppServerProcess::~AppServerProcess() { terminate(); }
 
 QString AppServerProcess::binaryPath() { return QStringLiteral(APPSERVER_BINARY); }
 
+AppServerProcess::Command AppServerProcess::runCommand(const QStringList& args, const QByteArray& input) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(binaryPath(), args);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAll())};
+}
+
 QString AppServerProcess::sqlitePath() const { return m_dir.filePath(QStringLiteral("demo.sqlite")); }
 
 qint64 AppServerProcess::pid() const { return m_process ? m_process->processId() : 0; }
@@ -28,6 +39,10 @@ qint64 AppServerProcess::pid() const { return m_process ? m_process->processId()
 bool AppServerProcess::isRunning() const { return m_process && m_process->state() != QProcess::NotRunning; }
 
 QString AppServerProcess::log() {
+    if (!m_options.logFile.isEmpty()) {
+        QFile file(m_options.logFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     if (!m_process)
         return m_log;
     // Pull what the server has written into the pipe so far.
@@ -65,6 +80,14 @@ void AppServerProcess::launch(bool initDemo, quint16 port) {
     m_process->setWorkingDirectory(m_dir.path());
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->setStandardOutputFile(QProcess::nullDevice());
+    if (!m_options.logFile.isEmpty())
+        m_process->setStandardErrorFile(m_options.logFile, QIODevice::Append);
+    if (!m_options.environment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& variable : m_options.environment)
+            environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+        m_process->setProcessEnvironment(environment);
+    }
     m_process->start();
     if (!m_process->waitForStarted(10000))
         throw std::runtime_error("AppServerProcess: cannot start " + binaryPath().toStdString());
@@ -83,7 +106,10 @@ void AppServerProcess::launch(bool initDemo, quint16 port) {
         if (m_process->state() == QProcess::NotRunning)
             throw std::runtime_error("AppServerProcess: appserver exited (code " +
                                      std::to_string(m_process->exitCode()) + "):\n" + log().toStdString());
-        m_process->waitForReadyRead(20);
+        if (m_options.logFile.isEmpty())
+            m_process->waitForReadyRead(20);  // and log() drains the pipe
+        else
+            QThread::msleep(20);
         log();
     }
     throw std::runtime_error("AppServerProcess: appserver did not start listening:\n" + log().toStdString());

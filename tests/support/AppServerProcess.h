@@ -22,6 +22,10 @@ public:
         // clears it and gives --token-key in extraArgs.
         bool insecure = true;
         int startTimeoutMs = 120000;
+        QStringList environment;  // "NAME=value" added to the test's own environment
+        // Where stderr goes (appended) instead of a pipe, for a test about
+        // that file itself; log() then reads it.
+        QString logFile;
     };
 
     AppServerProcess();
@@ -56,6 +60,13 @@ public:
     QString log();  // everything the server wrote to stderr so far
 
     static QString binaryPath();  // from the APPSERVER_BINARY compile definition
+
+    struct Command {
+        int exitCode = -1;  // -1 when it did not finish within 30 s
+        QString output;     // stdout and stderr
+    };
+    // "appserver user ...", "appserver token-key ...", with stdin as given.
+    static Command runCommand(const QStringList& args, const QByteArray& input = {});
 
 private:
     void launch(bool initDemo, quint16 port);

@@ -21,13 +21,19 @@ ErrorCapture::~ErrorCapture() {
     innermost = m_outer;
     if (m_outer)
         m_outer->install();
-    else
+    else {
         Application->setErrorDisplay({});
+        Application->setInformationDisplay({});
+    }
 }
 
 void ErrorCapture::install() {
     innermost = this;
     Application->setErrorDisplay([this](const QString& text) { receive(text); });
+    Application->setInformationDisplay([this](const QString& text) {
+        for (ErrorCapture* capture = this; capture; capture = capture->m_outer)
+            capture->informations << text;
+    });
 }
 
 void ErrorCapture::receive(const QString& text) {

@@ -17,6 +17,8 @@ public:
     ErrorCapture& operator=(const ErrorCapture&) = delete;
 
     QStringList texts;
+    // What the application said as information meanwhile (a call the user cancelled).
+    QStringList informations;
 
 private:
     void receive(const QString& text);

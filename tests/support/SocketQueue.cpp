@@ -5,7 +5,10 @@
 
 namespace {
 
-constexpr const char* kEstablished = "01";
+// A listening socket's "unread" column counts the connections waiting to be
+// accepted, not bytes. Every other state counts: a connection the server had
+// begun to close (FIN_WAIT, CLOSE_WAIT) still takes a request in.
+constexpr const char* kListen = "0A";
 
 // Lines: "sl local_address rem_address st tx_queue:rx_queue ...", addresses
 // and queues in hexadecimal ("0100007F:1F93").
@@ -16,7 +19,7 @@ bool unreadBytesIn(const char* table, quint16 port) {
     file.readLine();  // the column names
     while (!file.atEnd()) {
         const QList<QByteArray> columns = file.readLine().simplified().split(' ');
-        if (columns.size() < 5 || columns[3] != kEstablished)
+        if (columns.size() < 5 || columns[3] == kListen)
             continue;
         bool ok = false;
         const quint16 localPort = quint16(columns[1].mid(columns[1].lastIndexOf(':') + 1).toUInt(&ok, 16));

@@ -2,6 +2,8 @@
 
 #include "platform/core/wire/RpcValue.h"
 
+#include <QLocale>
+
 #include <boost/json.hpp>
 
 namespace wire {
@@ -26,6 +28,9 @@ std::optional<QStringList> invalid(QString* error, const QString& what) {
     return std::nullopt;
 }
 
+// Counts as every screen writes them: 12.000.
+QString countText(size_t n) { return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(qulonglong(n)); }
+
 }  // namespace
 
 std::optional<QStringList> parseSelection(const QString& text, QString* error) {
@@ -49,7 +54,8 @@ std::optional<QStringList> parseSelection(const QString& text, QString* error) {
     if (array->empty())
         return invalid(error, QStringLiteral("lista vazia (sem lista, use \"T\")"));
     if (array->size() > static_cast<size_t>(kMaxSelectionKeys))
-        return invalid(error, QStringLiteral("mais de %1 chaves").arg(kMaxSelectionKeys));
+        return invalid(error, QStringLiteral("%1 chaves, mais que o máximo de %2")
+                                  .arg(countText(array->size()), countText(kMaxSelectionKeys)));
     QStringList keys;
     keys.reserve(static_cast<qsizetype>(array->size()));
     for (size_t i = 0; i < array->size(); ++i) {

@@ -180,10 +180,10 @@ TEST_F(FormTest, anMdiChildsFrameHasTheDesignedThicknessAndLeavesItsMenuToTheMai
     };
 
     auto child = formWithMenu(fsMDIChild);
-    child->setBounds(284, 158, 859, 550);
+    child->setBounds(100, 100, 859, 550);  // within the test frame's area, so kept as it is
     child->Show();
     ASSERT_NE(child->mdiSubWindow(), nullptr);
-    EXPECT_EQ(child->mdiSubWindow()->geometry(), QRect(284, 158, 859, 550));
+    EXPECT_EQ(child->mdiSubWindow()->geometry(), QRect(100, 100, 859, 550));
     EXPECT_EQ(child->size(), QSize(843, 511)) << "8-pixel borders and a 31-pixel title bar round the client area";
     EXPECT_FALSE(child->Menu()->isVisible()) << "an MDI child's menu takes no row inside its window";
 

@@ -183,7 +183,7 @@ TEST(RemoteCallAbandon, endsTheCallAtOnceClosesItsConnectionAndTheNextCallWorks)
     double elapsedMs = 0;
     const QString message = abandonedCallMessage(remote, peer, &elapsedMs);
     EXPECT_TRUE(message.startsWith("Operação cancelada pelo usuário")) << qPrintable(message);
-    EXPECT_TRUE(message.contains(peer.address().text())) << qPrintable(message);
+    EXPECT_FALSE(message.contains(peer.address().text())) << "the user's own cancel names no host or port";
     EXPECT_LT(elapsedMs, kDeadlineMs / 10.0) << "the call must end when abandoned, not at its deadline";
     ASSERT_EVENTUALLY(peer.http.closedByClient() == 1) << "the abandoned call's connection must be closed";
     EXPECT_FALSE(RemoteCallWait::waiting());

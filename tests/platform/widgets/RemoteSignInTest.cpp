@@ -96,4 +96,29 @@ TEST_F(RemoteSignInTest, aRefusedCallFailsWithTheServersReasonWhenNobodySignsIn)
     EXPECT_EQ(asked, 1);
 }
 
+// The token goes over TLS, or in clear only to this machine.
+TEST(ServerAddressSecrets, theTokenTravelsOnlyOverTlsOrToThisMachine) {
+    const struct {
+        ServerAddress server;
+        bool keepsSecrets;
+    } cases[] = {
+        {{"127.0.0.1", 8211}, true},      {{"127.1.2.3", 8211}, true},         {{"::1", 8211}, true},
+        {{"localhost", 8211}, true},      {{"LocalHost", 8211}, true},         {{"10.0.0.5", 8211}, false},
+        {{"app1.filial", 8211}, false},   {{"127.0.0.1.nip.io", 8211}, false}, {{"127.0.0.256", 8211}, false},
+        {{"10.0.0.5", 8443, true}, true}, {{"app1.filial", 8443, true}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.server.keepsSecrets(), c.keepsSecrets) << qPrintable(c.server.entry());
+}
+
+// A plain entry of another machine never gets the password: the refusal says
+// why before anything is sent (nothing listens there).
+TEST(RemoteSignInOverPlainHttp, thePasswordIsNotSentInClearToAnotherMachine) {
+    RemoteObject remote;
+    remote.openSystem({{"192.0.2.1", 8211}}, kDeadlineMs);
+    const QString error = remoteErrorOf([&] { remote.signIn("ana", "senha"); });
+    EXPECT_EQ(error, "O servidor de aplicação 192.0.2.1:8211 pede entrada sem TLS: a senha não é enviada sem "
+                     "criptografia a outra máquina; use https://192.0.2.1:8211.");
+}
+
 }  // namespace
