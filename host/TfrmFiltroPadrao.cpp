@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStyle>
@@ -41,6 +42,24 @@ TButtonFlat* sideButton(QWidget* parent, const QString& name, QStyle::StandardPi
     button->setHint(hint);
     button->setGeometry(10, top, 34, 28);
     return button;
+}
+
+// The style's trash can is drawn grey, as a disabled button would be: the
+// delete command's icon carries the style's red stop sign on its corner.
+QIcon deleteIcon(const QStyle* style) {
+    QIcon icon;
+    for (const int side : {20, 40}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.drawPixmap(0, 0, style->standardIcon(QStyle::SP_TrashIcon).pixmap(side, side));
+        const int badge = side * 11 / 20;
+        painter.drawPixmap(side - badge, side - badge,
+                           style->standardIcon(QStyle::SP_BrowserStop).pixmap(badge, badge));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 QString checkStateName(Qt::CheckState state) {
@@ -128,6 +147,7 @@ void TfrmFiltroPadrao::buildPanel() {
                             QStringLiteral("Carregar um filtro salvo"), 100);
     btfDeleteOpc = sideButton(panBotoes, QStringLiteral("btfDeleteOpc"), QStyle::SP_TrashIcon,
                               QStringLiteral("Excluir um filtro salvo"), 130);
+    btfDeleteOpc->setIcon(deleteIcon(style()));
 
     lblCodTela = new QLabel(panMenu);
     lblCodTela->setObjectName(QStringLiteral("lblCodTela"));

@@ -335,6 +335,27 @@ TEST_F(FilterScreenTest, DeleteRemovesThePresetAfterAsking) {
     EXPECT_EQ(questionTitles, QStringList({kTitle})) << "the question carries the application's title";
 }
 
+// Pixels of an icon with a clear colour, not a shade of grey.
+int colouredPixels(const QIcon& icon) {
+    const QImage image = icon.pixmap(20, 20).toImage().convertToFormat(QImage::Format_ARGB32);
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 128 && c.hsvSaturation() > 120)
+                ++coloured;
+        }
+    return coloured;
+}
+
+TEST_F(FilterScreenTest, ThePresetCommandsIconsLookEnabled) {
+    for (TButtonFlat* button : {screen.btfSaveOpc, screen.btfLoadOpc, screen.btfDeleteOpc}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_GE(colouredPixels(button->icon()), 10) << "an icon all grey reads as a disabled button";
+    }
+}
+
 TEST_F(FilterScreenTest, ADamagedFileIsReportedAndSavingKeepsItAside) {
     {
         QFile f(file());
