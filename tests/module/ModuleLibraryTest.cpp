@@ -165,9 +165,10 @@ TEST_F(ModuleLibraryTest, AModuleThatCannotOpenIsOneSentenceNamingItAndTheFolder
     damaged.write("\x7f"
                   "ELF não é uma biblioteca");
     damaged.close();
-    // A real library that is not a screen module: it exports no IniProc.
-    ASSERT_TRUE(QFile::copy(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libhost.so")),
-                            folder.filePath(QStringLiteral("libKPU66666.so"))));
+    // A real library that is not a screen module: it exports no IniProc. Not a
+    // copy of libhost.so: a second copy of it registers exit routines with Qt
+    // that point into it once the loader has unloaded it.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NOT_A_SCREEN_MODULE), folder.filePath(QStringLiteral("libKPU66666.so"))));
     const QString dir = QDir::toNativeSeparators(folder.path());
     struct Case {
         const char* module;
