@@ -19,9 +19,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 marker="$work_dir/before-install"
 touch "$marker"
 cmake --install "$build_dir" --prefix "$prefix" >"$work_dir/install.log" || { cat "$work_dir/install.log" >&2; fail "cmake --install"; }
-# Other tests of the suite write only their own folders and ctest's Testing/.
+# Other tests of the suite write only their own folders and ctest's Testing/;
+# files only, since a folder's time moves whenever anything below it comes or
+# goes (a test's work folder made and removed in the build tree).
 changed=$(find "$build_dir" \( -path "$work_dir" -o -path "$build_dir/Testing" -o -name '.ninja_*' \) -prune \
-          -o -newer "$marker" ! -name install_manifest.txt -print)
+          -o -newer "$marker" ! -type d ! -name install_manifest.txt -print)
 [ -z "$changed" ] || fail "cmake --install wrote into the build tree: $changed"
 for f in bin/appserver bin/hostapp lib/gerencia-processos/libKPU51200.so lib/gerencia-processos/libhost.so \
          "lib/systemd/system/appserver@.service" share/gerencia-processos/haproxy.cfg \
