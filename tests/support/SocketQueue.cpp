@@ -16,9 +16,12 @@ bool unreadBytesIn(const char* table, quint16 port) {
     QFile file(QString::fromLatin1(table));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    file.readLine();  // the column names
-    while (!file.atEnd()) {
-        const QList<QByteArray> columns = file.readLine().simplified().split(' ');
+    // readAll, not readLine until atEnd: a /proc file reports size 0, so
+    // atEnd() is true after the first chunk, and with thousands of sockets
+    // on the machine the port's line lies beyond it.
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {  // line 0: the column names
+        const QList<QByteArray> columns = lines[i].simplified().split(' ');
         if (columns.size() < 5 || columns[3] == kListen)
             continue;
         bool ok = false;
