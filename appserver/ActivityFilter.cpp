@@ -1,5 +1,7 @@
 #include "appserver/ActivityFilter.h"
 
+#include "appserver/ActivityNames.h"
+
 #include "appserver/QuotedValue.h"
 #include "appserver/RpcFault.h"
 #include "appserver/SqlList.h"
@@ -109,39 +111,6 @@ ActivityFilter ActivityFilter::fromArguments(const std::vector<QVariant>& args) 
 
 namespace {
 
-// SQLite runs joins as nested loops in this order: the log by its index, then
-// one lookup per name, on an integer key or in a name's covering index. Without
-// statistics it would take the code's own index and read the table too, so the
-// covering ones are named.
-const QString kSqliteSources = QStringLiteral(
-    " FROM LOGATIVFILIAL L"
-    " JOIN (SELECT A.NRATIVIDADEFILIAL, A.NMATIVIDADEFILIAL, A.NRPROCESSOFILIAL, P.NMPROCESSOFILIAL"
-    " FROM ATIVIDADEFILIAL A JOIN PROCESSOFILIAL P ON P.NRPROCESSOFILIAL = A.NRPROCESSOFILIAL) A"
-    " ON A.NRATIVIDADEFILIAL = L.NRATIVIDADEFILIAL"
-    " JOIN (SELECT R.NRRESPATIVFILIAL, R.CDOPERADOR, R.CDGRUPOPER, RO.NMOPERADOR, RG.DSGRUPOPER"
-    " FROM RESPATIVFILIAL R LEFT JOIN OPERADOR RO INDEXED BY IX_OPERADOR_NOME ON RO.CDOPERADOR = R.CDOPERADOR"
-    " LEFT JOIN GRUPOPER RG INDEXED BY IX_GRUPOPER_DESCRICAO ON RG.CDGRUPOPER = R.CDGRUPOPER) R"
-    " ON R.NRRESPATIVFILIAL = L.NRRESPATIVFILIAL"
-    " LEFT JOIN OPERADOR OC INDEXED BY IX_OPERADOR_NOME ON OC.CDOPERADOR = L.CDOPERCONCL"
-    " LEFT JOIN OPERADOR OV INDEXED BY IX_OPERADOR_NOME ON OV.CDOPERADOR = L.CDOPERVALID"
-    " LEFT JOIN OPERADOR OA INDEXED BY IX_OPERADOR_NOME ON OA.CDOPERADOR = L.CDOPERATU");
-
-// PostgreSQL would join the small tables by hash, which keeps no order, and
-// sort the rows after. Lateral lookups it cannot flatten (OFFSET 0) stay
-// nested loops over the log's index order; Memoize makes each a cache hit.
-const QString kPostgresSources = QStringLiteral(
-    " FROM LOGATIVFILIAL L"
-    " JOIN LATERAL (SELECT A.NMATIVIDADEFILIAL, A.NRPROCESSOFILIAL, P.NMPROCESSOFILIAL"
-    " FROM ATIVIDADEFILIAL A JOIN PROCESSOFILIAL P ON P.NRPROCESSOFILIAL = A.NRPROCESSOFILIAL"
-    " WHERE A.NRATIVIDADEFILIAL = L.NRATIVIDADEFILIAL OFFSET 0) A ON TRUE"
-    " JOIN LATERAL (SELECT R.CDOPERADOR, R.CDGRUPOPER, RO.NMOPERADOR, RG.DSGRUPOPER"
-    " FROM RESPATIVFILIAL R LEFT JOIN OPERADOR RO ON RO.CDOPERADOR = R.CDOPERADOR"
-    " LEFT JOIN GRUPOPER RG ON RG.CDGRUPOPER = R.CDGRUPOPER"
-    " WHERE R.NRRESPATIVFILIAL = L.NRRESPATIVFILIAL OFFSET 0) R ON TRUE"
-    " LEFT JOIN LATERAL (SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = L.CDOPERCONCL OFFSET 0) OC ON TRUE"
-    " LEFT JOIN LATERAL (SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = L.CDOPERVALID OFFSET 0) OV ON TRUE"
-    " LEFT JOIN LATERAL (SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = L.CDOPERATU OFFSET 0) OA ON TRUE");
-
 QString situationCondition(ActivityFilter::Situation situation, const char* column) {
     switch (situation) {
         case ActivityFilter::Situation::Any: return {};
@@ -155,17 +124,30 @@ QString situationCondition(ActivityFilter::Situation situation, const char* colu
 
 const FieldTable& activityFields() {
     using wire::FieldKind;
+    using Cell = FieldTable::Cell;
     static const FieldTable table{
         {QStringLiteral("L.DTLOGATIVFILIAL"), {"DTLOGATIVFILIAL", FieldKind::DateTime}},
         {QStringLiteral("L.DTPROCESSA"), {"DTPROCESSA", FieldKind::DateTime}},
-        {QStringLiteral("A.NMATIVIDADEFILIAL"), {"NMATIVIDADEFILIAL", FieldKind::String, 100}},
-        {QStringLiteral("A.NMPROCESSOFILIAL"), {"NMPROCESSOFILIAL", FieldKind::String, 100}},
-        {QStringLiteral("OC.NMOPERADOR"), {"NMOPERCONCL", FieldKind::String, 40}},
-        {QStringLiteral("OV.NMOPERADOR"), {"NMOPERVALID", FieldKind::String, 40}},
+        {QStringLiteral("L.NRATIVIDADEFILIAL"),
+         {"NMATIVIDADEFILIAL", FieldKind::String, 100},
+         Cell::Name,
+         ActivityNames::Activity},
+        {QStringLiteral("L.NRATIVIDADEFILIAL"),
+         {"NMPROCESSOFILIAL", FieldKind::String, 100},
+         Cell::Name,
+         ActivityNames::Process},
+        {QStringLiteral("L.CDOPERCONCL"), {"NMOPERCONCL", FieldKind::String, 40}, Cell::Name, ActivityNames::Operator},
+        {QStringLiteral("L.CDOPERVALID"), {"NMOPERVALID", FieldKind::String, 40}, Cell::Name, ActivityNames::Operator},
         {QStringLiteral("L.DSLOGATIVFILIAL"), {"DSLOGATIVFILIAL", FieldKind::String, 4000}},
-        {QStringLiteral("OA.NMOPERADOR"), {"NMOPERATU", FieldKind::String, 40}},
-        {QStringLiteral("R.NMOPERADOR"), {"NMOPERADOR", FieldKind::String, 40}},
-        {QStringLiteral("R.DSGRUPOPER"), {"DSGRUPOPER", FieldKind::String, 30}},
+        {QStringLiteral("L.CDOPERATU"), {"NMOPERATU", FieldKind::String, 40}, Cell::Name, ActivityNames::Operator},
+        {QStringLiteral("L.NRRESPATIVFILIAL"),
+         {"NMOPERADOR", FieldKind::String, 40},
+         Cell::Name,
+         ActivityNames::ResponsibleOperator},
+        {QStringLiteral("L.NRRESPATIVFILIAL"),
+         {"DSGRUPOPER", FieldKind::String, 30},
+         Cell::Name,
+         ActivityNames::ResponsibleGroup},
         {QStringLiteral("L.DTCONCLUSAO"), {"DTCONCLUSAO", FieldKind::DateTime}},
         {QStringLiteral("L.DTVALIDACAO"), {"DTVALIDACAO", FieldKind::DateTime}},
         {QStringLiteral("L.CDFILIAL"), {"CDFILIAL", FieldKind::String, 4}},
@@ -177,15 +159,21 @@ const FieldTable& activityFields() {
     return table;
 }
 
-// Both engines read the log by its index on (branch, date, activity order,
-// entry), which gives the rows in their order: no engine sorts them.
+// Both engines read the log alone by its index on (branch, date, activity
+// order, entry), which gives the rows in their order: no engine sorts them.
+// The names come from memory (ActivityNames); the statement reads the
+// version of the names once, in its own snapshot, as its last column. Lists
+// on the activity's process or on the responsible are subqueries on the
+// tables of the keys, which no row joins.
 BoundSql activitySql(const ActivityFilter& filter, SqlDialect dialect) {
     BoundSql bound;
-    QString sql = activityFields().select() + (dialect == SqlDialect::SQLite ? kSqliteSources : kPostgresSources) +
-                  QStringLiteral(" WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?");
+    QString sql = activityFields().select() +
+                  QStringLiteral(", (SELECT CDVERSAO FROM VERSAONOMES) FROM LOGATIVFILIAL L"
+                                 " WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?");
     bound.values = {filter.branch, filter.firstDay, filter.endDay};
     if (filter.processes) {
-        sql += QStringLiteral(" AND ") + sqllist::numberCondition(QStringLiteral("A.NRPROCESSOFILIAL"), dialect);
+        sql += QStringLiteral(" AND L.NRATIVIDADEFILIAL IN (SELECT A.NRATIVIDADEFILIAL FROM ATIVIDADEFILIAL A WHERE ") +
+               sqllist::numberCondition(QStringLiteral("A.NRPROCESSOFILIAL"), dialect) + ')';
         bound.values.append(sqllist::numbersAsJson(*filter.processes));
     }
     sql += situationCondition(filter.concluded, "DTCONCLUSAO");
@@ -208,7 +196,8 @@ BoundSql activitySql(const ActivityFilter& filter, SqlDialect dialect) {
             alternatives.append(sqllist::textCondition(QStringLiteral("R.CDGRUPOPER"), dialect));
             bound.values.append(sqllist::textsAsJson(filter.responsibleGroups));
         }
-        sql += QStringLiteral(" AND (") + alternatives.join(QStringLiteral(" OR ")) + ')';
+        sql += QStringLiteral(" AND L.NRRESPATIVFILIAL IN (SELECT R.NRRESPATIVFILIAL FROM RESPATIVFILIAL R WHERE ") +
+               alternatives.join(QStringLiteral(" OR ")) + ')';
     }
     sql += QStringLiteral(" ORDER BY L.DTLOGATIVFILIAL, L.NRORDENAATIVIDADE, L.NRLOGATIVFILIAL");
     bound.sql = sql;

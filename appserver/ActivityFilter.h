@@ -40,8 +40,9 @@ struct BoundSql {
 // The fields of the activity packet, over the sources of activitySql.
 const FieldTable& activityFields();
 
-// The query of the activity packet (activityFields' SELECT list), every value bound; rows ordered by date,
-// activity order and log number, as the log's index gives them.
+// The query of the activity packet: activityFields' SELECT list, then the
+// version of the names (the column after them), every value bound; rows
+// ordered by date, activity order and log number, as the log's index gives them.
 BoundSql activitySql(const ActivityFilter& filter, SqlDialect dialect);
 
 // Parses one selection-string argument; throws RpcFault naming it.

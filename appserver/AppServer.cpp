@@ -27,10 +27,13 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -339,18 +342,50 @@ void writePortFile(const QString& path, unsigned short port) {
 
 void AppServer::run() {
     Parts& p = *m_parts;
-    // One strand for both sets: the stop handler cancels the reload wait,
-    // which would otherwise keep the event loop running.
+    // One strand for the signal sets and the drain's timers: the stop handler
+    // cancels the reload wait, which would otherwise keep the event loop running.
     const auto signalStrand = asio::make_strand(p.ioc);
     asio::signal_set reloadSignal(signalStrand, SIGHUP);
     asio::signal_set stopSignals(signalStrand, SIGTERM, SIGINT);
-    stopSignals.async_wait([&p, &reloadSignal](const boost::system::error_code& ec, int signal) {
+    asio::steady_timer drainDeadline(signalStrand);
+    asio::steady_timer drainCheck(signalStrand);
+    // The loop ends by itself once every connection is closed; the deadline
+    // must not keep it running longer.
+    std::function<void()> watchDrain = [&] {
+        if (p.server->openConnections() == 0) {
+            drainDeadline.cancel();
+            return;
+        }
+        drainCheck.expires_after(std::chrono::milliseconds(50));
+        drainCheck.async_wait([&](const boost::system::error_code& ec) {
+            if (!ec)
+                watchDrain();
+        });
+    };
+    stopSignals.async_wait([&](const boost::system::error_code& ec, int signal) {
         if (ec)
             return;
-        calllog::info(QStringLiteral("sinal %1 recebido: encerrando após as chamadas em andamento").arg(signal));
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(p.settings.stopTimeout).count();
+        calllog::info(QStringLiteral("sinal %1 recebido: encerrando após as chamadas em andamento (no máximo %2 s)")
+                          .arg(signal)
+                          .arg(seconds));
         p.notifier.stopping();
         p.server->shutdown();
         reloadSignal.cancel();
+        drainDeadline.expires_after(p.settings.stopTimeout);
+        drainDeadline.async_wait([&p, seconds](const boost::system::error_code& waitError) {
+            if (waitError)
+                return;
+            // A client that does not read its reply would hold the stop for
+            // the whole write timeout: what is left is dropped with the process.
+            calllog::info(QStringLiteral("prazo de encerramento de %1 s esgotado: %2 conexões fechadas sem a resposta "
+                                         "completa; encerrado")
+                              .arg(seconds)
+                              .arg(p.server->openConnections()));
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
+        watchDrain();
     });
     std::function<void()> awaitReload = [&] {
         reloadSignal.async_wait([&](const boost::system::error_code& ec, int) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QString>
 
 #include <boost/asio/ip/address.hpp>
@@ -36,6 +38,9 @@ struct AppServerSettings {
     QString tlsKey;
     bool tlsConfigured() const { return !tlsCertificate.isEmpty(); }
     SignInSettings signIn;
+    // After SIGTERM, how long calls in flight may take to be answered and
+    // their replies read; what is left then is dropped and the process ends.
+    std::chrono::milliseconds stopTimeout{20000};
 };
 
 // The application server: the HTTP front, the JSON-RPC dispatcher over the
@@ -47,8 +52,10 @@ public:
     explicit AppServer(AppServerSettings settings);
     ~AppServer();
 
-    // Serves until SIGTERM or SIGINT, then drains in-flight calls and returns.
-    // SIGHUP re-reads the TLS certificate and key.
+    // Serves until SIGTERM or SIGINT, then drains in-flight calls and returns;
+    // at settings.stopTimeout after the signal the process ends whatever is
+    // left (a client not reading its reply, say). SIGHUP re-reads the TLS
+    // certificate and key.
     void run();
 
 private:

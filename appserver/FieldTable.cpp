@@ -27,6 +27,13 @@ void addNumber(PacketWriter& packet, const ResultRow& row, int column) {
         packet.addNull();
 }
 
+void addName(PacketWriter& packet, std::optional<std::string_view> name) {
+    if (name)
+        packet.addString(*name);
+    else
+        packet.addNull();
+}
+
 void addDayText(PacketWriter& packet, const ResultRow& row, int column) {
     const std::optional<double> day = row.number(column);
     if (!day) {
@@ -49,7 +56,15 @@ FieldTable::FieldTable(std::initializer_list<Field> fields) : m_fields(fields) {
         }
         m_columns.push_back(int(column));
     }
+    m_columnCount = int(expressions.size());
     m_select = QStringLiteral("SELECT ") + expressions.join(QStringLiteral(", "));
+}
+
+int FieldTable::columnOf(const QString& expression) const {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].expression == expression)
+            return m_columns[i];
+    return -1;
 }
 
 void FieldTable::declareFields(PacketWriter& packet) const {
@@ -57,11 +72,13 @@ void FieldTable::declareFields(PacketWriter& packet) const {
         packet.addField(field.descriptor.name, field.descriptor.kind, field.descriptor.size);
 }
 
-void FieldTable::writeRow(const ResultRow& row, PacketWriter& packet) const {
+void FieldTable::writeRow(const ResultRow& row, PacketWriter& packet, const NameSource* names) const {
     packet.beginRow();
     for (size_t i = 0; i < m_fields.size(); ++i) {
         const Field& field = m_fields[i];
-        if (field.cell == Cell::DayText)
+        if (field.cell == Cell::Name)
+            addName(packet, names->name(field.name, row, m_columns[i]));
+        else if (field.cell == Cell::DayText)
             addDayText(packet, row, m_columns[i]);
         else if (field.descriptor.kind == FieldKind::String)
             addText(packet, row, m_columns[i]);

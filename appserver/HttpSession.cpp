@@ -50,6 +50,9 @@ HttpSession::HttpSession(asio::ip::tcp::socket socket, HttpServer& server, std::
     m_peerEndpoint = tcp().socket().remote_endpoint(ec);
     m_peer = ec ? std::string("?") : m_peerEndpoint.address().to_string() + ":" + std::to_string(m_peerEndpoint.port());
     m_notAdmitted = m_server.admit(m_peerEndpoint.address());
+    // The first header (over TLS, the handshake too) is counted from the connection.
+    const HttpLimits& limits = m_server.limits();
+    m_headerDeadline = std::chrono::steady_clock::now() + std::min(limits.headerTimeout, limits.idleTimeout);
 }
 
 HttpSession::~HttpSession() {
@@ -148,7 +151,7 @@ void HttpSession::readHeader() {
     m_parser.emplace();
     m_parser->body_limit(m_server.limits().maxBody);
     m_parser->header_limit(kHeaderLimit);
-    tcp().expires_after(m_server.limits().headerTimeout);
+    tcp().expires_at(m_headerDeadline);
     withStream([&](auto& stream) {
         http::async_read_header(stream, m_buffer, *m_parser,
                                 [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
@@ -158,7 +161,7 @@ void HttpSession::readHeader() {
 // The handshake counts against the header deadline: a client that speaks no
 // TLS (plain HTTP to this port) fails it and is closed without an answer.
 void HttpSession::handshake() {
-    tcp().expires_after(std::min(m_server.limits().headerTimeout, m_server.limits().idleTimeout));
+    tcp().expires_at(m_headerDeadline);
     m_server.idleConnections().add(m_idleEntry, weak_from_this(), IdleConnections::Kind::Unproven);
     std::get<TlsStream>(m_stream).async_handshake(asio::ssl::stream_base::server,
                                                   [self = shared_from_this()](beast::error_code ec) {
@@ -168,6 +171,10 @@ void HttpSession::handshake() {
                                                       else
                                                           self->readHeader();
                                                   });
+}
+
+void HttpSession::startHeaderDeadline() {
+    m_headerDeadline = std::chrono::steady_clock::now() + m_server.limits().headerTimeout;
 }
 
 bool HttpSession::headerIsBuffered() const {
@@ -188,16 +195,23 @@ void HttpSession::awaitRequest() {
     m_server.idleConnections().add(m_idleEntry, weak_from_this(),
                                    keptAlive ? IdleConnections::Kind::KeptAlive : IdleConnections::Kind::Unproven);
     const HttpLimits& limits = m_server.limits();
-    tcp().expires_after(keptAlive ? limits.idleTimeout : std::min(limits.headerTimeout, limits.idleTimeout));
+    if (keptAlive)
+        tcp().expires_after(limits.idleTimeout);
+    else
+        tcp().expires_at(m_headerDeadline);
     withStream([&](auto& stream) {
         stream.async_read_some(m_buffer.prepare(kFirstRead),
                                [self = shared_from_this()](beast::error_code ec, size_t bytes) {
                                    self->m_server.idleConnections().remove(self->m_idleEntry);
                                    self->m_buffer.commit(bytes);
-                                   if (ec)
+                                   if (ec) {
                                        self->close();
-                                   else
-                                       self->readHeader();
+                                       return;
+                                   }
+                                   // A later request's header is counted from its first byte.
+                                   if (self->m_requests > 0)
+                                       self->startHeaderDeadline();
+                                   self->readHeader();
                                });
     });
 }
@@ -419,6 +433,7 @@ void HttpSession::onWrite(beast::error_code ec, bool keepAlive) {
         close();
         return;
     }
+    startHeaderDeadline();  // for a pipelined request already here; else the idle wait comes first
     readHeader();
 }
 

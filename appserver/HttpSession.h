@@ -9,6 +9,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +93,7 @@ private:
         std::visit(io, m_stream);
     }
     void handshake();
+    void startHeaderDeadline();
     // The log line and the counter of a refusal.
     void noteRefusal(boost::beast::http::status status, const std::string& message);
 
@@ -120,7 +122,8 @@ private:
     HttpServer& m_server;
     State m_state = State::Starting;
     std::string m_notAdmitted;  // why the server refused the connection; empty when admitted
-    unsigned m_requests = 0;    // read whole on this connection
+    std::chrono::steady_clock::time_point m_headerDeadline;  // of the header being read or awaited
+    unsigned m_requests = 0;                                 // read whole on this connection
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
     std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_response;

@@ -93,6 +93,15 @@ void refuseInsecureDefaults(const AppServerSettings& s) {
                            "sem TLS");
 }
 
+// Qt's frame names the program as it was started, a path at times.
+QString helpTextOf(const QCommandLineParser& parser, const QString& started) {
+    QString text = parser.helpText();
+    const qsizetype at = started.isEmpty() ? -1 : text.indexOf(started);
+    if (at >= 0 && at < text.indexOf('\n'))
+        text.replace(at, started.size(), QStringLiteral("appserver"));
+    return text;
+}
+
 }  // namespace
 
 ServerOptions ServerOptions::parse(const QStringList& arguments) {
@@ -189,6 +198,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
          "O que os membros de um grupo do diretório leem: GRUPO=all, GRUPO=group:CÓDIGO ou GRUPO=branch:CÓDIGO; "
          "pode repetir.",
          "GRANT"},
+        {"stop-timeout",
+         "Segundos que o encerramento por SIGTERM espera as chamadas em andamento e a leitura das respostas; "
+         "depois disso o que resta é descartado e o processo termina.",
+         "SECONDS", "20"},
         {"trusted-proxy",
          "Endereço de um balanceador (haproxy) à frente do servidor: suas conexões não contam por endereço, e o "
          "último endereço de seu X-Forwarded-For é o cliente, no log e nos limites por cliente; pode repetir.",
@@ -196,11 +209,12 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     });
     if (!parser.parse(arguments))
         throw OptionsError(parser.errorText().toStdString());
-    if (parser.isSet("help") || parser.isSet("version")) {
+    // addHelpOption gives --help-all too, which must answer rather than start a server.
+    if (parser.isSet("help") || parser.isSet("help-all") || parser.isSet("version")) {
         ServerOptions options;
-        options.help = parser.isSet("help")
-                           ? parser.helpText()
-                           : QStringLiteral("appserver %1\n").arg(QStringLiteral(PROJECT_VERSION_TEXT));
+        options.help = parser.isSet("version") && !parser.isSet("help") && !parser.isSet("help-all")
+                           ? QStringLiteral("appserver %1\n").arg(QStringLiteral(PROJECT_VERSION_TEXT))
+                           : helpTextOf(parser, arguments.value(0));
         return options;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -250,6 +264,7 @@ ServerOptions ServerOptions::parse(const QStringList& arguments) {
     // The schema command serves nothing: sign-in and TLS do not apply to it.
     if (!options.upgradeSchema)
         refuseInsecureDefaults(s);
+    s.stopTimeout = std::chrono::seconds(number(parser, "stop-timeout", 1, 3600));
     for (const QString& text : parser.values("trusted-proxy")) {
         boost::system::error_code ec;
         const auto address = boost::asio::ip::make_address(text.toStdString(), ec);

@@ -7,6 +7,9 @@
 #include "db/Schema.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -23,6 +26,11 @@ constexpr int kExitSchemaVersion = 4;
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("appserver"));
+    // The command line's help frame and errors come from Qt: in Portuguese, as the rest.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     if (usercommand::isCommand(QCoreApplication::arguments()))
         return usercommand::run(QCoreApplication::arguments());
     ServerOptions options;

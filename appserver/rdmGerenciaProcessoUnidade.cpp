@@ -1,6 +1,7 @@
 #include "appserver/rdmGerenciaProcessoUnidade.h"
 
 #include "appserver/ActivityFilter.h"
+#include "appserver/ActivityRows.h"
 #include "appserver/FieldTable.h"
 #include "appserver/PacketQuery.h"
 #include "appserver/SqlList.h"
@@ -117,10 +118,7 @@ MethodResult rdmGerenciaProcessoUnidade::GetAtividades(std::vector<QVariant>& ar
     } catch (const DatabaseCallError& e) {
         return json::value(wire::errorEnvelope(QString::fromStdString(e.what())));
     }
-    return replyWith(replyLimit, [&](PacketWriter& packet) {
-        const BoundSql bound = activitySql(filter, db.dialect());
-        writeQueryRows(db, bound.sql, bound.values, activityFields(), packet);
-    });
+    return replyWith(replyLimit, [&](PacketWriter& packet) { writeActivityRows(db, filter, packet); });
 }
 
 MethodResult rdmGerenciaProcessoUnidade::GetProcesso(std::vector<QVariant>&, WorkerDatabase& db, size_t replyLimit) {

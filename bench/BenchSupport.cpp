@@ -74,7 +74,8 @@ void chooseCpus(Options& options) {
         options.serverCpus.assign(cpus.begin() + skip + each, cpus.begin() + skip + 2 * each);
 }
 
-// This program's own options, taken out of the command line.
+}  // namespace
+
 Options parseOptions(int& argc, char** argv) {
     Options options;
     int kept = 1;
@@ -94,13 +95,21 @@ Options parseOptions(int& argc, char** argv) {
             options.clientCpus = parseCpuList(argv[++i]);
         else if (is("--server-cpus"))
             options.serverCpus = parseCpuList(argv[++i]);
+        else if (is("--floor-cpus"))
+            options.floorCpus = parseCpuList(argv[++i]);
+        else if (is("--database"))
+            options.database = argv[++i];
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
     chooseCpus(options);
+    if (options.floorCpus.empty())
+        options.floorCpus = options.serverCpus;
     return options;
 }
+
+namespace {
 
 std::string cpuText(const std::vector<int>& cpus) {
     std::string text;
@@ -109,8 +118,8 @@ std::string cpuText(const std::vector<int>& cpus) {
     return text;
 }
 
-// Every thread of a process (pid 0: this one) on the CPUs: an affinity set on
-// a process id covers only its main thread.
+}  // namespace
+
 void pinProcess(qint64 pid, const std::vector<int>& cpus) {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -126,7 +135,57 @@ void pinProcess(qint64 pid, const std::vector<int>& cpus) {
                                      ")");
 }
 
-}  // namespace
+void pinThisThread(const std::vector<int>& cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus)
+        CPU_SET(cpu, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0)
+        throw std::runtime_error("não foi possível fixar as CPUs " + cpuText(cpus) + " (" + std::strerror(errno) + ")");
+}
+
+PinnedThread::PinnedThread(std::vector<int> cpus) : m_thread([this, cpus] { loop(cpus); }) {}
+
+PinnedThread::~PinnedThread() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void PinnedThread::loop(const std::vector<int>& cpus) {
+    pinThisThread(cpus);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [&] { return m_stop || m_call; });
+        if (m_stop)
+            return;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            m_call();
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+        m_took = std::chrono::steady_clock::now() - start;
+        m_call = nullptr;
+        m_done = true;
+        m_changed.notify_all();
+    }
+}
+
+std::chrono::steady_clock::duration PinnedThread::run(std::function<void()> call) {
+    std::unique_lock lock(m_mutex);
+    m_call = std::move(call);
+    m_done = false;
+    m_failure = nullptr;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_done; });
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    return m_took;
+}
 
 Session::Session(int& argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -146,9 +205,10 @@ Session::~Session() = default;
 
 void Session::pinClient() {
     pinProcess(0, m_options.clientCpus);
-    std::printf("client CPUs %s, server CPUs %s (of %d), demo scale %d, %d workers\n",
+    std::printf("client CPUs %s, server CPUs %s, in-process floor CPUs %s (of %d), demo scale %d, %d workers\n",
                 cpuText(m_options.clientCpus).c_str(), cpuText(m_options.serverCpus).c_str(),
-                int(sysconf(_SC_NPROCESSORS_ONLN)), m_options.scale, m_options.workers);
+                cpuText(m_options.floorCpus).c_str(), int(sysconf(_SC_NPROCESSORS_ONLN)), m_options.scale,
+                m_options.workers);
 }
 
 void Session::run() {

@@ -11,8 +11,14 @@
 #include <QString>
 
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 class QApplication;
@@ -29,7 +35,18 @@ struct Options {
     int workers = 4;
     std::vector<int> clientCpus;  // this process; empty: chosen from the CPUs allowed
     std::vector<int> serverCpus;  // the appserver
+    std::vector<int> floorCpus;   // --floor-cpus: where a benchmark's in-process floor runs; empty: the server's
+    std::string database;         // --database: a location of the server's form, for benchmarks that take one
 };
+
+// The options above, taken out of the command line (the rest is left in it);
+// unset CPU sets become two disjoint pairs of the CPUs allowed.
+Options parseOptions(int& argc, char** argv);
+// Every thread of a process (pid 0: this one) on the CPUs: an affinity set on
+// a process id covers only its main thread.
+void pinProcess(qint64 pid, const std::vector<int>& cpus);
+// The calling thread alone on the CPUs.
+void pinThisThread(const std::vector<int>& cpus);
 
 // What a benchmark program starts with: the offscreen application and the
 // platform's application object; its own options (--scale, --days 7,70,
@@ -76,6 +93,48 @@ void readRowsOnShow(QTableView& grid);
 // Every row, as if the user had scrolled through all of them.
 void readEveryRow(QTableView& grid);
 
+// A thread of its own, on the CPUs given, that makes one call at a time for
+// the thread that waits for it, and times the call where it runs. What a call
+// creates there (a database connection) stays on that thread.
+class PinnedThread {
+public:
+    explicit PinnedThread(std::vector<int> cpus);
+    ~PinnedThread();
+    PinnedThread(const PinnedThread&) = delete;
+    PinnedThread& operator=(const PinnedThread&) = delete;
+
+    // Runs call on the thread, waits for it; gives the call's own time and
+    // rethrows what it threw.
+    std::chrono::steady_clock::duration run(std::function<void()> call);
+
+private:
+    void loop(const std::vector<int>& cpus);
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<void()> m_call;  // the call pending, empty when none
+    std::chrono::steady_clock::duration m_took{};
+    std::exception_ptr m_failure;
+    bool m_done = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// How long a side's call took: its own measure when it gives one (a call
+// handed to another thread times itself there, without the handover), else
+// the time around it.
+template <class Side>
+std::chrono::steady_clock::duration timedCall(Side& side) {
+    using Clock = std::chrono::steady_clock;
+    if constexpr (std::is_same_v<decltype(side()), Clock::duration>) {
+        return side();
+    } else {
+        const auto start = Clock::now();
+        side();
+        return Clock::now() - start;
+    }
+}
+
 // Runs a floor and a subject alternately, call by call, one pair per
 // iteration (the order flips every iteration), and settle, untimed, after
 // each pair; the benchmark's time is the subject's. Counters: floor_ms,
@@ -87,20 +146,15 @@ void alternate(benchmark::State& state, Floor&& floor, Subject&& subject, Settle
     Clock::duration floorTime{}, subjectTime{};
     bool floorFirst = true;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (floorFirst)
-            floor();
-        else
-            subject();
-        const auto t1 = Clock::now();
-        if (floorFirst)
-            subject();
-        else
-            floor();
-        const auto t2 = Clock::now();
-        const Clock::duration first = t1 - t0, second = t2 - t1;
-        floorTime += floorFirst ? first : second;
-        const Clock::duration subjectCall = floorFirst ? second : first;
+        Clock::duration floorCall{}, subjectCall{};
+        if (floorFirst) {
+            floorCall = timedCall(floor);
+            subjectCall = timedCall(subject);
+        } else {
+            subjectCall = timedCall(subject);
+            floorCall = timedCall(floor);
+        }
+        floorTime += floorCall;
         subjectTime += subjectCall;
         state.SetIterationTime(std::chrono::duration<double>(subjectCall).count());
         floorFirst = !floorFirst;

@@ -1,44 +1,33 @@
 #pragma once
-// The floor of a GetAtividades call: the same rows read in this process by a
-// direct SQLite query on the server's database file into plain structs.
+// The floor of a GetAtividades call: the same rows read in this process by
+// the server's own query (the log by its index, the names from memory) on the
+// server's database, into plain structs.
 
 #include "bench/BenchSupport.h"
+#include "bench/PlainRows.h"
 
 #include <QString>
 
-#include <sqlite3.h>
+#include <memory>
 
-#include <optional>
-#include <string>
-#include <vector>
+class WorkerDatabase;
 
 namespace bench {
 
-// A row as a program that wants nothing but the rows would hold it: its
-// numbers and its texts, each in column order.
-struct PlainRow {
-    std::optional<double> numbers[9];
-    std::optional<std::string> texts[9];
-};
-
-// A statement of this process on the benchmark's database file.
-class DirectQuery {
+class DirectRead {
 public:
-    DirectQuery(sqlite3* db, const QString& sql);
-    ~DirectQuery();
-    DirectQuery(const DirectQuery&) = delete;
-    DirectQuery& operator=(const DirectQuery&) = delete;
+    // database: a location of the server's --database form, e.g. "sqlite:FILE".
+    explicit DirectRead(const QString& database);
+    ~DirectRead();
+    DirectRead(const DirectRead&) = delete;
+    DirectRead& operator=(const DirectRead&) = delete;
 
-    // Every row of the branch and period, every column copied into a plain struct.
-    std::vector<PlainRow> read(const QString& branch, const Period& period);
+    // Every row of the branch and period, every cell copied; gives the rows.
+    std::size_t read(const QString& branch, const Period& period);
 
 private:
-    sqlite3_stmt* m_statement = nullptr;
-    std::vector<bool> m_isText;  // per column: declared as text
+    std::unique_ptr<WorkerDatabase> m_db;
+    PlainRows m_rows;
 };
-
-// The server's own activity query for a period, every filter "T" (all), the
-// branch its first parameter.
-QString activityQuery(const Period& period);
 
 }  // namespace bench

@@ -1,28 +1,33 @@
-// A branch move on the management screen against the same rows read by a
-// direct SQLite query into plain structs, and the activity query against the
-// log table's range scan alone. The two sides of each alternate call by call;
-// a round reports their ratio, the rounds its median, min and max. Two more
-// pairs tell where a move's time goes, each against the same direct read: the
-// same request as one plain HTTP exchange on this thread (the server and the
-// loopback); the call through the screen's connection with the reply read (the
-// client's transport and decoding); and that call loaded into the screen's
-// dataset with the rows on show (all of a move but its busy animation).
+// A branch move on the management screen against the same rows read in-process
+// by the server's own query (the log by its index, the names from memory) into
+// plain structs. The two sides of each alternate call by call; a round reports
+// their ratio, the rounds its median, min and max. The direct read runs on a
+// thread pinned to the server's CPUs, where the server's query runs (or to
+// --floor-cpus, to see what placement does), and is timed there. The move is timed with the repaint that follows it
+// (what the user waits for), which is also reported alone (repaint_ms) and left out (ratio_without_repaint). Three more
+// pairs tell where a move's time goes, each against the same direct read: the same request as one plain HTTP exchange
+// on this thread (the server and the loopback); the call through the screen's connection with the reply read (the
+// client's transport and decoding); and that call loaded into the screen's dataset with the rows on show and the
+// repaint (all of a move but its busy animation).
 //
 //   build/bin/getatividades_bench [--scale 21] [--days 7,70] [--rounds 9] [--calls 20] [--workers 4]
-//                                 [--client-cpus 2-3] [--server-cpus 4-5] [benchmark flags]
+//                                 [--client-cpus 2-3] [--server-cpus 4-5] [--floor-cpus 4-5] [benchmark flags]
 //
 // The module's own screen is opened through IniProc in a host frame and talks
 // to a real appserver (a fresh demo database of that scale, pinned to the
 // server CPUs; this process to the client CPUs). A move sets the branch row,
 // which runs cdsFiliaisAfterScroll: GetAtividades with the busy animation, the
 // call, CheckResultServ and SetData; then the rows the activity grid shows are
-// read through its model, which computes their calculated fields. Moves
-// alternate between branches 0001 and 0002 over the last D days; the direct
-// read reads the same branch each time, in this process, from the same file.
+// read through its model, which computes their calculated fields, and the
+// events are processed (the grid repaints). Moves alternate between branches
+// 0001 and 0002 over the last D days; the direct read reads the same branch
+// each time, from the same file. bench/activity_query.sh compares the query
+// with the log's range scan (activity_query_bench).
 #include "bench/BenchSupport.h"
-#include "bench/DirectRead.h"
 #include "bench/GetAtividadesCall.h"
+#include "bench/PlainRows.h"
 
+#include "appserver/WorkerDatabase.h"
 #include "host/CheckResultServ.h"
 #include "host/HostSettings.h"
 #include "module/ModuleState.h"
@@ -33,13 +38,10 @@
 #include "screens/Cli_KPU51210.h"
 
 #include "host/TNetConnection.h"
-#include "platform/widgets/RemoteDispatch.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
-
-#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
@@ -52,32 +54,40 @@ namespace {
 
 const QString kBranches[] = {QStringLiteral("0001"), QStringLiteral("0002")};
 
-// The log's own columns for the branch and period, as its index reads them.
-const QString kLogRangeScan = QStringLiteral(
-    "SELECT L.NRLOGATIVFILIAL, L.CDFILIAL, L.NRATIVIDADEFILIAL, L.NRRESPATIVFILIAL, L.DTLOGATIVFILIAL, L.DTPROCESSA,"
-    " L.DSLOGATIVFILIAL, L.CDOPERCONCL, L.DTCONCLUSAO, L.CDOPERVALID, L.DTVALIDACAO, L.CDOPERATU, L.DTATUALIZACAO,"
-    " L.NRORDENAATIVIDADE FROM LOGATIVFILIAL L"
-    " WHERE L.CDFILIAL = ? AND L.DTLOGATIVFILIAL >= ? AND L.DTLOGATIVFILIAL < ?");
-
 struct Context {
-    sqlite3* db = nullptr;
+    QString database;  // the server's, as a --database location
+    bench::PinnedThread* serverCpus = nullptr;
+    std::unique_ptr<WorkerDatabase> db;  // made and used on serverCpus' thread
+    bench::PlainRows rows;               // the direct read's, on that thread too
     quint16 port = 0;
     TfrmGerenciaProcessoUnidade* screen = nullptr;
 };
+
+// The direct read of a branch, on the server's CPUs, timed there.
+std::chrono::steady_clock::duration directRead(Context* context, const QString& branch, const bench::Period& period,
+                                               std::size_t& rows) {
+    return context->serverCpus->run([&] {
+        if (!context->db)
+            context->db =
+                std::make_unique<WorkerDatabase>(DatabaseConfig::parse(context->database), QStringLiteral("floor"));
+        bench::readActivities(*context->db, branch, period, context->rows);
+        rows = context->rows.rows;
+    });
+}
 
 // The direct read against a subject that asks for the same branch, alternating
 // between the two branches; gives the rows the last direct read had.
 template <class Subject, class Settle>
 std::size_t againstDirectRead(benchmark::State& state, Context* context, int days, Subject&& subject, Settle&& settle) {
     const bench::Period period = bench::lastDays(days);
-    bench::DirectQuery direct(context->db, bench::activityQuery(period));
     int floorBranch = 0, subjectBranch = 0;
     std::size_t rows = 0;
     bench::alternate(
         state,
         [&] {
-            rows = direct.read(kBranches[floorBranch], period).size();
+            const auto took = directRead(context, kBranches[floorBranch], period, rows);
             floorBranch ^= 1;
+            return took;
         },
         [&] {
             subject(subjectBranch, period);
@@ -93,20 +103,28 @@ std::size_t againstDirectRead(benchmark::State& state, Context* context, int day
     return againstDirectRead(state, context, days, subject, [] {});
 }
 
+// Processes the events a call left (the grid's repaint); gives how long it took.
+double repaintMs() {
+    const auto start = std::chrono::steady_clock::now();
+    QApplication::processEvents();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_BranchMove(benchmark::State& state, Context* context, int days) {
     const bench::Period period = bench::lastDays(days);
     FiltroAtual.dtDataIni = period.first;
     FiltroAtual.dtDataFin = period.last;
     TfrmGerenciaProcessoUnidade& screen = *context->screen;
-    const std::size_t rows = againstDirectRead(
-        state, context, days,
-        [&](int branch, const bench::Period&) {
-            screen.cdsFiliais->SetRecNo(branch + 1);
-            bench::readRowsOnShow(*screen.dbgAtividades);
-        },
-        // The grid's repaint after the load: not a part of the move, and not
-        // to be left for the next call's wait to do.
-        [] { QApplication::processEvents(); });
+    double repaint = 0;
+    const std::size_t rows = againstDirectRead(state, context, days, [&](int branch, const bench::Period&) {
+        screen.cdsFiliais->SetRecNo(branch + 1);
+        bench::readRowsOnShow(*screen.dbgAtividades);
+        repaint += repaintMs();
+    });
+    const double calls = double(state.iterations());
+    state.counters["repaint_ms"] = repaint / calls;
+    state.counters["ratio_without_repaint"] =
+        (state.counters["subject_ms"] - repaint / calls) / state.counters["floor_ms"];
     if (std::size_t(screen.cdsAtividades->RecordCount()) != rows)
         state.SkipWithError("the screen and the direct read disagree on the rows");
 }
@@ -131,24 +149,12 @@ void BM_CallAndRead(benchmark::State& state, Context* context, int days) {
 void BM_CallLoadAndShow(benchmark::State& state, Context* context, int days) {
     TfrmGerenciaProcessoUnidade& screen = *context->screen;
     RemoteObject& server = screen.netGerenciaProcessoUnidade->AppServer();
-    againstDirectRead(
-        state, context, days,
-        [&](int branch, const bench::Period& period) {
-            screen.cdsAtividades->SetData(
-                CheckResultServ(bench::callGetAtividades(server, kBranches[branch], period), true, 0));
-            bench::readRowsOnShow(*screen.dbgAtividades);
-        },
-        [] { QApplication::processEvents(); });
-}
-
-void BM_QueryOverRangeScan(benchmark::State& state, Context* context, int days) {
-    const bench::Period period = bench::lastDays(days);
-    bench::DirectQuery scan(context->db, kLogRangeScan);
-    bench::DirectQuery query(context->db, bench::activityQuery(period));
-    std::size_t rows = 0;
-    bench::alternate(
-        state, [&] { scan.read(kBranches[0], period); }, [&] { rows = query.read(kBranches[0], period).size(); });
-    state.counters["rows"] = double(rows);
+    againstDirectRead(state, context, days, [&](int branch, const bench::Period& period) {
+        screen.cdsAtividades->SetData(
+            CheckResultServ(bench::callGetAtividades(server, kBranches[branch], period), true, 0));
+        bench::readRowsOnShow(*screen.dbgAtividades);
+        repaintMs();
+    });
 }
 
 // The host's main window, as hostapp makes it, with the module's screen in it.
@@ -171,17 +177,19 @@ TfrmGerenciaProcessoUnidade* openScreen(quint16 port) {
 int main(int argc, char** argv) {
     bench::Session session(argc, argv);
     Context context;
-    if (sqlite3_open_v2(session.server().sqlitePath().toUtf8().constData(), &context.db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open the benchmark database");
+    context.database = QStringLiteral("sqlite:") + session.server().sqlitePath();
     context.port = session.server().port();
     context.screen = openScreen(context.port);
     session.pinClient();
+    // Made after pinClient, which pins every thread of the process there.
+    bench::PinnedThread serverCpus(session.options().floorCpus);
+    context.serverCpus = &serverCpus;
+    std::size_t rows = 0;
+    directRead(&context, kBranches[0], bench::lastDays(1), rows);  // the names, read once per version of them
     const bench::Options& options = session.options();
 
     using Bench = void (*)(benchmark::State&, Context*, int);
     const std::pair<const char*, Bench> benchmarks[] = {{"BM_BranchMove", BM_BranchMove},
-                                                        {"BM_QueryOverRangeScan", BM_QueryOverRangeScan},
                                                         {"BM_PlainExchange", BM_PlainExchange},
                                                         {"BM_CallAndRead", BM_CallAndRead},
                                                         {"BM_CallLoadAndShow", BM_CallLoadAndShow}};
@@ -191,6 +199,6 @@ int main(int argc, char** argv) {
                 benchmark::RegisterBenchmark((name + ("/days:" + std::to_string(days))).c_str(), run, &context, days),
                 options);
     session.run();
-    sqlite3_close(context.db);
+    serverCpus.run([&] { context.db.reset(); });
     return 0;
 }

@@ -149,7 +149,7 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-Round runRound(const Options& o, const bench::Period& period, bench::DirectQuery& direct, RemoteObject& server,
+Round runRound(const Options& o, const bench::Period& period, bench::DirectRead& direct, RemoteObject& server,
                RawExchange& raw) {
     Round r;
     double calls = 0, floors = 0;
@@ -160,7 +160,7 @@ Round runRound(const Options& o, const bench::Period& period, bench::DirectQuery
         std::size_t rows = 0;
         const auto read = [&] {
             const auto start = Clock::now();
-            rows = direct.read(branch, period).size();
+            rows = direct.read(branch, period);
             readMs = msSince(start);
         };
         const auto call = [&] {
@@ -231,23 +231,18 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     try {
         const Options o = parse(QCoreApplication::arguments());
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(o.database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open " + o.database.toStdString());
+        bench::DirectRead direct(QStringLiteral("sqlite:") + o.database);
         RemoteObject server;
         server.open(o.host, o.port, kObject, 60000);
         RawExchange raw(o.host, o.port);
         for (int days : o.days) {
             const bench::Period period = bench::lastDays(days);
-            bench::DirectQuery direct(db, bench::activityQuery(period));
             runRound(o, period, direct, server, raw);  // warm-up: connections, caches, the link's queues
             std::vector<Round> rounds;
             for (int r = 0; r < o.rounds; ++r)
                 rounds.push_back(runRound(o, period, direct, server, raw));
             report(days, rounds);
         }
-        sqlite3_close(db);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "slow_link_bench: %s\n", e.what());
         return 1;

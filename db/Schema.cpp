@@ -1,5 +1,7 @@
 #include "db/Schema.h"
 
+#include "db/NameVersion.h"
+
 #include "db/SchemaSteps.h"
 #include "db/SchemaText.h"
 
@@ -40,7 +42,9 @@ QStringList tableNames() {
 
 void create(QSqlDatabase& db) {
     QSqlQuery query(db);
-    const QStringList all = statements() << versionTableStatement();
+    const SqlDialect dialect =
+        db.driverName() == QLatin1String("QSQLITE") ? SqlDialect::SQLite : SqlDialect::PostgreSQL;
+    const QStringList all = statements() << versionTableStatement() << nameversion::statements(dialect);
     for (const QString& statement : all) {
         if (!query.exec(statement))
             throw DatabaseError(QStringLiteral("falha ao criar o esquema (%1): %2")

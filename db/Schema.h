@@ -16,8 +16,9 @@ namespace schema {
 // The schema's statements, in order (one text serves both engines).
 QStringList statements();
 
-// Creates every table and index, and records the current version (see
-// SchemaSteps.h); throws DatabaseError naming the statement.
+// Creates every table, index and trigger (the version of the names' too, see
+// NameVersion.h), and records the current version (see SchemaSteps.h); throws
+// DatabaseError naming the statement.
 void create(QSqlDatabase& db);
 
 // The tables the schema creates, in its order.

@@ -1,5 +1,6 @@
 #include "db/SchemaSteps.h"
 
+#include "db/NameVersion.h"
 #include "db/Schema.h"
 
 #include <QStringList>
@@ -94,6 +95,7 @@ const std::vector<Step>& steps() {
         {2, "o registro de atividades traz a ordem da atividade; índices que faltavam", &addActivityOrder},
         {3, "tabelas de usuários e acessos (USUARIOAPP, ACESSOUSUARIO)",
          [](QSqlDatabase& db, SqlDialect) { createMissing(db, accessTableNames()); }},
+        {4, "versão dos nomes das atividades (VERSAONOMES e os gatilhos que a mudam)", &nameversion::add},
     };
     return list;
 }

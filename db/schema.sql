@@ -96,3 +96,12 @@ CREATE TABLE ACESSOUSUARIO (
     CDACESSO  VARCHAR(10) NOT NULL,
     PRIMARY KEY (NMUSUARIO, TPACESSO, CDACESSO)
 );
+
+-- One row whose code changes with every change to a name the activity log
+-- shows (processes, activities, operators, operator groups, responsibles):
+-- a server that keeps those names in memory reads it in the same statement as
+-- the rows and so never shows a name older than the rows. The triggers that
+-- change it differ per engine (db/NameVersion.cpp).
+CREATE TABLE VERSAONOMES (
+    CDVERSAO VARCHAR(32) NOT NULL
+);

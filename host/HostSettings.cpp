@@ -1,5 +1,7 @@
 #include "host/HostSettings.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -139,6 +141,50 @@ QString locationWithoutPassword(const QString& source, const QString& name, cons
     return location;
 }
 
+// The forms the host opens (TdtmDBGeral): checked at start, so a wrong
+// location is named then rather than when a picker first opens.
+QString databaseLocation(const QString& source, const QString& name, const QString& value) {
+    const QString location = locationWithoutPassword(source, name, value);
+    const QString expected = QStringLiteral("%1 deve ser sqlite:CAMINHO ou postgresql://usuário@host:porta/banco");
+    if (location.startsWith(QLatin1String("sqlite:"))) {
+        if (location.size() == 7)
+            reject(source, expected.arg(name) + QStringLiteral(" (falta o caminho do arquivo)"), location);
+        return location;
+    }
+    if (location.startsWith(QLatin1String("postgresql://")) || location.startsWith(QLatin1String("postgres://"))) {
+        const QUrl url(location);
+        if (!url.isValid() || url.host().isEmpty() || url.path().size() < 2)
+            reject(source, expected.arg(name), location);
+        return location;
+    }
+    reject(source, expected.arg(name), location);
+}
+
+const QStringList& knownFileKeys() {
+    static const QStringList keys = {QStringLiteral("server/host"),          QStringLiteral("server/port"),
+                                     QStringLiteral("server/callTimeoutMs"), QStringLiteral("server/connectTimeoutMs"),
+                                     QStringLiteral("server/caFile"),        QStringLiteral("database/location"),
+                                     QStringLiteral("database/idleSeconds"), QStringLiteral("modules/path")};
+    return keys;
+}
+
+// QSettings reads anything as INI: a line that is neither a section, a
+// key=value, a comment nor empty means the file is not one.
+void checkIniLines(const QString& path, const QByteArray& bytes) {
+    if (bytes.contains('\0'))
+        reject(path, QStringLiteral("o arquivo de configuração não é um arquivo INI (tem bytes binários)"), path);
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') ||
+            (line.startsWith('[') && line.endsWith(']')) || line.indexOf('=') > 0)
+            continue;
+        reject(QStringLiteral("\"%1\"").arg(path),
+               QStringLiteral("a linha %1 não é \"chave=valor\", \"[seção]\" nem comentário").arg(i + 1),
+               QString::fromUtf8(line.left(80)));
+    }
+}
+
 // A CA file must exist when it is named, so a typing mistake is said at once
 // rather than at the first https call. A relative name in the settings file is
 // taken from that file's folder.
@@ -150,9 +196,17 @@ QString caFileFrom(const QString& source, const QString& value, const QString& r
     return path;
 }
 
-void applyFile(HostSettings& s, const QString& path) {
-    if (!QFile::exists(path))
+void applyFile(HostSettings& s, const QString& path, bool named) {
+    if (!QFileInfo::exists(path)) {
+        if (named)
+            reject(QStringLiteral("\"%1\"").arg(path), QStringLiteral("o arquivo de configuração não existe"), path);
         return;
+    }
+    QFile raw(path);
+    if (!raw.open(QIODevice::ReadOnly))
+        reject(QStringLiteral("\"%1\"").arg(path),
+               QStringLiteral("o arquivo de configuração não pôde ser lido (%1)").arg(raw.errorString()), path);
+    checkIniLines(path, raw.readAll());
     QSettings file(path, QSettings::IniFormat);
     if (file.status() != QSettings::NoError)
         reject(path, QStringLiteral("o arquivo de configuração não pôde ser lido"), path);
@@ -176,8 +230,8 @@ void applyFile(HostSettings& s, const QString& path) {
         s.caFile =
             caFileFrom(source, file.value(QStringLiteral("server/caFile")).toString(), QFileInfo(path).absolutePath());
     if (file.contains(QStringLiteral("database/location"))) {
-        s.database = locationWithoutPassword(source, QStringLiteral("database/location"),
-                                             file.value(QStringLiteral("database/location")).toString());
+        s.database = databaseLocation(source, QStringLiteral("database/location"),
+                                      file.value(QStringLiteral("database/location")).toString());
     }
     if (file.contains(QStringLiteral("database/idleSeconds")))
         s.databaseIdleSeconds = parseIdleSeconds(source, file.value(QStringLiteral("database/idleSeconds")).toString());
@@ -195,8 +249,8 @@ void applyEnvironment(HostSettings& s) {
     if (qEnvironmentVariableIsSet("HOSTAPP_CA_FILE"))
         s.caFile = caFileFrom(QStringLiteral("HOSTAPP_CA_FILE"), qEnvironmentVariable("HOSTAPP_CA_FILE"));
     if (qEnvironmentVariableIsSet("HOSTAPP_DATABASE"))
-        s.database = nonEmpty(QStringLiteral("HOSTAPP_DATABASE"), QStringLiteral("o banco de dados"),
-                              qEnvironmentVariable("HOSTAPP_DATABASE"));
+        s.database = databaseLocation(QStringLiteral("HOSTAPP_DATABASE"), QStringLiteral("HOSTAPP_DATABASE"),
+                                      qEnvironmentVariable("HOSTAPP_DATABASE"));
     if (qEnvironmentVariableIsSet("HOSTAPP_DATABASE_IDLE_SECONDS"))
         s.databaseIdleSeconds = parseIdleSeconds(QStringLiteral("HOSTAPP_DATABASE_IDLE_SECONDS"),
                                                  qEnvironmentVariable("HOSTAPP_DATABASE_IDLE_SECONDS"));
@@ -224,6 +278,24 @@ QString HostSettings::configDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
 
+QString HostSettings::stateDirectory() {
+    if (qEnvironmentVariableIsSet("HOSTAPP_STATE_DIR"))
+        return qEnvironmentVariable("HOSTAPP_STATE_DIR");
+    if (qEnvironmentVariableIsSet("HOSTAPP_CONFIG_DIR"))
+        return qEnvironmentVariable("HOSTAPP_CONFIG_DIR");
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::home().filePath(QStringLiteral(".local/state"));
+    const QString organization = QCoreApplication::organizationName().isEmpty()
+                                     ? QStringLiteral("GerenciaProcessosUnidade")
+                                     : QCoreApplication::organizationName();
+    const QString application =
+        QCoreApplication::applicationName().isEmpty() ? QStringLiteral("hostapp") : QCoreApplication::applicationName();
+    return QDir(base).filePath(organization + QLatin1Char('/') + application);
+}
+
+QString HostSettings::logFilePath() { return QDir(stateDirectory()).filePath(QStringLiteral("hostapp.log")); }
+
 QString HostSettings::settingsFilePath() {
     if (commandLine().settingsFile)
         return *commandLine().settingsFile;
@@ -234,53 +306,107 @@ QString HostSettings::settingsFilePath() {
 
 HostSettings HostSettings::load() {
     HostSettings s;
-    applyFile(s, settingsFilePath());
+    applyFile(s, settingsFilePath(), commandLine().settingsFile || qEnvironmentVariableIsSet("HOSTAPP_SETTINGS"));
     applyEnvironment(s);
     applyCommandLine(s);
     return s;
 }
 
-QStringList HostSettings::setCommandLine(const QStringList& arguments) {
+const QList<HostSettings::Option>& HostSettings::options() {
+    static const QList<Option> table = {
+        {QStringLiteral("server"), QStringLiteral("HOST:PORTA[,...]"),
+         QStringLiteral("servidores de aplicação, na ordem em que são tentados (padrão 127.0.0.1:8211); "
+                        "https://HOST:PORTA para TLS"),
+         QStringLiteral("HOSTAPP_SERVER"), QStringLiteral("server/host, server/port")},
+        {QStringLiteral("ca-file"), QStringLiteral("ARQUIVO"),
+         QStringLiteral("autoridades certificadoras (PEM) dos servidores https, no lugar do repositório do sistema"),
+         QStringLiteral("HOSTAPP_CA_FILE"), QStringLiteral("server/caFile")},
+        {QStringLiteral("call-timeout-ms"), QStringLiteral("N"),
+         QStringLiteral("prazo de cada chamada ao servidor, em milissegundos (padrão 15000)"),
+         QStringLiteral("HOSTAPP_CALL_TIMEOUT_MS"), QStringLiteral("server/callTimeoutMs")},
+        {QStringLiteral("connect-timeout-ms"), QStringLiteral("N"),
+         QStringLiteral("prazo para cada servidor aceitar a conexão antes de tentar o próximo, em milissegundos "
+                        "(padrão %1)")
+             .arg(HostSettings().connectTimeoutMs),
+         QStringLiteral("HOSTAPP_CONNECT_TIMEOUT_MS"), QStringLiteral("server/connectTimeoutMs")},
+        {QStringLiteral("database"), QStringLiteral("LOCAL"),
+         QStringLiteral("banco geral: sqlite:CAMINHO ou postgresql://usuário@host:porta/banco (padrão "
+                        "sqlite:data/demo.sqlite)"),
+         QStringLiteral("HOSTAPP_DATABASE"), QStringLiteral("database/location")},
+        {QStringLiteral("settings"), QStringLiteral("ARQUIVO"),
+         QStringLiteral("arquivo de configuração no lugar de hostapp.ini da pasta de configuração"),
+         QStringLiteral("HOSTAPP_SETTINGS"), QString()},
+    };
+    return table;
+}
+
+QString HostSettings::environmentHelp() {
+    // The longest name, HOSTAPP_DATABASE_IDLE_SECONDS, and one space.
+    constexpr int kEnvironmentColumn = 30;
+    QStringList lines{QStringLiteral("Ambiente (a linha de comando prevalece sobre o ambiente, e este sobre o\n"
+                                     "arquivo de configuração):")};
+    for (const Option& option : options())
+        lines
+            << QStringLiteral("  %1  como --%2").arg(option.environment.leftJustified(kEnvironmentColumn), option.name);
+    lines << QStringLiteral("  %1  segundos sem uso após os quais a sessão do banco geral fecha (padrão %2)")
+                 .arg(QStringLiteral("HOSTAPP_DATABASE_IDLE_SECONDS").leftJustified(kEnvironmentColumn))
+                 .arg(HostSettings().databaseIdleSeconds)
+          << QStringLiteral("  %1  como --module-path (pastas separadas por ':')")
+                 .arg(QStringLiteral("HOSTAPP_MODULE_PATH").leftJustified(kEnvironmentColumn))
+          << QStringLiteral("  %1  pasta de hostapp.ini e dos filtros salvos")
+                 .arg(QStringLiteral("HOSTAPP_CONFIG_DIR").leftJustified(kEnvironmentColumn))
+          << QStringLiteral("  %1  pasta do layout e do registro de erros")
+                 .arg(QStringLiteral("HOSTAPP_STATE_DIR").leftJustified(kEnvironmentColumn));
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void HostSettings::addOptionsTo(QCommandLineParser& parser) {
+    for (const Option& option : options())
+        parser.addOption(QCommandLineOption(
+            option.name, QStringLiteral("%1 (ambiente: %2)").arg(option.description, option.environment),
+            option.valueName));
+}
+
+void HostSettings::setCommandLine(const QCommandLineParser& parser) {
     const QString source = QStringLiteral("linha de comando");
     Overrides parsed;
-    QStringList rest;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments[i];
-        QString name = arg;
-        std::optional<QString> value;
-        const qsizetype eq = arg.indexOf(QLatin1Char('='));
-        if (arg.startsWith(QLatin1String("--")) && eq > 0) {
-            name = arg.left(eq);
-            value = arg.mid(eq + 1);
-        }
-        static const QStringList known = {
-            QStringLiteral("--server"),   QStringLiteral("--call-timeout-ms"), QStringLiteral("--connect-timeout-ms"),
-            QStringLiteral("--database"), QStringLiteral("--settings"),        QStringLiteral("--ca-file")};
-        if (!known.contains(name)) {
-            rest << arg;
-            continue;
-        }
-        if (!value) {
-            if (i + 1 >= arguments.size())
-                reject(source, QStringLiteral("falta o valor de %1").arg(name), QString());
-            value = arguments[++i];
-        }
-        if (name == QLatin1String("--server")) {
-            parsed.servers = parseServers(source, *value);
-        } else if (name == QLatin1String("--call-timeout-ms")) {
-            parsed.callTimeoutMs = parseTimeout(source, *value);
-        } else if (name == QLatin1String("--connect-timeout-ms")) {
-            parsed.connectTimeoutMs = parseConnectTimeout(source, *value);
-        } else if (name == QLatin1String("--ca-file")) {
-            parsed.caFile = caFileFrom(source, *value);
-        } else if (name == QLatin1String("--database")) {
-            parsed.database = locationWithoutPassword(source, QStringLiteral("--database"), *value);
-        } else {
-            parsed.settingsFile = nonEmpty(source, QStringLiteral("o arquivo de configuração"), *value);
-        }
-    }
+    if (parser.isSet(QStringLiteral("server")))
+        parsed.servers = parseServers(source, parser.value(QStringLiteral("server")));
+    if (parser.isSet(QStringLiteral("call-timeout-ms")))
+        parsed.callTimeoutMs = parseTimeout(source, parser.value(QStringLiteral("call-timeout-ms")));
+    if (parser.isSet(QStringLiteral("connect-timeout-ms")))
+        parsed.connectTimeoutMs = parseConnectTimeout(source, parser.value(QStringLiteral("connect-timeout-ms")));
+    if (parser.isSet(QStringLiteral("ca-file")))
+        parsed.caFile = caFileFrom(source, parser.value(QStringLiteral("ca-file")));
+    if (parser.isSet(QStringLiteral("database")))
+        parsed.database =
+            databaseLocation(source, QStringLiteral("--database"), parser.value(QStringLiteral("database")));
+    if (parser.isSet(QStringLiteral("settings")))
+        parsed.settingsFile =
+            nonEmpty(source, QStringLiteral("o arquivo de configuração"), parser.value(QStringLiteral("settings")));
     commandLine() = parsed;
-    return rest;
+}
+
+void HostSettings::setCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    addOptionsTo(parser);
+    if (!parser.parse(QStringList{QStringLiteral("hostapp")} + arguments))
+        reject(QStringLiteral("linha de comando"), parser.errorText(), arguments.join(QLatin1Char(' ')));
+    setCommandLine(parser);
+}
+
+QStringList HostSettings::fileWarnings() {
+    const QString path = settingsFilePath();
+    if (!QFileInfo::exists(path))
+        return {};
+    QSettings file(path, QSettings::IniFormat);
+    QStringList warnings;
+    const QStringList keys = file.allKeys();
+    for (const QString& key : keys)
+        if (!knownFileKeys().contains(key))
+            warnings << QStringLiteral("Chave desconhecida em \"%1\": %2 (ignorada). As chaves conhecidas são: %3.")
+                            .arg(path, key, knownFileKeys().join(QStringLiteral(", ")));
+    return warnings;
 }
 
 void HostSettings::clearCommandLine() { commandLine() = Overrides{}; }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include "host/HostExport.h"
+
+class QCommandLineParser;
 #include "platform/widgets/ServerAddress.h"
 
 // The host's settings: where the application server is, how long a call may
@@ -62,15 +65,42 @@ struct HOST_EXPORT HostSettings {
     static void noteServerInUse(const ServerAddress& server);
     static void forgetServerInUse();
 
-    // Parses the host application's arguments and keeps the overrides for
-    // every later load. Unknown arguments are left for the caller; a known
-    // option with a bad or missing value throws std::invalid_argument.
-    // Returns the arguments it did not consume.
-    static QStringList setCommandLine(const QStringList& arguments);
+    // The settings' command-line options, one table for the parser, the help
+    // and the docs: option name, value name, description, environment
+    // variable and file key.
+    struct Option {
+        QString name;
+        QString valueName;
+        QString description;
+        QString environment;
+        QString fileKey;
+    };
+    static const QList<Option>& options();
+    static void addOptionsTo(QCommandLineParser& parser);
+    // Every environment variable the host reads, for its help.
+    static QString environmentHelp();
+
+    // Keeps the overrides of a parser that has the options of addOptionsTo
+    // for every later load; a bad value throws std::invalid_argument.
+    static void setCommandLine(const QCommandLineParser& parser);
+    // The same from the arguments alone (without the program's name), which
+    // may hold only these options.
+    static void setCommandLine(const QStringList& arguments);
     static void clearCommandLine();
+
+    // What the settings file holds that the host does not know (a mistyped
+    // key): one message per key, naming the file and the keys known.
+    static QStringList fileWarnings();
 
     // The directory for the host's per-user files (settings, presets):
     // HOSTAPP_CONFIG_DIR when set, else QStandardPaths::AppConfigLocation.
     static QString configDirectory();
+    // The directory for what the host keeps of its own (the layout, the log):
+    // HOSTAPP_STATE_DIR when set, else HOSTAPP_CONFIG_DIR when set (one
+    // folder for everything of a test or a demo), else
+    // $XDG_STATE_HOME/<organization>/<application> (~/.local/state/…).
+    static QString stateDirectory();
+    // "<state dir>/hostapp.log" (ClientLog).
+    static QString logFilePath();
     static QString settingsFilePath();
 };

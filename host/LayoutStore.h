@@ -9,11 +9,12 @@
 
 #include "host/HostExport.h"
 
-// The per-user file of window and grid layouts: "<config dir>/layout.ini"
-// (see HostSettings::configDirectory), an INI file with one group per screen.
-// Writes are gathered and reach the file at flush(), at the event loop's
-// next pass, or when the program ends. A value that cannot be read is left
-// out (the designed size holds) and named in a warning on stderr.
+// The per-user file of window and grid layouts: "<state dir>/layout.ini"
+// (see HostSettings::stateDirectory; a layout.ini of the configuration folder,
+// where it used to live, is moved there once), an INI file with one group per
+// screen. Writes are gathered and reach the file at flush(), whole or not at
+// all (SafeFileWriter). A value that cannot be read is left out (the designed
+// size holds) and named in a warning on stderr.
 class HOST_EXPORT LayoutStore {
 public:
     static QString filePath();
@@ -31,6 +32,8 @@ public:
 
     // Forgets every layout kept.
     static void clear();
-    // Writes what has changed to the file now.
-    static void flush();
+    // Writes what has changed to the file now. When it cannot, the file stays
+    // as it was and the message (also on stderr and in the client log) is
+    // returned; empty when written.
+    static QString flush();
 };

@@ -4,10 +4,11 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PresetSaveDialog::PresetSaveDialog(bool offerRelativePeriod, QWidget* parent)
+PresetSaveDialog::PresetSaveDialog(bool offerRelativePeriod, const QList<PresetEntry>& saved, QWidget* parent)
     : QDialog(parent), m_offerRelativePeriod(offerRelativePeriod) {
     setObjectName(QStringLiteral("dlgNomeFiltro"));
     setWindowTitle(QStringLiteral("Salvar filtro"));
@@ -22,6 +23,16 @@ PresetSaveDialog::PresetSaveDialog(bool offerRelativePeriod, QWidget* parent)
         QStringLiteral("Guarda as datas como dias a partir de hoje: ao carregar, o período acompanha o dia."));
     chbPeriodoRelativo->setVisible(offerRelativePeriod);
 
+    auto* savedLabel = new QLabel(QStringLiteral("Filtros já &salvos:"), this);
+    lstExistentes = new QListWidget(this);
+    lstExistentes->setObjectName(QStringLiteral("lstExistentes"));
+    savedLabel->setBuddy(lstExistentes);
+    fillPresetList(lstExistentes, saved);
+    savedLabel->setVisible(!saved.isEmpty());
+    lstExistentes->setVisible(!saved.isEmpty());
+    connect(lstExistentes, &QListWidget::currentRowChanged, this,
+            [this](int row) { edtNome->setText(presetNameOf(lstExistentes, row)); });
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Salvar"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
@@ -32,6 +43,8 @@ PresetSaveDialog::PresetSaveDialog(bool offerRelativePeriod, QWidget* parent)
     layout->addWidget(label);
     layout->addWidget(edtNome);
     layout->addWidget(chbPeriodoRelativo);
+    layout->addWidget(savedLabel);
+    layout->addWidget(lstExistentes);
     layout->addWidget(buttons);
     edtNome->setFocus();
 }

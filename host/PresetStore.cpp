@@ -3,13 +3,18 @@
 #include "host/HostSettings.h"
 
 #include <QCollator>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QSaveFile>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include "platform/core/SafeFileWriter.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -45,6 +50,28 @@ QJsonObject encode(const Preset& preset) {
     entry.insert(kOptionsKey, QJsonArray::fromStringList(preset.options));
     entry.insert(kControlsKey, preset.controls);
     return entry;
+}
+
+// QLockFile's own wait sleeps 100 ms and more between tries; saves are short,
+// so a waiting save looks again every few milliseconds.
+bool takeLock(QLockFile& lock) {
+    QDeadlineTimer deadline(PresetStore::kLockWaitMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() == QLockFile::PermissionError || lock.error() == QLockFile::UnknownError ||
+            deadline.hasExpired())
+            return false;
+        QThread::msleep(1 + QRandomGenerator::global()->bounded(4));
+    }
+    return true;
+}
+
+// QLockFile does not say why it could not create its file; writing one beside
+// it does.
+QString whyNotWritable(const QString& lockPath) {
+    const QString probe = lockPath + QStringLiteral(".probe");
+    const QString reason = SafeFileWriter::writeWhole(probe, QByteArrayLiteral("x"));
+    QFile::remove(probe);
+    return reason.isEmpty() ? QStringLiteral("motivo desconhecido") : reason;
 }
 
 [[noreturn]] void fail(const QString& text) { throw std::runtime_error(text.toStdString()); }
@@ -142,14 +169,33 @@ void PresetStore::writeFile(QJsonObject root, const QJsonObject& screen) {
         fail(QStringLiteral("O filtro não foi salvo: o arquivo de filtros salvos \"%1\" passaria de %2.")
                  .arg(m_filePath, megabytes(kMaxFileBytes)));
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("O arquivo de filtros salvos \"%1\" não pôde ser gravado: %2")
-                 .arg(m_filePath, file.errorString()));
-    file.write(bytes);
-    if (!file.commit())
-        fail(QStringLiteral("O arquivo de filtros salvos \"%1\" não pôde ser gravado: %2")
-                 .arg(m_filePath, file.errorString()));
+    const QString reason = SafeFileWriter::writeWhole(m_filePath, bytes);
+    if (!reason.isEmpty())
+        fail(QStringLiteral("O arquivo de filtros salvos \"%1\" não pôde ser gravado: %2. Os filtros salvos "
+                            "antes continuam nele.")
+                 .arg(m_filePath, reason));
+}
+
+template <class Change>
+void PresetStore::changeFile(Change change) {
+    // Another host may be saving at the same time: the file is read again and
+    // written under the lock, so neither save is lost.
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QLockFile lock(m_filePath + QStringLiteral(".lock"));
+    lock.setStaleLockTime(kLockStaleMs);
+    if (!takeLock(lock)) {
+        if (lock.error() != QLockFile::LockFailedError)
+            fail(QStringLiteral("O arquivo de filtros salvos \"%1\" não pôde ser gravado: a trava \"%2\" não pôde "
+                                "ser criada (%3). Os filtros salvos antes continuam nele.")
+                     .arg(m_filePath, lock.fileName(), whyNotWritable(lock.fileName())));
+        fail(QStringLiteral("O arquivo de filtros salvos \"%1\" está em uso por outro programa (trava \"%2\"); "
+                            "nada foi gravado. Tente de novo.")
+                 .arg(m_filePath, lock.fileName()));
+    }
+    const QJsonObject root = readFile();
+    QJsonObject screen = screenEntry(root, true);
+    change(screen);
+    writeFile(root, screen);
 }
 
 QStringList PresetStore::names() {
@@ -188,18 +234,14 @@ void PresetStore::save(const QString& name, const Preset& preset) {
     if (name.trimmed().isEmpty())
         fail(QStringLiteral("Informe um nome para o filtro."));
     m_problems.clear();
-    const QJsonObject root = readFile();
-    QJsonObject screen = screenEntry(root, true);
-    screen.insert(name, encode(preset));
-    writeFile(root, screen);
+    changeFile([&](QJsonObject& screen) { screen.insert(name, encode(preset)); });
 }
 
 void PresetStore::remove(const QString& name) {
     m_problems.clear();
-    const QJsonObject root = readFile();
-    QJsonObject screen = screenEntry(root, true);
-    if (!screen.contains(name))
-        fail(QStringLiteral("O filtro salvo \"%1\" não existe.").arg(name));
-    screen.remove(name);
-    writeFile(root, screen);
+    changeFile([&](QJsonObject& screen) {
+        if (!screen.contains(name))
+            fail(QStringLiteral("O filtro salvo \"%1\" não existe.").arg(name));
+        screen.remove(name);
+    });
 }

@@ -18,8 +18,11 @@ struct Preset {
 // The per-user file of saved filters, shared by every filter screen; each
 // screen sees only the presets under its own key. Every operation reads the
 // file anew, and a write changes only the entry it concerns (entries of other
-// screens and entries it cannot read are kept as they are), written
-// atomically with QSaveFile.
+// screens and entries it cannot read are kept as they are), written whole or
+// not at all (SafeFileWriter): a full disk leaves the old file as it was.
+// A save or removal reads, changes and writes the file holding a lock file
+// ("<file>.lock"), so hosts saving at the same time lose none of each
+// other's presets.
 //
 // A file that is not a preset file (damaged, or written by something else) is
 // never overwritten: it is renamed to "<file>.damaged" (or
@@ -35,6 +38,10 @@ struct Preset {
 class HOST_EXPORT PresetStore {
 public:
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+    // How long a save waits for another host's save, and when a lock left by
+    // a host that died is taken over.
+    static constexpr int kLockWaitMs = 10000;
+    static constexpr int kLockStaleMs = 30000;
 
     explicit PresetStore(const QString& screenKey, const QString& filePath = defaultFilePath());
 
@@ -65,6 +72,8 @@ private:
     // reported and read as none, or with forWriting throws.
     QJsonObject screenEntry(const QJsonObject& root, bool forWriting);
     void writeFile(QJsonObject root, const QJsonObject& screen);
+    template <class Change>
+    void changeFile(Change change);
     void setAside(const QString& why);
 
     QString m_screenKey;

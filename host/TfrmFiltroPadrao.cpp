@@ -2,6 +2,8 @@
 
 #include "host/FormLayout.h"
 #include "host/MensErro.h"
+#include "host/PresetChooserDialog.h"
+#include "host/PresetCriteria.h"
 #include "host/PresetSaveDialog.h"
 #include "host/ScreenFont.h"
 #include "host/TDateEditPlus.h"
@@ -15,11 +17,11 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStyle>
@@ -40,6 +42,24 @@ TButtonFlat* sideButton(QWidget* parent, const QString& name, QStyle::StandardPi
     button->setHint(hint);
     button->setGeometry(10, top, 34, 28);
     return button;
+}
+
+// The style's trash can is drawn grey, as a disabled button would be: the
+// delete command's icon carries the style's red stop sign on its corner.
+QIcon deleteIcon(const QStyle* style) {
+    QIcon icon;
+    for (const int side : {20, 40}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.drawPixmap(0, 0, style->standardIcon(QStyle::SP_TrashIcon).pixmap(side, side));
+        const int badge = side * 11 / 20;
+        painter.drawPixmap(side - badge, side - badge,
+                           style->standardIcon(QStyle::SP_BrowserStop).pixmap(badge, badge));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 QString checkStateName(Qt::CheckState state) {
@@ -127,6 +147,7 @@ void TfrmFiltroPadrao::buildPanel() {
                             QStringLiteral("Carregar um filtro salvo"), 100);
     btfDeleteOpc = sideButton(panBotoes, QStringLiteral("btfDeleteOpc"), QStyle::SP_TrashIcon,
                               QStringLiteral("Excluir um filtro salvo"), 130);
+    btfDeleteOpc->setIcon(deleteIcon(style()));
 
     lblCodTela = new QLabel(panMenu);
     lblCodTela->setObjectName(QStringLiteral("lblCodTela"));
@@ -267,7 +288,26 @@ void TfrmFiltroPadrao::restoreControlStates(const QJsonObject& states) {
     }
 }
 
-QString TfrmFiltroPadrao::choosePreset(PresetStore& store, const QString& caption) {
+QString TfrmFiltroPadrao::presetListKey(const QGroupBox*) const { return QString(); }
+
+QList<PresetEntry> TfrmFiltroPadrao::presetEntries(PresetStore& store, const QStringList& names) {
+    QList<PresetEntry> entries;
+    for (const QString& n : names) {
+        PresetEntry entry{n, false, {}};
+        try {
+            const Preset preset = store.preset(n);
+            entry.relative = isRelativePreset(preset);
+            entry.criteria = presetCriteria(grbFiltroPadrao, preset,
+                                            [this](const QGroupBox* group) { return presetListKey(group); });
+        } catch (const std::exception& e) {
+            entry.criteria = QStringList{QString::fromUtf8(e.what())};
+        }
+        entries << entry;
+    }
+    return entries;
+}
+
+QString TfrmFiltroPadrao::choosePreset(PresetStore& store, const QString& caption, const QString& action) {
     const QStringList names = store.names();
     reportProblems(store);
     cdsCarregaOpcoes->Close();
@@ -282,20 +322,18 @@ QString TfrmFiltroPadrao::choosePreset(PresetStore& store, const QString& captio
         MensErro(QStringLiteral("Não há filtros salvos para esta tela."), false);
         return QString();
     }
-    QInputDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlgEscolherFiltro"));
-    dialog.setWindowTitle(caption);
-    dialog.setLabelText(QStringLiteral("Filtro salvo:"));
-    dialog.setComboBoxItems(names);
-    dialog.setComboBoxEditable(false);
+    PresetChooserDialog dialog(caption, action, presetEntries(store, names), this);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
-    return dialog.textValue();
+    return dialog.name();
 }
 
 void TfrmFiltroPadrao::btfSaveOpcClick(QObject*) {
     ModalCursorScope defaultCursor;
-    PresetSaveDialog dialog(hasDateEdits(), this);
+    PresetStore saved = presetStore();
+    const QStringList savedNames = saved.names();
+    reportProblems(saved);
+    PresetSaveDialog dialog(hasDateEdits(), presetEntries(saved, savedNames), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.name();
@@ -320,7 +358,7 @@ void TfrmFiltroPadrao::btfSaveOpcClick(QObject*) {
 
 void TfrmFiltroPadrao::btfLoadOpcClick(QObject*) {
     PresetStore store = presetStore();
-    const QString name = choosePreset(store, QStringLiteral("Carregar filtro"));
+    const QString name = choosePreset(store, QStringLiteral("Carregar filtro"), QStringLiteral("&Carregar"));
     if (name.isEmpty())
         Abort();  // nothing chosen: the derived screen must not read the list
     const Preset preset = store.preset(name);
@@ -333,7 +371,7 @@ void TfrmFiltroPadrao::btfLoadOpcClick(QObject*) {
 
 void TfrmFiltroPadrao::btfDeleteOpcClick(QObject*) {
     PresetStore store = presetStore();
-    const QString name = choosePreset(store, QStringLiteral("Excluir filtro"));
+    const QString name = choosePreset(store, QStringLiteral("Excluir filtro"), QStringLiteral("&Excluir"));
     if (name.isEmpty())
         return;
     ModalCursorScope defaultCursor;

@@ -2,6 +2,7 @@
 
 #include "host/HostExport.h"
 #include "host/OptionList.h"
+#include "host/PresetList.h"
 #include "host/PresetStore.h"
 #include "host/TButtonFlat.h"
 #include "host/TMessages.h"
@@ -77,6 +78,10 @@ public:
     QJsonObject controlStates(bool datesFromToday = false) const;
     void restoreControlStates(const QJsonObject& states);
 
+    // The option line that holds a criteria group's list, for the presets'
+    // preview; the base's groups hold none.
+    virtual QString presetListKey(const QGroupBox* group) const;
+
 private:
     void buildPanel();
     void buildMenus();
@@ -86,7 +91,9 @@ private:
     bool hasDateEdits() const;
     void reportProblems(const PresetStore& store);
     // Fills cdsCarregaOpcoes and lets the user pick one; empty when cancelled.
-    QString choosePreset(PresetStore& store, const QString& caption);
+    QString choosePreset(PresetStore& store, const QString& caption, const QString& action);
+    // The saved presets with their criteria in words, in the store's order.
+    QList<PresetEntry> presetEntries(PresetStore& store, const QStringList& names);
 
     QString m_presetFile;
 };

@@ -1,12 +1,15 @@
 #include "host/XlsxReport.h"
 
+#include "platform/core/SafeFileWriter.h"
 #include "platform/core/TDateTime.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -120,7 +123,14 @@ QByteArray xlsxBytes(const ReportTable& table, const QString& sheetName, const Q
         workbook_close(book);
         throw;
     }
+    // A full disk or a size limit: the library's own text names neither, the
+    // system's error does.
+    errno = 0;
     const lxw_error closed = workbook_close(book);
+    const int systemError = errno;
+    if (closed != LXW_NO_ERROR && systemError != 0)
+        fail(QStringLiteral("%1 (na pasta temporária %2)")
+                 .arg(SafeFileWriter::systemReason(systemError), QDir::toNativeSeparators(folder.path())));
     if (closed != LXW_NO_ERROR)
         fail(QString::fromUtf8(lxw_strerror(closed)));
     QFile file(QString::fromLocal8Bit(path));

@@ -7,6 +7,7 @@
 
 #include "host/FormLayout.h"
 #include "host/LayoutStore.h"
+#include "platform/widgets/ClientLog.h"
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TApplication.h"
 
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -70,7 +72,9 @@ void MainFrame::restoreDefaultLayout() {
 
 void MainFrame::closeEvent(QCloseEvent* event) {
     LayoutStore::setWindowGeometry(geometryKey, saveGeometry());
-    LayoutStore::flush();
+    const QString failure = LayoutStore::flush();
+    if (!failure.isEmpty())
+        Application->showError(failure);
     QMainWindow::closeEvent(event);
 }
 
@@ -101,4 +105,23 @@ void MainFrame::buildMenus() {
     restoreLayout->setStatusTip(
         QStringLiteral("Volta as janelas, as colunas e as divisões das telas aos tamanhos de fábrica"));
     connectHandler(restoreLayout, &QAction::triggered, this, [this] { restoreDefaultLayout(); });
+
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("A&juda"));
+    helpMenu->setObjectName(QStringLiteral("mnuAjuda"));
+    QAction* about = helpMenu->addAction(QStringLiteral("Sobre"));
+    about->setObjectName(QStringLiteral("actSobre"));
+    connectHandler(about, &QAction::triggered, this, [this] { showAbout(); });
+}
+
+QString MainFrame::aboutText() {
+    const QString log = ClientLog::filePath();
+    return QStringLiteral("Sistema de Gestão da Unidade\nVersão %1\n\nRegistro de erros: %2")
+        .arg(QStringLiteral(PROJECT_VERSION_TEXT), log.isEmpty() ? QStringLiteral("(desligado)") : log);
+}
+
+void MainFrame::showAbout() {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Sobre"), aboutText(), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("dlgSobre"));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
 }

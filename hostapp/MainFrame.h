@@ -21,6 +21,9 @@ public:
 
     // "Restaurar layout padrão": the frame and every screen as at a first start.
     void restoreDefaultLayout();
+    // "Ajuda > Sobre": the version and the client log's path.
+    static QString aboutText();
+    void showAbout();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

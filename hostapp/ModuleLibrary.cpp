@@ -1,5 +1,7 @@
 #include "hostapp/ModuleLibrary.h"
 
+#include "platform/widgets/ClientLog.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -51,23 +53,45 @@ void ModuleLibrary::load() {
     // libraries' folder, relative to bin/.
     const QDir executableDir(QCoreApplication::applicationDirPath());
     directories << executableDir.path() << QDir::cleanPath(executableDir.filePath(QStringLiteral(HOSTAPP_LIBRARY_DIR)));
-    QStringList failures;
+    QStringList searched;
     for (const QString& directory : std::as_const(directories)) {
         // QLibrary adds the platform's prefix and suffix (libKPU51200.so, KPU51200.dll).
         m_library.setFileName(QDir(directory).filePath(m_name));
+        searched << QDir::toNativeSeparators(QDir::cleanPath(directory));
         if (m_library.load()) {
             m_iniProc = reinterpret_cast<EntryPoint>(m_library.resolve("IniProc"));
             if (m_iniProc)
                 return;
-            failures << QStringLiteral("%1: não exporta IniProc").arg(m_library.fileName());
+            const QString file = m_library.fileName();
             m_library.unload();
-            continue;
+            throw std::runtime_error(
+                QStringLiteral("O módulo %1 (\"%2\") não é um módulo de tela: não exporta IniProc.")
+                    .arg(m_name, file)
+                    .toStdString());
         }
-        failures << m_library.errorString();
+        if (const QString found = existingFile(directory); !found.isEmpty()) {
+            // The loader's own text (in English) goes to the log, for support.
+            ClientLog::note(QStringLiteral("AVISO"), m_library.errorString());
+            throw std::runtime_error(QStringLiteral("O módulo %1 foi encontrado em \"%2\" mas não pôde ser carregado: "
+                                                    "o arquivo está danificado, é de outra versão ou falta uma "
+                                                    "biblioteca de que ele depende (detalhes no registro).")
+                                         .arg(m_name, found)
+                                         .toStdString());
+        }
     }
-    throw std::runtime_error(QStringLiteral("Não foi possível carregar o módulo %1.\n%2")
-                                 .arg(m_name, failures.join(QLatin1Char('\n')))
+    searched.removeDuplicates();
+    throw std::runtime_error(QStringLiteral("O módulo %1 não foi encontrado; pastas procuradas: %2.")
+                                 .arg(m_name, searched.join(QStringLiteral(", ")))
                                  .toStdString());
+}
+
+QString ModuleLibrary::existingFile(const QString& directory) const {
+    const QDir dir(directory);
+    for (const QString& name : {QStringLiteral("lib%1.so").arg(m_name), QStringLiteral("%1.so").arg(m_name),
+                                QStringLiteral("%1.dll").arg(m_name), QStringLiteral("lib%1.dylib").arg(m_name)})
+        if (dir.exists(name))
+            return dir.filePath(name);
+    return QString();
 }
 
 void ModuleLibrary::callIniProc() {

@@ -36,6 +36,8 @@ public:
 
 private:
     void destroyWindows();
+    // The module's file in that folder, whatever the loader made of it; empty when none.
+    QString existingFile(const QString& directory) const;
 
     QString m_name;
     QStringList m_searchPath;

@@ -7,16 +7,17 @@
 #include "hostapp/MainFrame.h"
 #include "hostapp/ModuleHost.h"
 #include "hostapp/ModulePath.h"
+#include "hostapp/StartupReport.h"
 
 #include "host/HostSettings.h"
 #include "host/HostSignIn.h"
+#include "platform/widgets/ClientLog.h"
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/TApplication.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
 
@@ -26,43 +27,68 @@
 
 namespace {
 
-HostOptions readOptions(const QStringList& arguments) {
-    const QStringList rest = HostSettings::setCommandLine(arguments.mid(1));
-    return HostOptions::parse(rest);
+void nameTheApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("hostapp"));
+    QCoreApplication::setOrganizationName(QStringLiteral("GerenciaProcessosUnidade"));
+}
+
+// The users read Brazilian Portuguese: Qt's own dialogs, buttons and the
+// command line's help frame and errors too.
+void translateQt(QTranslator& qtTexts) {
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
+}
+
+// The command line and the settings, read before any window: --help needs no
+// display, and a bad setting is known before the frame opens.
+StartupReport readStartUp(int& argc, char** argv, HostOptions& options, bool& answered) {
+    QCoreApplication core(argc, argv);
+    nameTheApplication();
+    QTranslator qtTexts;
+    translateQt(qtTexts);
+    ClientLog::setFilePath(HostSettings::logFilePath());
+    StartupReport report;
+    try {
+        options = HostOptions::parse(QCoreApplication::arguments().mid(1));
+        if (options.answer != HostOptions::Answer::Start) {
+            const QString text = options.answer == HostOptions::Answer::Version
+                                     ? HostOptions::versionText()
+                                     : HostOptions::helpText(options.answer == HostOptions::Answer::HelpAll);
+            std::fputs(text.toUtf8().constData(), stdout);
+            answered = true;
+            return report;
+        }
+        HostSettings::load();
+        report.warnings = HostSettings::fileWarnings();
+    } catch (const std::exception& e) {
+        report.error = QString::fromUtf8(e.what());
+    }
+    report.write();
+    return report;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Answered before QApplication, which cannot start without a display.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    if (const std::optional<QString> text = HostOptions::information(arguments)) {
-        std::fputs(text->toUtf8().constData(), stdout);
+    HostOptions options;
+    bool answered = false;
+    const StartupReport report = readStartUp(argc, argv, options, answered);
+    if (answered)
         return 0;
-    }
+    if (!report.error.isEmpty() && !hasDisplay())
+        return 2;
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("hostapp"));
-    QApplication::setOrganizationName(QStringLiteral("GerenciaProcessosUnidade"));
+    nameTheApplication();
     QApplication::setWindowIcon(appIcon());
-
-    // The users read Brazilian Portuguese: Qt's own dialogs and buttons too.
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
-
-    HostOptions options;
-    try {
-        options = readOptions(QApplication::arguments());
-        HostSettings::load();  // a malformed setting stops the host before any window opens
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    translateQt(qtTexts);
+    if (!report.empty())
+        report.show();
+    if (!report.error.isEmpty())
         return 2;
-    }
 
     TApplication application;
     ModuleHost modules(modulePath(options.modulePath));
@@ -89,6 +115,5 @@ int main(int argc, char* argv[]) {
         startUpDone = true;
     });
 
-    const int result = QApplication::exec();
-    return result;
+    return QApplication::exec();
 }

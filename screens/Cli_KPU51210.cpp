@@ -528,6 +528,16 @@ void TfrmFiltroAtividades::VerificarFiltro() {
     stValidada = VdChk(chbValidada);
 }
 
+QString TfrmFiltroAtividades::presetListKey(const QGroupBox* group) const {
+    const std::pair<const QGroupBox*, const char*> keys[] = {
+        {grbGrupoFilial, "stGrupoFilial"}, {grbFilial, "stFilial"},       {grbProcesso, "stProcesso"},
+        {grbResponsavel, "stResponsavel"}, {grbOperConcl, "stOperConcl"}, {grbOperValid, "stOperValid"}};
+    for (const auto& [box, key] : keys)
+        if (box == group)
+            return QString::fromLatin1(key);
+    return QString();
+}
+
 void TfrmFiltroAtividades::VerificaListas() {
     if (rbtGFTodos->isChecked())
         stGrupoFilial = kAll;

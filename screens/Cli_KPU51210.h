@@ -167,6 +167,7 @@ public:
     void sbtConfirmaClick(QObject* Sender) override;
     void btfSaveOpcClick(QObject* Sender) override;
     void btfLoadOpcClick(QObject* Sender) override;
+    QString presetListKey(const QGroupBox* group) const override;
 
     void rbtGFListaClick(QObject* Sender);
     void rbtFTodosClick(QObject* Sender);

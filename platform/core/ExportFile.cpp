@@ -1,21 +1,12 @@
 #include "platform/core/ExportFile.h"
 
-#include <QSaveFile>
+#include "platform/core/SafeFileWriter.h"
 
 #include <stdexcept>
 
 void writeExportFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    const auto fail = [&] {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    const QString reason = SafeFileWriter::writeWhole(path, bytes);
+    if (!reason.isEmpty())
         throw std::runtime_error(
-            QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, reason).toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        fail();
-    if (!file.commit())
-        fail();
+            QStringLiteral("Não foi possível gravar o arquivo %1: %2.").arg(path, reason).toStdString());
 }

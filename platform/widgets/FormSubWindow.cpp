@@ -4,12 +4,27 @@
 #include "platform/widgets/SharedProxyStyle.h"
 #include "platform/widgets/TForm.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QKeySequence>
+#include <QMenu>
 
 FormSubWindow::FormSubWindow(TForm* form) : m_form(form) {
     setObjectName(form->objectName() + QStringLiteral("SubWindow"));
     setStyle(sharedProxyStyle<MdiFrameStyle>());
     setWidget(form);
+    bindCloseKeys();
+}
+
+// Ctrl+F4 and Ctrl+W close the window on every platform. Qt's own Close keys
+// follow the desktop's conventions: on X11 outside KDE they hold only Ctrl+W.
+void FormSubWindow::bindCloseKeys() {
+    const QList<QKeySequence> platformClose = QKeySequence::keyBindings(QKeySequence::Close);
+    if (!systemMenu() || platformClose.isEmpty())
+        return;
+    for (QAction* action : systemMenu()->actions())
+        if (action->shortcuts() == platformClose)
+            action->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)});
 }
 
 // The form is deleted with the other children once this object has become a

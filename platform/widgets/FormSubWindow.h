@@ -17,5 +17,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void bindCloseKeys();
+
     QPointer<TForm> m_form;
 };

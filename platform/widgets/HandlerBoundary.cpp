@@ -17,6 +17,13 @@ void report(const QString& text) {
         qCritical("%s", qUtf8Printable(text));
 }
 
+void report(const std::exception& e) {
+    if (Application)
+        Application->ShowException(e);
+    else
+        qCritical("%s", e.what());
+}
+
 }  // namespace
 
 void runHandler(const std::function<void()>& handler) {
@@ -29,7 +36,7 @@ void runHandler(const std::function<void()>& handler) {
         if (Application)
             Application->showInformation(QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
-        report(QString::fromUtf8(e.what()));
+        report(e);
     } catch (...) {
         report(QCoreApplication::translate("runHandler", "Ocorreu um erro inesperado."));
     }

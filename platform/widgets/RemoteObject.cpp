@@ -87,14 +87,19 @@ void RemoteObject::open(const ServerList& servers, const QString& serverName, in
     m_serverName = serverName;
     m_target = '/' + serverName.toStdString();
     m_deadlineMs = deadlineMs;
+    const QString ping = QString::fromLatin1(kPingMethod);
     try {
-        call(QString::fromLatin1(kPingMethod), {});
-    } catch (const ERemoteError& e) {
+        call(ping, {});
+    } catch (ERemoteError& e) {
         m_client->disconnect();
-        if (e.rpcCode() == wire::RpcErrorCode::MethodNotFound)
-            throw ERemoteError(QStringLiteral("O servidor de aplicação (%1) não tem o objeto remoto \"%2\".")
-                                   .arg(endpoint(), serverName),
-                               e.rpcCode());
+        e.noteCall({endpoint(), ping, {}});
+        if (e.rpcCode() == wire::RpcErrorCode::MethodNotFound) {
+            ERemoteError missing(QStringLiteral("O servidor de aplicação (%1) não tem o objeto remoto \"%2\".")
+                                     .arg(endpoint(), serverName),
+                                 e.rpcCode());
+            missing.noteCall(e.call());
+            throw missing;
+        }
         throw;
     }
     m_open = true;
@@ -111,9 +116,14 @@ QVariant RemoteObject::invoke(const QString& method, const QList<DispatchArg>& a
     if (!m_open)
         throw ERemoteError(
             QStringLiteral("A conexão com o servidor de aplicação não está aberta (chamada a %1).").arg(method));
-    const Reply reply = call(method, args);
-    writeBack(method, args, reply);
-    return reply.rpc.returnValue;
+    try {
+        const Reply reply = call(method, args);
+        writeBack(method, args, reply);
+        return reply.rpc.returnValue;
+    } catch (ERemoteError& e) {
+        e.noteCall({endpoint(), method, {}});
+        throw;
+    }
 }
 
 void RemoteObject::setCaFile(const QString& caFile) {

@@ -1,12 +1,13 @@
 #include "platform/widgets/TApplication.h"
 
 #include "platform/widgets/AccessibleNames.h"
+#include "platform/widgets/ClientLog.h"
+#include "platform/widgets/ErrorBox.h"
 #include "platform/widgets/TScreen.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
-#include <QMessageBox>
 
 TApplication* Application = nullptr;
 
@@ -36,13 +37,16 @@ QString TApplication::Title() const { return m_title.isEmpty() ? QApplication::a
 
 void TApplication::setTitle(const QString& title) { m_title = title; }
 
-void TApplication::ShowException(const std::exception& e) { showError(QString::fromUtf8(e.what())); }
+void TApplication::ShowException(const std::exception& e) { showError(ErrorDetails::of(e)); }
 
-void TApplication::showError(const QString& text) {
+void TApplication::showError(const QString& text) { showError(ErrorDetails::of(text)); }
+
+void TApplication::showError(const ErrorDetails& details) {
+    ClientLog::error(details);
     if (m_errorDisplay)
-        m_errorDisplay(text);
+        m_errorDisplay(details.message);
     else
-        showErrorBox(text);
+        showErrorBox(details);
 }
 
 void TApplication::setErrorDisplay(std::function<void(const QString&)> display) { m_errorDisplay = std::move(display); }
@@ -68,10 +72,11 @@ void TApplication::adoptForm(QWidget* form) {
     m_forms.append(form);
 }
 
-void TApplication::showErrorBox(const QString& text) {
+void TApplication::showErrorBox(const ErrorDetails& details) {
     ModalCursorScope defaultCursor;
     QWidget* parent = QApplication::activeWindow();
     if (!parent)
         parent = m_mainForm;
-    QMessageBox::critical(parent, Title(), text);
+    ErrorBox box(parent, Title(), details);
+    box.exec();
 }

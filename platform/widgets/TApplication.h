@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 
+#include "platform/widgets/ErrorDetails.h"
 #include "platform/widgets/HandlerBoundary.h"
 #include "platform/widgets/PlatformWidgetsExport.h"
 
@@ -51,8 +52,11 @@ public:
     QString Title() const;
     void setTitle(const QString& title);
 
+    // Every error shown is written to the client log too (ClientLog); the
+    // box offers its details (ErrorBox).
     void ShowException(const std::exception& e);
     void showError(const QString& text);
+    void showError(const ErrorDetails& details);
     // Replaces the message box, e.g. so that tests capture the texts. Empty = the box again.
     void setErrorDisplay(std::function<void(const QString&)> display);
     // What is no fault, as a call the user cancelled: an information box, never the error's.
@@ -61,7 +65,7 @@ public:
 
 private:
     void adoptForm(QWidget* form);
-    void showErrorBox(const QString& text);
+    void showErrorBox(const ErrorDetails& details);
 
     QPointer<QMainWindow> m_mainForm;
     QString m_title;

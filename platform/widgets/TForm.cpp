@@ -1,5 +1,6 @@
 #include "platform/widgets/TForm.h"
 
+#include "platform/widgets/ScrollWhenSmall.h"
 #include "platform/widgets/WindowFit.h"
 
 #include "platform/widgets/FormSubWindow.h"
@@ -228,6 +229,7 @@ void TForm::showAsWindow() {
     placeMenu(true);
     if (isMinimized())
         showNormal();
+    scrollWhenSmallerThanDesigned(this);
     show();
     fitIntoScreenOnceFramed(this);
     raise();

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -57,35 +58,62 @@ const QScreen* screenOf(const QWidget* window) {
 }
 
 // Fits a window once more when the window manager has framed it: its frame
-// is known only then. Q_OBJECT lets findChild tell it from the window's other children.
+// is known only then. The frame's extents may come after the window's last
+// move or exposure, so it is also looked for a while on a timer.
 class RefitOnceFramed : public QObject {
-    Q_OBJECT
-
 public:
-    explicit RefitOnceFramed(QWidget* window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+    explicit RefitOnceFramed(QWidget* window) : QObject(window), m_window(window) {
+        window->installEventFilter(this);
+        m_poll.setInterval(50);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            if (++m_ticks > kMaxTicks)
+                finish(false);
+            else
+                refitIfFramed();
+        });
+        m_poll.start();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize ||
                             event->type() == QEvent::Expose || event->type() == QEvent::WindowActivate;
-        if (watched == m_window && placed && m_window->frameGeometry() != m_window->geometry()) {
-            m_window->removeEventFilter(this);
-            deleteLater();
-            fitIntoScreen(m_window);
-        }
+        if (watched == m_window && placed)
+            refitIfFramed();
         return false;
     }
 
 private:
+    static constexpr int kMaxTicks = 60;  // 3 s
+
+    void refitIfFramed() {
+        if (m_window->frameGeometry() != m_window->geometry())
+            finish(true);
+    }
+    void finish(bool refit) {
+        m_poll.stop();
+        m_window->removeEventFilter(this);
+        m_window->setProperty("refitOnceFramed", false);
+        deleteLater();
+        if (refit)
+            fitIntoScreen(m_window);
+    }
+
     QWidget* m_window;
+    QTimer m_poll;
+    int m_ticks = 0;
 };
 
 }  // namespace
 
 void fitIntoScreenOnceFramed(QWidget* window) {
     fitIntoScreen(window);
-    if (window->frameGeometry() == window->geometry() && !window->findChild<RefitOnceFramed*>())
+    // A marker property, not findChild: the watcher has no meta-object of its own.
+    static const char* const kRefitPending = "refitOnceFramed";
+    if (window->frameGeometry() == window->geometry() && !window->property(kRefitPending).toBool()) {
+        window->setProperty(kRefitPending, true);
         new RefitOnceFramed(window);
+    }
 }
 
 QRect fittedRect(const QRect& wanted, const QRect& area, const QSize& minimum) {
@@ -123,5 +151,3 @@ void fitIntoMdiArea(QMdiSubWindow* window) {
     if (fitted != window->geometry())
         window->setGeometry(fitted);
 }
-
-#include "WindowFit.moc"

@@ -1,16 +1,20 @@
-// The activity query on both engines: the same rows in the same order as the
-// query of the build before the order index, no engine sorting them, and a
-// database of that older build brought to the new schema.
+// The activity query on both engines: the same rows in the same order, with
+// the same names, as the joined query of the build before the order index;
+// no engine sorting them nor reading a table of names per row; and a database
+// of that older build brought to the new schema.
 #include "tests/appserver/RpcTestHelpers.h"
 #include "tests/appserver/TestDatabase.h"
 #include "tests/appserver/TestHttpClient.h"
 #include "tests/support/AppServerProcess.h"
 
 #include "appserver/ActivityFilter.h"
+#include "appserver/ActivityRows.h"
+#include "appserver/WorkerDatabase.h"
 #include "db/Schema.h"
 #include "db/SchemaSteps.h"
 #include "db/SchemaUpgrade.h"
 #include "platform/core/TDateTime.h"
+#include "platform/core/wire/PacketWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -86,6 +91,56 @@ std::vector<QStringList> rowsOf(QSqlDatabase& db, const QString& sql, const QVar
     return rows;
 }
 
+// A number as the client reads it from the packet: its shortest exact text
+// through the same JSON parser, so both sides of a comparison round alike.
+boost::json::value asParsed(double number) {
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, number);
+    return boost::json::parse(std::string_view(text, size_t(written.ptr - text))).to_number<double>();
+}
+
+// A cell as JSON: null, a number (as asParsed gives it) or a text.
+boost::json::value cellOf(const QVariant& value) {
+    if (value.isNull())
+        return nullptr;
+    switch (value.metaType().id()) {
+        case QMetaType::Double:
+        case QMetaType::Int:
+        case QMetaType::LongLong: return asParsed(value.toDouble());
+        default: return boost::json::string(value.toString().toStdString());
+    }
+}
+
+std::vector<boost::json::array> cellsOf(QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    EXPECT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    std::vector<boost::json::array> rows;
+    while (query.next()) {
+        boost::json::array& row = rows.emplace_back();
+        for (int c = 0; c < query.record().count(); ++c)
+            row.push_back(cellOf(query.value(c)));
+    }
+    return rows;
+}
+
+// The rows of the server's activity packet, numbers as doubles.
+std::vector<boost::json::array> packetRows(WorkerDatabase& db, const ActivityFilter& filter) {
+    wire::PacketWriter packet;
+    writeActivityRows(db, filter, packet);
+    const boost::json::object taken = packet.take();
+    std::vector<boost::json::array> rows;
+    for (const boost::json::value& row : taken.at("rows").as_array()) {
+        boost::json::array& cells = rows.emplace_back();
+        for (const boost::json::value& cell : row.as_array())
+            cells.push_back(cell.is_number() ? boost::json::value(cell.to_number<double>()) : cell);
+    }
+    return rows;
+}
+
 ActivityFilter filterFor(const QString& branch, double first, double last, const QString& processes = "T",
                          const QString& concluded = "T") {
     return ActivityFilter::fromArguments(
@@ -145,12 +200,16 @@ TEST_P(ActivityQueryTest, GivesTheRowsOfTheOlderQueryInTheSameOrder) {
     for (int branch = 1; branch <= 12; ++branch)
         cases.push_back({QStringLiteral("%1").arg(branch, 4, 10, QChar('0')), today - 6});
     cases.push_back({QStringLiteral("0001"), today - 800});
+    WorkerDatabase server(database->config(), QStringLiteral("test"));
     std::size_t compared = 0;
     for (const Case& c : cases) {
-        const BoundSql bound = activitySql(filterFor(c.branch, c.first, today), dialect());
-        const std::vector<QStringList> rows = rowsOf(db, bound.sql, bound.values);
-        ASSERT_EQ(rows, rowsOf(db, kOlderQuery, bound.values))
-            << "branch " << c.branch.toStdString() << " from day " << c.first;
+        const ActivityFilter filter = filterFor(c.branch, c.first, today);
+        const std::vector<boost::json::array> rows = packetRows(server, filter);
+        const std::vector<boost::json::array> older = cellsOf(db, kOlderQuery, activitySql(filter, dialect()).values);
+        ASSERT_EQ(rows.size(), older.size()) << "branch " << c.branch.toStdString() << " from day " << c.first;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            ASSERT_EQ(rows[r], older[r]) << "branch " << c.branch.toStdString() << " from day " << c.first << ", row "
+                                         << r;
         compared += rows.size();
     }
     EXPECT_GT(compared, 4500u) << "the comparison must cover a branch's whole log";
@@ -162,11 +221,13 @@ TEST_P(ActivityQueryTest, NoEngineSortsTheRowsOfABranchAndPeriod) {
     const double today = std::trunc(Date().Value);
     const QStringList plan = planOf(db, GetParam(), activitySql(filterFor("0001", today - 6, today), dialect()));
     const QString text = plan.join('\n');
+    // The names come from memory: the plan reads the log and the version alone.
+    for (const QString& table : {"ATIVIDADEFILIAL", "PROCESSOFILIAL", "OPERADOR", "GRUPOPER", "RESPATIVFILIAL"})
+        EXPECT_FALSE(text.contains(table, Qt::CaseInsensitive)) << text.toStdString();
+    EXPECT_TRUE(text.contains("VERSAONOMES", Qt::CaseInsensitive)) << text.toStdString();
     if (GetParam() == Backend::SQLite) {
         EXPECT_FALSE(text.contains("TEMP B-TREE")) << text.toStdString();
         EXPECT_TRUE(text.contains("USING INDEX IX_LOGATIVFILIAL_ORDEM")) << text.toStdString();
-        EXPECT_EQ(text.count("USING COVERING INDEX IX_OPERADOR_NOME"), 4) << text.toStdString();
-        EXPECT_TRUE(text.contains("USING COVERING INDEX IX_GRUPOPER_DESCRICAO")) << text.toStdString();
         // A filter adds conditions, never a sort.
         const QString filtered =
             planOf(db, GetParam(), activitySql(filterFor("0001", today - 6, today, "[\"1\",\"2\"]", "S"), dialect()))
@@ -180,9 +241,15 @@ TEST_P(ActivityQueryTest, NoEngineSortsTheRowsOfABranchAndPeriod) {
 
 // The fixture made into a database of the older build: the log without the
 // activity order, its old index, none of the new ones, and neither the version
-// table nor the access tables (that build had none).
+// table, the access tables nor the version of the names (that build had none).
 void makeOlder(QSqlDatabase& db) {
-    for (const char* table : {"VERSAOESQUEMA", "ACESSOUSUARIO", "USUARIOAPP"})
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        for (const QStringList& trigger : rowsOf(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'", {}))
+            exec(db, QStringLiteral("DROP TRIGGER %1").arg(trigger.front()));
+    } else {
+        exec(db, QStringLiteral("DROP FUNCTION FN_VERSAONOMES() CASCADE"));
+    }
+    for (const char* table : {"VERSAONOMES", "VERSAOESQUEMA", "ACESSOUSUARIO", "USUARIOAPP"})
         exec(db, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
     exec(db, kOlderLog);
     exec(db, QStringLiteral("INSERT INTO LOGATIVFILIAL_ANTIGA SELECT %1 FROM LOGATIVFILIAL").arg(kOlderLogColumns));
@@ -224,8 +291,9 @@ TEST_P(ActivityQueryTest, AnOlderDatabaseGetsTheActivityOrderAndTheIndexes) {
         EXPECT_TRUE(indexes.contains(QLatin1String(index)))
             << index << " missing from " << indexes.join(' ').toStdString();
     EXPECT_FALSE(indexes.contains(QStringLiteral("IX_LOGATIVFILIAL_FILIAL_DATA"))) << "the older index is replaced";
-    const BoundSql bound = activitySql(filterFor("0001", kFixtureDay - 1, kFixtureDay + 2), dialect());
-    EXPECT_EQ(rowsOf(db, bound.sql, bound.values), rowsOf(db, kOlderQuery, bound.values))
+    const ActivityFilter filter = filterFor("0001", kFixtureDay - 1, kFixtureDay + 2);
+    WorkerDatabase server(database->config(), QStringLiteral("test"));
+    EXPECT_EQ(packetRows(server, filter), cellsOf(db, kOlderQuery, activitySql(filter, dialect()).values))
         << "the upgraded database must answer the query as before";
     EXPECT_FALSE(schema::upgrade(db, dialect()).changed()) << "a second upgrade has nothing to do";
 }

@@ -5,6 +5,7 @@
 #include "tests/appserver/TestDatabase.h"
 #include "tests/appserver/TestHttpClient.h"
 #include "tests/support/AppServerProcess.h"
+#include "tests/support/SocketQueue.h"
 
 #include "db/DemoData.h"
 #include "platform/core/wire/RpcValue.h"
@@ -24,7 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -332,6 +337,46 @@ TEST_F(AppServerFaultTest, SigtermFinishesTheCallInFlightAndExitsCleanly) {
     EXPECT_EQ(server->waitForExit(), 0) << server->log().toStdString();
 }
 
+// A client that sends a batch and never reads the reply cannot hold the stop
+// past --stop-timeout (systemd's TimeoutStopSec must never have to kill).
+TEST_F(AppServerFaultTest, SigtermEndsWithinTheStopTimeoutWhateverTheClientsDo) {
+    startServer({"--stop-timeout", "1", "--request-timeout", "600", "--idle-timeout", "600"});
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server->port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // About 1 MB of reply per call: far more than the sockets' buffers hold.
+    json::array batch;
+    for (int i = 1; i <= 20; ++i)
+        batch.push_back(json::parse(request(
+            "GetAtividades",
+            {"0001", ref(date(40000)), ref(date(50000)), ref("T"), ref("T"), ref("T"), ref("T"), ref("T"), ref("T")},
+            i)));
+    const std::string body = json::serialize(batch);
+    const std::string bytes = postHeader(body.size()) + body;
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    ASSERT_TRUE(eventually([&] { return unreadBytesAtPort(ntohs(local.sin_port)); }))
+        << "the reply has begun to arrive";
+
+    const auto started = std::chrono::steady_clock::now();
+    ::kill(pid_t(server->pid()), SIGTERM);
+    EXPECT_EQ(server->waitForExit(10000), 0) << server->log().toStdString();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, std::chrono::seconds(3))
+        << "the stop took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_TRUE(server->log().contains(QStringLiteral("prazo de encerramento de 1 s esgotado")))
+        << server->log().toStdString();
+    ::close(fd);
+}
+
 TEST_F(AppServerFaultTest, RequestsABrowserOrABadFramingWouldSendAreRefused) {
     startServer();
     struct Case {
@@ -525,13 +570,39 @@ TEST(AppServerOptionsTest, VersionAndHelpAnswerAndExit) {
     EXPECT_EQ(version.readAllStandardOutput(), QByteArray("appserver " PROJECT_VERSION_TEXT "\n"))
         << "the version is the project's, from CMake";
 
-    QProcess help;
-    help.start(AppServerProcess::binaryPath(), {"--help"});
-    ASSERT_TRUE(help.waitForFinished(30000));
-    EXPECT_EQ(help.exitCode(), 0);
-    const QByteArray usage = help.readAllStandardOutput();
-    for (const char* option : {"--listen", "--database", "--init-demo", "--version"})
-        EXPECT_TRUE(usage.contains(option)) << option << " missing from: " << usage.toStdString();
+    // Both help options answer in Portuguese and exit without ever listening
+    // (no port file is written).
+    QTemporaryDir dir;
+    const QString portFile = dir.filePath(QStringLiteral("porta"));
+    for (const char* option : {"--help", "--help-all"}) {
+        SCOPED_TRACE(option);
+        QProcess help;
+        help.start(AppServerProcess::binaryPath(),
+                   {QString::fromLatin1(option), "--listen", "127.0.0.1:0", "--port-file", portFile});
+        ASSERT_TRUE(help.waitForFinished(10000)) << "the help must not start a server";
+        EXPECT_EQ(help.exitCode(), 0);
+        EXPECT_FALSE(QFile::exists(portFile));
+        const QString usage = QString::fromUtf8(help.readAllStandardOutput());
+        EXPECT_TRUE(usage.startsWith(QStringLiteral("Uso: appserver [opções]"))) << usage.toStdString();
+        for (const char* name : {"--listen", "--database", "--init-demo", "--version", "--help-all", "Opções:"})
+            EXPECT_TRUE(usage.contains(QString::fromUtf8(name))) << name << " missing from: " << usage.toStdString();
+    }
+
+    const struct {
+        QStringList arguments;
+        const char* says;
+    } wrong[] = {
+        {{"--bogus"}, "Opção desconhecida 'bogus'."},
+        {{"--listen"}, "Faltando valor após '--listen'."},
+    };
+    for (const auto& w : wrong) {
+        QProcess bad;
+        bad.start(AppServerProcess::binaryPath(), w.arguments);
+        ASSERT_TRUE(bad.waitForFinished(10000));
+        EXPECT_EQ(bad.exitCode(), 2);
+        const QString error = QString::fromUtf8(bad.readAllStandardError());
+        EXPECT_TRUE(error.contains(QString::fromUtf8(w.says))) << error.toStdString();
+    }
 }
 
 class AppServerDatabaseTest : public ::testing::TestWithParam<Backend> {};
@@ -595,7 +666,7 @@ TEST_P(AppServerDatabaseTest, ADatabaseWithoutTheSchemaIsRefusedAtStart) {
     std::vector<Case> cases = {
         {"another program's database", run("CREATE TABLE clientes (id INTEGER)"),
          "não tem o esquema do servidor de aplicação (faltam as tabelas GRUPOFILIAL, FILIAL, PROCESSOFILIAL, "
-         "ATIVIDADEFILIAL, OPERADOR, GRUPOPER, RESPATIVFILIAL, LOGATIVFILIAL, USUARIOAPP, ACESSOUSUARIO)"},
+         "ATIVIDADEFILIAL, OPERADOR, GRUPOPER, RESPATIVFILIAL, LOGATIVFILIAL, USUARIOAPP, ACESSOUSUARIO, VERSAONOMES)"},
         {"the schema without its activity log",
          [&run](TestDatabase& database) {
              database.createFixture();

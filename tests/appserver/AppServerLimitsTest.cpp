@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,22 @@ TEST(AppServerLimitsTest, AHeaderNotCompleteInTimeIsClosedWhileAKeptAliveConnect
     EXPECT_TRUE(silent.waitClosed()) << "a new connection that sends nothing gets the header deadline too";
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_TRUE(callSucceeds(keptAlive)) << "the idle timeout, not the header's, holds between requests";
+}
+
+// A stranger that waits almost the whole deadline before its first byte
+// gets no fresh deadline with it: the first header counts from the connection.
+TEST(AppServerLimitsTest, TheFirstHeadersDeadlineCountsFromTheConnection) {
+    AppServerProcess::Options options;
+    options.extraArgs = {"--header-timeout", "2", "--idle-timeout", "600"};
+    AppServerProcess server(options);
+    server.start();
+    QElapsedTimer sinceConnection;
+    sinceConnection.start();
+    TestHttpClient late(server.port());
+    QThread::msleep(1500);
+    late.sendRaw("P");
+    EXPECT_TRUE(late.waitClosed());
+    EXPECT_LT(sinceConnection.elapsed(), 3000) << "the first byte restarted the header's deadline";
 }
 
 // A hundred GetAtividades of every day of branch 0001 in one batch: a reply

@@ -66,7 +66,7 @@ TEST_F(MetricsTest, CountersMoveWithCallsAndRefusals) {
     const std::string notAllowed = "appserver_refusals_total{status=\"405\"}";
     const std::string count = "appserver_call_duration_seconds_count";
     const std::string slowest = "appserver_call_duration_seconds_bucket{le=\"+Inf\"}";
-    // The server listens before its database has first answered the readiness probe.
+    // Ready once the database probe has first answered, just after the start.
     ASSERT_TRUE(eventually([&] { return scrape()["appserver_ready"] == 1; })) << server.log().toStdString();
     std::map<std::string, double> before = scrape();
     EXPECT_EQ(before["appserver_workers"], 4);

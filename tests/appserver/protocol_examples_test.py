@@ -78,6 +78,10 @@ class ProtocolExamplesTest(unittest.TestCase):
         with sqlite3.connect(database) as db:  # the with commits; the server reads it afterwards
             db.executescript(read(SCHEMA))
             db.executescript(read(FIXTURE))
+        # A database made from schema.sql by hand gets what the text cannot hold (the
+        # version table, the triggers of the names' version) as a deployment does.
+        subprocess.run([APPSERVER, "--upgrade-schema", "--database", "sqlite:" + database], check=True,
+                       capture_output=True, timeout=60)
         cls.server = AppServer(APPSERVER, "sqlite:" + database)
         cls.server.__enter__()
         cls.examples = examples(read(PAGE))

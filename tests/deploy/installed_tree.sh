@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a throw-away prefix and runs the installed programs
 # from there: appserver --help, the systemd unit checked by systemd-analyze
-# (where it exists), and the installed host opening the module offscreen
-# against the installed appserver.
+# (where it exists), the menu entry checked by desktop-file-validate, and the
+# installed host opening the module offscreen against the installed appserver.
+# The install must leave the build tree as it was (CMake's own
+# install_manifest.txt aside).
 # Usage: installed_tree.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build_dir=$1 work_dir=$2
@@ -14,16 +16,31 @@ cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$ser
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+marker="$work_dir/before-install"
+touch "$marker"
 cmake --install "$build_dir" --prefix "$prefix" >"$work_dir/install.log" || { cat "$work_dir/install.log" >&2; fail "cmake --install"; }
+# Other tests of the suite write only their own folders and ctest's Testing/;
+# files only, since a folder's time moves whenever anything below it comes or
+# goes (a test's work folder made and removed in the build tree).
+changed=$(find "$build_dir" \( -path "$work_dir" -o -path "$build_dir/Testing" -o -name '.ninja_*' \) -prune \
+          -o -newer "$marker" ! -type d ! -name install_manifest.txt -print)
+[ -z "$changed" ] || fail "cmake --install wrote into the build tree: $changed"
 for f in bin/appserver bin/hostapp lib/gerencia-processos/libKPU51200.so lib/gerencia-processos/libhost.so \
          "lib/systemd/system/appserver@.service" share/gerencia-processos/haproxy.cfg \
-         share/gerencia-processos/appserver.env share/doc/gerencia-processos/docs/deploy.md; do
+         share/gerencia-processos/appserver.env share/doc/gerencia-processos/docs/deploy.md \
+         share/applications/gerencia-processos.desktop share/icons/hicolor/scalable/apps/gerencia-processos.svg; do
     [ -e "$prefix/$f" ] || fail "the installed tree has no $f"
 done
 [ ! -e "$prefix/bin/libKPU51200.so" ] || fail "the module must not lie beside hostapp, or the installed lookup goes untested"
 
 "$prefix/bin/appserver" --help >"$work_dir/help.txt" || fail "installed appserver --help exited with $?"
 grep -q -- "--listen" "$work_dir/help.txt" || fail "appserver --help does not name --listen"
+
+desktop="$prefix/share/applications/gerencia-processos.desktop"
+desktop-file-validate "$desktop" >"$work_dir/desktop.log" 2>&1 || { cat "$work_dir/desktop.log" >&2; fail "desktop-file-validate"; }
+[ ! -s "$work_dir/desktop.log" ] || { cat "$work_dir/desktop.log" >&2; fail "desktop-file-validate warns"; }
+grep -q "^Exec=$prefix/bin/hostapp " "$desktop" || fail "the menu entry does not start the installed hostapp"
+grep -q "^Icon=gerencia-processos$" "$desktop" || fail "the menu entry does not name the installed icon"
 
 unit="$prefix/lib/systemd/system/appserver@.service"
 grep -q "^ExecStart=$prefix/bin/appserver " "$unit" || fail "the unit does not start the installed appserver"

@@ -71,7 +71,7 @@ TEST_F(DesktopScreens, TheManagementScreenHoldsTheDesignedSizes) {
     QStringList frameMenus;
     for (QAction* menu : frame->menuBar()->actions())
         frameMenus << menu->text().remove('&');
-    EXPECT_EQ(frameMenus, QStringList({"Módulos", "Operação", "Manutenção", "Janela"}));
+    EXPECT_EQ(frameMenus, QStringList({"Módulos", "Operação", "Manutenção", "Janela", "Ajuda"}));
 }
 
 // The week-day boxes as the X server shows them, read back from the screen.

@@ -1,7 +1,11 @@
 // On small and scaled screens (run under Xvfb and a window manager at several
 // sizes and QT_SCALE_FACTORs): every window opens inside its area, the frame
 // and the dialogs inside the screen's available area, the management screen
-// inside the frame's; and every button of each can be reached.
+// inside the frame's, at its first start and from a place saved on a larger
+// monitor; each keeps its designed size where it fits; and every button of
+// each can be reached.
+
+#include "host/LayoutStore.h"
 
 #include "tests/support/Eventually.h"
 #include "tests/support/HostFrameTest.h"
@@ -13,12 +17,27 @@
 #include <QMdiArea>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
-using SmallScreen = HostFrameTest;
+// Where the management screen starts: at its designed place, or from a place
+// saved on a larger monitor.
+struct StartingLayout {
+    const char* name;
+    std::optional<QRect> saved;
+};
+
+class SmallScreen : public HostFrameTest, public ::testing::WithParamInterface<StartingLayout> {};
+
+const QRect kDesignedManagementScreen(284, 158, 859, 550);
+const QSize kDesignedFilterScreen(631, 196);
+constexpr int kDesignedPickerHeight = 420;
+constexpr int kDesignedDetailWidth = 520;
 
 std::string text(const QRect& r) {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
@@ -49,6 +68,10 @@ void expectButtonsOnScreen(QWidget* window) {
         if (!button->isVisible() || button->objectName().isEmpty() || button->window() != window)
             continue;
         ++buttons;
+        // Controls inside a scroll area of the window are reached by scrolling it.
+        for (QWidget* w = button->parentWidget(); w && w != window; w = w->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(w))
+                scroll->ensureWidgetVisible(button, 0, 0);
         const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
         EXPECT_TRUE(available.contains(onScreen))
             << qPrintable(window->objectName()) << "/" << qPrintable(button->objectName()) << " at " << text(onScreen)
@@ -57,19 +80,35 @@ void expectButtonsOnScreen(QWidget* window) {
     EXPECT_TRUE(buttons > 0 || window->objectName() == "frmPrincipal") << qPrintable(window->objectName());
 }
 
+// Whether a window of this client size, framed as the window is, fits the screen's available area.
+bool fitsOnScreen(const QWidget* window, const QSize& client) {
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize outer = client + frame;
+    const QSize area = window->screen()->availableGeometry().size();
+    return outer.width() <= area.width() && outer.height() <= area.height();
+}
+
 void expectOnScreen(QWidget* window) {
     const QRect available = availableOf(window);
+    // Measured once the window manager has framed it (on a loaded machine its frame may come late).
+    QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }, 3000);
+    QTest::qWait(100);
     ASSERT_EVENTUALLY(available.contains(window->frameGeometry()))
         << qPrintable(window->objectName()) << " at " << text(window->frameGeometry()) << ", the screen's area "
         << text(available);
     expectButtonsOnScreen(window);
 }
 
-TEST_F(SmallScreen, EveryWindowOpensInsideItsAreaWithEveryButtonReachable) {
+TEST_P(SmallScreen, EveryWindowOpensInsideItsAreaWithEveryButtonReachable) {
     RecordProperty("screen", text(frame->screen()->geometry()));
     RecordProperty("scale", qEnvironmentVariable("QT_SCALE_FACTOR", "1").toStdString());
     expectOnScreen(frame.get());
 
+    if (GetParam().saved) {
+        LayoutStore::setRect(QStringLiteral("frmGerenciaProcessoUnidade/janela"), *GetParam().saved);
+        LayoutStore::flush();
+    }
+    const QRect designed = GetParam().saved.value_or(kDesignedManagementScreen);
     QWidget* screen = openManagementScreen();
     ASSERT_NE(screen, nullptr);
     QMdiSubWindow* window = subWindowOf(screen);
@@ -82,6 +121,11 @@ TEST_F(SmallScreen, EveryWindowOpensInsideItsAreaWithEveryButtonReachable) {
             << "the screen at " << text(window->geometry()) << " inside the frame's area " << text(viewport);
     else
         EXPECT_TRUE(viewport.contains(window->geometry().topLeft())) << "its title bar in the area";
+    // Its designed or saved size where that fits, its place too where that fits.
+    if (designed.width() <= viewport.width() && designed.height() <= viewport.height())
+        EXPECT_EQ(window->size(), designed.size()) << "the screen keeps its size where it fits";
+    if (viewport.contains(designed))
+        EXPECT_EQ(window->geometry(), designed) << "and its place";
     for (QAbstractButton* button : screen->findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(screen) || button->objectName().isEmpty())
             continue;
@@ -99,6 +143,11 @@ TEST_F(SmallScreen, EveryWindowOpensInsideItsAreaWithEveryButtonReachable) {
     bool pickerSeen = false;
     ModalWatch filterScreen(modalNamed("frmFiltroAtividades"), [&](QWidget& filter) {
         expectOnScreen(&filter);
+        if (fitsOnScreen(&filter, kDesignedFilterScreen))
+            EXPECT_EQ(filter.size(), kDesignedFilterScreen) << "the filter screen keeps its size where it fits";
+        else
+            EXPECT_NE(filter.findChild<QScrollArea*>(), nullptr)
+                << "smaller than designed, its controls scroll: " << text(filter.geometry());
         auto* lista = filter.findChild<QRadioButton*>("rbtPLista");
         auto* search = filter.findChild<QAbstractButton*>("btnProcesso");
         if (lista && search) {
@@ -106,6 +155,8 @@ TEST_F(SmallScreen, EveryWindowOpensInsideItsAreaWithEveryButtonReachable) {
             ModalWatch picker(modalNamed("frmPesquisaLista"), [&](QWidget& list) {
                 pickerSeen = true;
                 expectOnScreen(&list);
+                if (fitsOnScreen(&list, QSize(list.width(), kDesignedPickerHeight)))
+                    EXPECT_EQ(list.height(), kDesignedPickerHeight) << "the picker keeps its height where it fits";
                 static_cast<QDialog&>(list).reject();
             });
             QTest::mouseClick(search, Qt::LeftButton);
@@ -123,8 +174,15 @@ TEST_F(SmallScreen, EveryWindowOpensInsideItsAreaWithEveryButtonReachable) {
     QWidget* detail = nullptr;
     ASSERT_EVENTUALLY((detail = named(screen, "frmDetalheAtividade")) && detail->isVisible());
     expectOnScreen(detail);
+    if (fitsOnScreen(detail, QSize(kDesignedDetailWidth, detail->height())))
+        EXPECT_EQ(detail->width(), kDesignedDetailWidth) << "the detail view keeps its width where it fits";
     detail->close();
     EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SmallScreen,
+                         ::testing::Values(StartingLayout{"FirstStart", std::nullopt},
+                                           StartingLayout{"SavedOnALargerMonitor", QRect(1500, 900, 859, 550)}),
+                         [](const ::testing::TestParamInfo<StartingLayout>& info) { return info.param.name; });
 
 }  // namespace

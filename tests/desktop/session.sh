@@ -55,9 +55,14 @@ start_display() {
     read -r -t 45 display_number <&"$display_fd" || fail "Xvfb did not start"
     export DISPLAY=":$display_number"
     unset QT_QPA_PLATFORM
-    openbox >/dev/null 2>&1 &
-    pids+=($!)
-    wait_for "the window manager did not start" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+    openbox >"$work_dir/openbox.log" 2>&1 &
+    local wm=$!
+    pids+=($wm)
+    for _ in $(seq 1 450); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        sleep 0.1
+    done
+    fail "the window manager did not start on $DISPLAY ($(kill -0 "$wm" 2>/dev/null && echo running || echo ended)): $(cat "$work_dir/openbox.log")"
 }
 
 # start_host: the host with the management screen open and its frame active.

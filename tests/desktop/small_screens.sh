@@ -10,6 +10,6 @@ exec "$here/with_desktop.sh" "$size" "$work_dir" bash -c '
   status=0
   for scale in '"$scales"'; do
     echo "== $0 at QT_SCALE_FACTOR=$scale"
-    QT_SCALE_FACTOR=$scale "$0" --gtest_filter=SmallScreen.* || status=1
+    QT_SCALE_FACTOR=$scale "$0" --gtest_filter=*/SmallScreen.* || status=1
   done
   exit $status' "$program"

@@ -18,11 +18,16 @@ pids+=($!)
 read -r -t 45 display_number <&"$display_fd" || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb
 openbox >"$work_dir/openbox.log" 2>&1 &
-pids+=($!)
+wm=$!
+pids+=($wm)
 for _ in $(seq 1 450); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { echo "FAIL: no window manager" >&2; exit 1; }
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || {
+    echo "FAIL: no window manager on $DISPLAY ($(kill -0 "$wm" 2>/dev/null && echo running || echo ended)):" \
+         "$(cat "$work_dir/openbox.log")" >&2
+    exit 1
+}
 
 "$@"

@@ -4,6 +4,7 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/ModalDriver.h"
 
+#include "host/PresetChooserDialog.h"
 #include "host/PresetSaveDialog.h"
 #include "host/PresetStore.h"
 #include "host/TDBNavigator.h"
@@ -20,7 +21,6 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -239,8 +239,8 @@ protected:
         QTest::mouseClick(screen.btfSaveOpc, Qt::LeftButton);
     }
     void load(const QString& name) {
-        whenModal<QInputDialog>([name](QInputDialog* d) {
-            d->setTextValue(name);
+        whenModal<PresetChooserDialog>([name](PresetChooserDialog* d) {
+            d->selectName(name);
             d->accept();
         });
         QTest::mouseClick(screen.btfLoadOpc, Qt::LeftButton);
@@ -313,7 +313,7 @@ TEST_F(FilterScreenTest, OverwritingAsksFirst) {
 
 TEST_F(FilterScreenTest, CancellingTheLoadEndsTheDerivedHandlerToo) {
     saveAs(QStringLiteral("A"));
-    whenModal<QInputDialog>([](QInputDialog* d) { d->reject(); });
+    whenModal<PresetChooserDialog>([](PresetChooserDialog* d) { d->reject(); });
     QTest::mouseClick(screen.btfLoadOpc, Qt::LeftButton);
     EXPECT_EQ(screen.loaded, QStringLiteral("(não carregado)"));
 }
@@ -321,8 +321,8 @@ TEST_F(FilterScreenTest, CancellingTheLoadEndsTheDerivedHandlerToo) {
 TEST_F(FilterScreenTest, DeleteRemovesThePresetAfterAsking) {
     saveAs(QStringLiteral("A"));
     saveAs(QStringLiteral("B"));
-    whenModal<QInputDialog>([this](QInputDialog* d) {
-        d->setTextValue(QStringLiteral("A"));
+    whenModal<PresetChooserDialog>([this](PresetChooserDialog* d) {
+        d->selectName(QStringLiteral("A"));
         whenModal<QMessageBox>([this](QMessageBox* ask) {
             questionTitles << ask->windowTitle();
             ask->button(QMessageBox::Yes)->click();
@@ -333,6 +333,27 @@ TEST_F(FilterScreenTest, DeleteRemovesThePresetAfterAsking) {
     EXPECT_EQ(PresetStore(QStringLiteral("TESTE01"), file()).names(), QStringList{QStringLiteral("B")});
     EXPECT_EQ(screen.cdsCarregaOpcoes->RecordCount(), 2) << "the names offered were those saved";
     EXPECT_EQ(questionTitles, QStringList({kTitle})) << "the question carries the application's title";
+}
+
+// Pixels of an icon with a clear colour, not a shade of grey.
+int colouredPixels(const QIcon& icon) {
+    const QImage image = icon.pixmap(20, 20).toImage().convertToFormat(QImage::Format_ARGB32);
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 128 && c.hsvSaturation() > 120)
+                ++coloured;
+        }
+    return coloured;
+}
+
+TEST_F(FilterScreenTest, ThePresetCommandsIconsLookEnabled) {
+    for (TButtonFlat* button : {screen.btfSaveOpc, screen.btfLoadOpc, screen.btfDeleteOpc}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_GE(colouredPixels(button->icon()), 10) << "an icon all grey reads as a disabled button";
+    }
 }
 
 TEST_F(FilterScreenTest, ADamagedFileIsReportedAndSavingKeepsItAside) {

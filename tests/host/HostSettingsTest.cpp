@@ -75,10 +75,8 @@ TEST_F(HostSettingsTest, FileThenEnvironmentThenCommandLine) {
     EXPECT_EQ(s.callTimeoutMs, 2000);
     EXPECT_EQ(s.database, QStringLiteral("sqlite:/arquivo.sqlite")) << "not overridden keeps the file's";
 
-    const QStringList rest =
-        HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("linha.local:9003"),
-                                      QStringLiteral("KPU51200"), QStringLiteral("--database=postgresql://u@h/db")});
-    EXPECT_EQ(rest, QStringList{QStringLiteral("KPU51200")});
+    HostSettings::setCommandLine({QStringLiteral("--server"), QStringLiteral("linha.local:9003"),
+                                  QStringLiteral("--database=postgresql://u@h/db")});
     s = HostSettings::load();
     EXPECT_EQ(s.servers, ServerList({{"linha.local", 9003}}));
     EXPECT_EQ(s.callTimeoutMs, 2000);
@@ -145,6 +143,82 @@ TEST_F(HostSettingsTest, MalformedValuesAreErrorsNamingTheSource) {
     } catch (const std::invalid_argument& e) {
         EXPECT_EQ(std::string(e.what()).find("segredo"), std::string::npos) << "the password must not be shown";
     }
+}
+
+// Each bad setting is named with where it is and what was expected; an
+// unknown key is a warning, the host still starts.
+TEST_F(HostSettingsTest, EachBadSettingSaysWhereAndWhatWasExpected) {
+    const QString file = HostSettings::settingsFilePath();
+    const QString missing = m_dir.filePath(QStringLiteral("nao-existe.ini"));
+    struct Case {
+        const char* name;
+        QByteArray fileText;                  // written to hostapp.ini when not empty
+        std::pair<const char*, QString> env;  // set when named
+        QStringList arguments;
+        QStringList mentions;
+    };
+    const Case cases[] = {
+        {"garbage file", QByteArray("\x7f\x45\x4c\x46\x02\x01\x00\x00", 8), {}, {}, {file, "INI"}},
+        {"a line that is not key=value", "[server]\nhost 127.0.0.1\n", {}, {}, {file, "linha 2", "chave=valor"}},
+        {"a missing --settings file", {}, {}, {"--settings", missing}, {missing, "não existe"}},
+        {"a missing HOSTAPP_SETTINGS file", {}, {"HOSTAPP_SETTINGS", missing}, {}, {missing, "não existe"}},
+        // A folder cannot be read as a file, not even by root (where no mode bits would stop it).
+        {"an unreadable --settings file", {}, {}, {"--settings", m_dir.path()}, {m_dir.path(), "não pôde ser lido"}},
+        {"a foreign database in the file",
+         "[database]\nlocation=mysql://u@h/db\n",
+         {},
+         {},
+         {file, "database/location", "sqlite:CAMINHO ou postgresql://", "mysql://u@h/db"}},
+        {"a foreign database in the environment",
+         {},
+         {"HOSTAPP_DATABASE", "mysql://u@h/db"},
+         {},
+         {"HOSTAPP_DATABASE", "sqlite:CAMINHO ou postgresql://"}},
+        {"a foreign database on the command line",
+         {},
+         {},
+         {"--database", "mysql://u@h/db"},
+         {"linha de comando", "--database", "sqlite:CAMINHO"}},
+        {"sqlite without a path", {}, {"HOSTAPP_DATABASE", "sqlite:"}, {}, {"falta o caminho"}},
+        {"postgresql without a database",
+         {},
+         {"HOSTAPP_DATABASE", "postgresql://u@h"},
+         {},
+         {"usuário@host:porta/banco"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        if (!c.fileText.isEmpty()) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.fileText);
+        }
+        if (c.env.first)
+            qputenv(c.env.first, c.env.second.toUtf8());
+        try {
+            HostSettings::setCommandLine(c.arguments);
+            HostSettings::load();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            for (const QString& part : c.mentions)
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(part)) << e.what() << " lacks " << qPrintable(part);
+        }
+        if (c.env.first)
+            qunsetenv(c.env.first);
+        HostSettings::clearCommandLine();
+    }
+
+    QFile::remove(file);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("[server]\nhots=10.0.0.1\nport=8211\n");
+    out.close();
+    EXPECT_NO_THROW(HostSettings::load());
+    const QStringList warnings = HostSettings::fileWarnings();
+    ASSERT_EQ(warnings.size(), 1);
+    for (const QString& part : {file, QStringLiteral("server/hots"), QStringLiteral("server/host")})
+        EXPECT_TRUE(warnings[0].contains(part)) << qPrintable(warnings[0]);
 }
 
 TEST_F(HostSettingsTest, EverySourceTakesAListOfServersInItsOrder) {

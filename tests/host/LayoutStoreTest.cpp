@@ -2,12 +2,14 @@
 // is left out (the designed size holds) rather than applied.
 
 #include "host/LayoutStore.h"
+#include "tests/support/FullDisk.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -69,3 +71,59 @@ TEST_F(LayoutStoreTest, AValueThatCannotBeReadIsLeftOut) {
 }
 
 }  // namespace
+
+// The layout moved from the configuration folder to the state folder: an old
+// file is moved once, and a write that cannot reach the disk leaves the file
+// as it was and says why.
+TEST_F(LayoutStoreTest, AnOldLayoutMovesToTheStateFolderOnce) {
+    QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    qputenv("HOSTAPP_STATE_DIR", state.path().toUtf8());
+    QFile old(folder.filePath("layout.ini"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[tela]\njanela=\"1,2,300,400\"\n");
+    old.close();
+    EXPECT_EQ(LayoutStore::filePath(), state.filePath("layout.ini"));
+    EXPECT_EQ(LayoutStore::rect("tela/janela"), QRect(1, 2, 300, 400));
+    EXPECT_FALSE(QFile::exists(folder.filePath("layout.ini")));
+    EXPECT_TRUE(QFile::exists(state.filePath("layout.ini")));
+    qunsetenv("HOSTAPP_STATE_DIR");
+}
+
+TEST_F(LayoutStoreTest, AFullDiskLeavesTheLayoutFileAsItWas) {
+    for (const FullDiskKind kind : {FullDiskKind::FileSizeLimit, FullDiskKind::SmallTmpfs}) {
+        QTemporaryDir state;
+        ASSERT_TRUE(state.isValid());
+        qputenv("HOSTAPP_CONFIG_DIR", state.path().toUtf8());
+        const QString path = LayoutStore::filePath();
+        QByteArray before;
+        const FullDiskOutcome outcome = runOnFullDisk(
+            kind, state.path(), kind == FullDiskKind::SmallTmpfs ? 64 * 1024 : 4096,
+            [&] {
+                LayoutStore::setRect("tela/janela", QRect(1, 2, 300, 400));
+                LayoutStore::flush();
+            },
+            [&] {
+                QFile file(path);
+                const QByteArray old = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                file.close();
+                // About 10 KB: less than a write buffer, so only a checked flush sees the failure.
+                for (int i = 0; i < 100; ++i)
+                    LayoutStore::setWindowGeometry(QStringLiteral("tela%1/geometria").arg(i), QByteArray(60, 'g'));
+                const QString failure = LayoutStore::flush();
+                if (failure.isEmpty() || !failure.contains(path)) {
+                    std::fprintf(stderr, "flush said \"%s\"\n", qPrintable(failure));
+                    return 1;
+                }
+                QFile after(path);
+                if (old.isEmpty() || !after.open(QIODevice::ReadOnly) || after.readAll() != old) {
+                    std::fprintf(stderr, "the layout file changed\n");
+                    return 2;
+                }
+                return 0;
+            });
+        if (skippedHere(outcome, kind))
+            continue;
+        EXPECT_EQ(outcome.exitCode, 0) << fullDiskKindName(kind);
+    }
+}

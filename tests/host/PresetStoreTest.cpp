@@ -1,4 +1,5 @@
 #include "host/PresetStore.h"
+#include "tests/support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,4 +160,97 @@ TEST_F(PresetStoreTest, AFileOverTheSizeLimitIsRefusedAndLeftAsItIs) {
     large.options << QStringLiteral("stProcesso=") + QString(PresetStore::kMaxFileBytes, QLatin1Char('x'));
     EXPECT_THROW(store.save(QStringLiteral("grande"), large), std::runtime_error);
     EXPECT_EQ(readRaw(), entry);
+}
+
+// A save that meets a full disk fails with the system's reason, and every
+// preset saved before is still there.
+TEST_F(PresetStoreTest, AFullDiskKeepsTheSavedPresets) {
+    // One page left free takes the lock but not the data. A small save stays
+    // in a write buffer until the commit: the case where trusting
+    // QSaveFile::commit() empties the file.
+    const struct {
+        FullDiskKind kind;
+        long bytes;
+        long leftFree;
+        int presetBytes;
+        const char* reason;
+    } cases[] = {
+        {FullDiskKind::FileSizeLimit, 8192, 0, 20000, "Arquivo grande demais"},
+        {FullDiskKind::SmallTmpfs, 64 * 1024, 0, 100, "Não há espaço no dispositivo"},
+        {FullDiskKind::SmallTmpfs, 64 * 1024, 4096, 100, "Não há espaço no dispositivo"},
+        {FullDiskKind::SmallTmpfs, 64 * 1024, 4096, 20000, "Não há espaço no dispositivo"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("filtros-salvos.json"));
+        Preset added = sample(QStringLiteral("T"));
+        added.options << QStringLiteral("stProcesso=") + QString(c.presetBytes, QLatin1Char('7'));
+        const FullDiskOutcome outcome = runOnFullDisk(
+            c.kind, folder.path(), c.bytes,
+            [&] {
+                PresetStore store(QStringLiteral("KPU51210"), path);
+                for (const char* name : {"Norte", "Sul", "Leste"})
+                    store.save(QString::fromUtf8(name), sample(QString::fromUtf8(name)));
+            },
+            [&] {
+                PresetStore store(QStringLiteral("KPU51210"), path);
+                try {
+                    store.save(QStringLiteral("Oeste"), added);
+                    std::fprintf(stderr, "the save was reported as done\n");
+                    return 1;
+                } catch (const std::runtime_error& e) {
+                    if (!QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.reason))) {
+                        std::fprintf(stderr, "message: %s\n", e.what());
+                        return 2;
+                    }
+                }
+                const QStringList names = PresetStore(QStringLiteral("KPU51210"), path).names();
+                if (names != QStringList{"Leste", "Norte", "Sul"}) {
+                    std::fprintf(stderr, "presets now: %s\n", qPrintable(names.join(',')));
+                    return 3;
+                }
+                return 0;
+            },
+            c.leftFree);
+        if (skippedHere(outcome, c.kind))
+            continue;
+        EXPECT_EQ(outcome.exitCode, 0) << fullDiskKindName(c.kind) << ", " << c.leftFree << " bytes free, a save of "
+                                       << c.presetBytes << " bytes";
+    }
+}
+
+// Hosts saving at once, each in a process of its own: every save is kept.
+TEST_F(PresetStoreTest, ProcessesSavingAtOnceLoseNoPreset) {
+    for (const int processes : {2, 4}) {
+        QFile::remove(file());
+        const int saves = 60 / processes;
+        std::vector<pid_t> children;
+        for (int p = 0; p < processes; ++p) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int failures = 0;
+                for (int i = 0; i < saves; ++i) {
+                    try {
+                        PresetStore(QStringLiteral("KPU51210"), file())
+                            .save(QStringLiteral("p%1-%2").arg(p).arg(i), sample(QString::number(i)));
+                    } catch (const std::exception& e) {
+                        std::fprintf(stderr, "%s\n", e.what());
+                        ++failures;
+                    }
+                }
+                std::fflush(nullptr);
+                ::_exit(failures == 0 ? 0 : 1);
+            }
+            children.push_back(child);
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every save reports success";
+        }
+        EXPECT_EQ(PresetStore(QStringLiteral("KPU51210"), file()).names().size(), processes * saves)
+            << processes << " processes";
+    }
 }

@@ -125,15 +125,25 @@ TEST_F(ServerFailoverTest, AServerKilledDuringACallIsPassedOverUnseen) {
     ::kill(pid_t(a.pid()), SIGSTOP);
     ASSERT_TRUE(QTest::qWaitFor([&] { return allThreadsStopped(a.pid()); }, 10000)) << "the server must stop";
     bool killedInFlight = false;
+    int looks = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++looks;
         if (!killedInFlight && unreadBytesAtPort(a.port())) {
             ::kill(pid_t(a.pid()), SIGKILL);
             killedInFlight = true;
         }
     });
+    QElapsedTimer clock;
+    clock.start();
     watch.start(5);
-    EXPECT_EQ(processCount(), processes);
+    try {
+        EXPECT_EQ(processCount(), processes);
+    } catch (const std::exception& e) {
+        // What the watch saw makes a rare failure readable.
+        ADD_FAILURE() << e.what() << " after " << clock.elapsed() << " ms; the watch looked " << looks << " times and "
+                      << (killedInFlight ? "killed the server" : "never saw the request unread");
+    }
     watch.stop();
     EXPECT_TRUE(killedInFlight) << "the server was not killed while it held the call";
     EXPECT_EQ(net.Port, b.port());

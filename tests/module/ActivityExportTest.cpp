@@ -5,6 +5,8 @@
 #include "ScreenTestFixture.h"
 
 #include "screens/ActivityExport.h"
+#include "screens/ActivityReport.h"
+#include "tests/support/FullDisk.h"
 
 #include "platform/core/TDateTime.h"
 
@@ -24,6 +26,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace {
 
@@ -193,6 +197,60 @@ TEST_F(ActivityExportTest, AbrirOpensTheFileWrittenAndAFailureToWriteNamesIt) {
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_TRUE(errors.texts.first().startsWith("Não foi possível gravar o arquivo " + nowhere))
         << qPrintable(errors.texts.first());
+}
+
+// A report over an earlier one on a full disk: the error says why in
+// Portuguese and the earlier file is left whole, for XLSX as for CSV. Under a
+// size limit the spreadsheet's own working file is the first to fail.
+TEST_F(ActivityExportTest, AReportOnAFullDiskKeepsTheEarlierFileAndSaysWhy) {
+    ASSERT_TRUE(openScreen());
+    const struct {
+        FullDiskKind kind;
+        long bytes;
+        const char* suffix;
+        const char* reason;
+    } cases[] = {
+        {FullDiskKind::FileSizeLimit, 2048, "xlsx", "Arquivo grande demais"},
+        {FullDiskKind::SmallTmpfs, 64 * 1024, "xlsx", "Não há espaço no dispositivo"},
+        {FullDiskKind::SmallTmpfs, 64 * 1024, "csv", "Não há espaço no dispositivo"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir disk;
+        ASSERT_TRUE(disk.isValid());
+        const QString path = disk.filePath(QStringLiteral("atividades.") + QLatin1String(c.suffix));
+        const QByteArray earlier = "relatório anterior";
+        const FullDiskOutcome outcome = runOnFullDisk(
+            c.kind, disk.path(), c.bytes,
+            [&] {
+                QFile file(path);
+                if (!file.open(QIODevice::WriteOnly) || file.write(earlier) != earlier.size())
+                    std::fprintf(stderr, "the earlier report could not be written\n");
+            },
+            [&] {
+                ActivityReport report(*screen()->cdsAtividades, false);
+                report.add(*screen()->cdsAtividades, QStringLiteral("0001"), QStringLiteral("Matriz"));
+                try {
+                    ActivityExport::writeReport(path, report, QStringLiteral("Atividades"));
+                    std::fprintf(stderr, "the report was reported as written\n");
+                    return 1;
+                } catch (const std::runtime_error& e) {
+                    const QString text = QString::fromUtf8(e.what());
+                    if (!text.contains(QString::fromUtf8(c.reason))) {
+                        std::fprintf(stderr, "message: %s\n", e.what());
+                        return 2;
+                    }
+                }
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly) || file.readAll() != earlier) {
+                    std::fprintf(stderr, "the earlier report is now %lld bytes\n", qlonglong(file.size()));
+                    return 3;
+                }
+                return 0;
+            });
+        if (skippedHere(outcome, c.kind))
+            continue;
+        EXPECT_EQ(outcome.exitCode, 0) << fullDiskKindName(c.kind) << ", " << c.suffix;
+    }
 }
 
 TEST_F(ActivityExportTest, EveryBranchOfTheListGoesIntoOneFileOneCallPerBranch) {

@@ -6,9 +6,15 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFontMetrics>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +22,8 @@
 #include <optional>
 
 #include "host/PesquisaLista.h"
+#include "host/PresetChooserDialog.h"
+#include "host/PresetSaveDialog.h"
 #include "host/PresetStore.h"
 #include "host/ShowAvi.h"
 #include "host/TADOIBQuery.h"
@@ -570,6 +578,68 @@ TEST_F(FiltroPesquisa, AValueWithALineBreakIsRefusedAtLoadAndTheRestLoads) {
                   .preset(QStringLiteral("depois da quebra"))
                   .options.filter(QStringLiteral("stProcesso")),
               QStringList{QStringLiteral("stProcesso=[\"1\"]")});
+}
+
+QStringList listTexts(const QListWidget* list) {
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+TEST_F(FiltroPesquisa, PresetDialogsListTheSavedNamesMarkTheRelativeOnesAndPreviewTheCriteria) {
+    // A file of these two presets alone.
+    struct OwnPresetFile {
+        QTemporaryDir dir;
+        const QString before = filterScreen().presetFilePath();
+        OwnPresetFile() { filterScreen().setPresetFilePath(dir.filePath(QStringLiteral("filtros.json"))); }
+        ~OwnPresetFile() { filterScreen().setPresetFilePath(before); }
+    } presetFile;
+    writePreset(QStringLiteral("Dezembro"), {"stProcesso=[\"1\",\"2\"]", "stFilial=T"},
+                {{"rbtPLista", true},
+                 {"rbtFTodos", true},
+                 {"depDataIni", "01/12/2026"},
+                 {"depDataFin", "31/12/2026"},
+                 {"chbConcluida", "marcado"}});
+    writePreset(QStringLiteral("semana"), {"stProcesso=T"},
+                {{"rbtPTodos", true},
+                 {"depDataIni", QJsonObject{{"diasAPartirDeHoje", -7}}},
+                 {"depDataFin", QJsonObject{{"diasAPartirDeHoje", 0}}},
+                 {"chbValidada", "indefinido"}});
+    const QStringList listed{"Dezembro", "semana  (período relativo a hoje)"};
+    const QStringList december{"Filial: Todos", "Processo: Lista — 2 itens (1, 2)", "Período, De: 01/12/2026",
+                               "Período, Até: 31/12/2026", "Situação, Concluída: sim"};
+    const QStringList week{"Processo: Todos", "Período, De: hoje - 7 dias", "Período, Até: hoje",
+                           "Situação, Validada: indiferente"};
+    withOpenFilter([&](TfrmFiltroAtividades& f) {
+        bool chooserSeen = false;
+        answerNextDialog(QStringLiteral("dlgEscolherFiltro"), [&](QWidget& w) {
+            chooserSeen = true;
+            auto& chooser = dynamic_cast<PresetChooserDialog&>(w);
+            EXPECT_EQ(listTexts(chooser.lstFiltros), listed);
+            EXPECT_EQ(chooser.btnEscolher->text(), "&Carregar");
+            EXPECT_EQ(chooser.memCriterios->toPlainText().split('\n'), december) << "the first preset in view";
+            chooser.lstFiltros->setCurrentRow(1);
+            EXPECT_EQ(chooser.memCriterios->toPlainText().split('\n'), week) << "the preview follows the cursor";
+            chooser.reject();
+        });
+        f.btfLoadOpc->click();
+        EXPECT_TRUE(chooserSeen);
+
+        bool saveSeen = false;
+        answerNextDialog(QStringLiteral("dlgNomeFiltro"), [&](QWidget& w) {
+            saveSeen = true;
+            auto& dialog = dynamic_cast<PresetSaveDialog&>(w);
+            EXPECT_TRUE(dialog.lstExistentes->isVisible());
+            EXPECT_EQ(listTexts(dialog.lstExistentes), listed);
+            dialog.lstExistentes->setCurrentRow(1);
+            EXPECT_EQ(dialog.edtNome->text(), "semana") << "a saved name, chosen, is the name to save over";
+            EXPECT_EQ(dialog.lstExistentes->item(1)->toolTip().split('\n'), week);
+            dialog.reject();
+        });
+        f.btfSaveOpc->click();
+        EXPECT_TRUE(saveSeen);
+    });
 }
 
 TEST_F(FiltroPesquisa, ARelativePresetIsTheSameDaysOfTheDayItLoads) {

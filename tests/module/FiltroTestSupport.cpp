@@ -7,7 +7,6 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QFile>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -19,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "host/PesquisaLista.h"
+#include "host/PresetChooserDialog.h"
 #include "host/PresetSaveDialog.h"
 #include "host/PresetStore.h"
 #include "host/TButtonFlat.h"
@@ -159,8 +159,8 @@ void answerNextDialog(const QString& objectName, const std::function<void(QWidge
 
 namespace {
 void acceptInput(QWidget& w, const QString& text) {
-    auto& dialog = static_cast<QInputDialog&>(w);
-    dialog.setTextValue(text);
+    auto& dialog = dynamic_cast<PresetChooserDialog&>(w);
+    dialog.selectName(text);
     dialog.accept();
 }
 }  // namespace

@@ -6,10 +6,13 @@
 #include "tests/support/HostFrameTest.h"
 #include "tests/support/ModalDriver.h"
 
+#include "platform/widgets/ClientLog.h"
+
 #include <QAction>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 
 namespace {
@@ -37,8 +40,8 @@ protected:
     }
 };
 
-const QStringList withScreen{"Módulos", "Operação", "Manutenção", "Janela"};
-const QStringList frameOnly{"Módulos", "Janela"};
+const QStringList withScreen{"Módulos", "Operação", "Manutenção", "Janela", "Ajuda"};
+const QStringList frameOnly{"Módulos", "Janela", "Ajuda"};
 
 TEST_F(FrameMenus, TheManagementScreensMenusStandBesideTheFramesWhileItIsActive) {
     QWidget* screen = openManagementScreen();
@@ -88,6 +91,26 @@ TEST_F(FrameMenus, FiltrarInTheFramesMenuAndCtrlLOpenTheFilterScreen) {
         EXPECT_TRUE(watch.answered()) << way << " opens the filter screen";
     }
     EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
+}
+
+TEST_F(FrameMenus, AjudaSobreShowsTheVersionAndTheLogsPath) {
+    const QString log = QStringLiteral("/tmp/estado-do-teste/hostapp.log");
+    ClientLog::setFilePath(log);
+    QMenu* ajuda = frameMenu("Ajuda");
+    ASSERT_NE(ajuda, nullptr);
+    QAction* sobre = ajuda->findChild<QAction*>(QStringLiteral("actSobre"));
+    ASSERT_NE(sobre, nullptr);
+    EXPECT_EQ(sobre->text(), QStringLiteral("Sobre"));
+    QString shown;
+    ModalWatch watch(modalNamed("dlgSobre"), [&shown](QWidget& w) {
+        shown = static_cast<QMessageBox&>(w).text();
+        static_cast<QMessageBox&>(w).accept();
+    });
+    sobre->trigger();
+    ClientLog::setFilePath(QString());
+    EXPECT_TRUE(watch.answered()) << "Sobre opens its box";
+    EXPECT_TRUE(shown.contains(QStringLiteral("Versão " PROJECT_VERSION_TEXT))) << qPrintable(shown);
+    EXPECT_TRUE(shown.contains(log)) << qPrintable(shown);
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include "hostapp/HostOptions.h"
 #include "hostapp/MainFrame.h"
 #include "hostapp/ModuleHost.h"
+#include "hostapp/StartupReport.h"
 
 #include "tests/support/AppServerProcess.h"
 #include "tests/support/ModalDriver.h"
 
 #include "host/MensErro.h"
+#include "platform/widgets/ClientLog.h"
 #include "platform/widgets/EAbort.h"
 #include "platform/widgets/TApplication.h"
 
@@ -157,6 +159,30 @@ TEST_F(HostAppRun, AnErrorStillOpenDoesNotHoldThePictureBack) {
     ASSERT_FALSE(picture.isNull());
 }
 
+// Every option and every environment variable the host reads.
+const char* const kUsageNames[] = {"--open",
+                                   "--server",
+                                   "--ca-file",
+                                   "--database",
+                                   "--call-timeout-ms",
+                                   "--connect-timeout-ms",
+                                   "--settings",
+                                   "--module-path",
+                                   "--screenshot",
+                                   "--version",
+                                   "--help-all",
+                                   "HOSTAPP_SERVER",
+                                   "HOSTAPP_CA_FILE",
+                                   "HOSTAPP_CALL_TIMEOUT_MS",
+                                   "HOSTAPP_CONNECT_TIMEOUT_MS",
+                                   "HOSTAPP_DATABASE",
+                                   "HOSTAPP_DATABASE_IDLE_SECONDS",
+                                   "HOSTAPP_SETTINGS",
+                                   "HOSTAPP_MODULE_PATH",
+                                   "HOSTAPP_CONFIG_DIR",
+                                   "HOSTAPP_STATE_DIR",
+                                   "Opções:"};
+
 TEST_F(HostAppRun, HelpAndVersionAnswerWithoutADisplay) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -169,6 +195,7 @@ TEST_F(HostAppRun, HelpAndVersionAnswerWithoutADisplay) {
         {{"--version"}, QStringLiteral("hostapp %1\n").arg(QStringLiteral(PROJECT_VERSION_TEXT))},
         {{"--help"}, QStringLiteral("Uso: hostapp [opções]")},
         {{"--server", "127.0.0.1:1", "-h"}, QStringLiteral("Uso: hostapp [opções]")},
+        {{"--help-all"}, QStringLiteral("Uso: hostapp [opções]")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qPrintable(c.arguments.join(' ')));
@@ -181,19 +208,72 @@ TEST_F(HostAppRun, HelpAndVersionAnswerWithoutADisplay) {
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         EXPECT_TRUE(out.startsWith(c.starts)) << out.toStdString();
         if (c.arguments.contains(QLatin1String("--help"))) {
-            for (const char* option : {"--open", "--server", "--database", "--call-timeout-ms", "--settings",
-                                       "--module-path", "--screenshot", "--version"})
-                EXPECT_TRUE(out.contains(QLatin1String(option))) << option << " missing from the usage";
+            for (const char* option : kUsageNames)
+                EXPECT_TRUE(out.contains(QString::fromUtf8(option))) << option << " missing from the usage";
+            EXPECT_FALSE(out.contains(QLatin1String("-platform"))) << "Qt's options are for --help-all";
+        }
+        if (c.arguments.contains(QLatin1String("--help-all")))
+            EXPECT_TRUE(out.contains(QLatin1String("-platform <NOME>"))) << out.toStdString();
+    }
+}
+
+// Without a display a bad start-up is told on stderr and in the log, in
+// Portuguese, and the host ends with 2.
+TEST_F(HostAppRun, AnOptionOrSettingThatIsWrongStopsTheHostWithAMessage) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert("HOSTAPP_CONFIG_DIR", dir.path());
+    const QString missing = dir.filePath("outro.ini");
+    struct Case {
+        QStringList arguments;
+        QStringList says;
+    };
+    const Case cases[] = {
+        {{"--abrir", "KPU51200"}, {"Opção desconhecida na linha de comando: --abrir."}},
+        {{"--open"}, {"Faltando valor após '--open'."}},
+        {{"--settings", missing}, {missing, "não existe"}},
+        {{"--settings", dir.path()}, {dir.path(), "não pôde ser lido"}},
+        {{"--database", "mysql://u@h/db"}, {"--database", "sqlite:CAMINHO ou postgresql://"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.arguments.join(' ')));
+        QFile::remove(dir.filePath("hostapp.log"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(hostapp(), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 2);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QFile log(dir.filePath("hostapp.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "the log names the problem too";
+        const QString logged = QString::fromUtf8(log.readAll());
+        for (const QString& part : c.says) {
+            EXPECT_TRUE(err.contains(part)) << qPrintable(err);
+            EXPECT_TRUE(logged.contains(part)) << qPrintable(logged);
         }
     }
 }
 
-TEST_F(HostAppRun, AnUnknownOptionStopsTheHostWithAMessage) {
-    QProcess process;
-    process.start(hostapp(), {"--abrir", "KPU51200"});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_NE(process.exitCode(), 0);
-    EXPECT_TRUE(process.readAllStandardError().contains("--abrir"));
+TEST(StartupReport, ShowsTheProblemsInADialog) {
+    StartupReport report;
+    report.error = QStringLiteral("Configuração inválida em \"/x/hostapp.ini\": a linha 2 não é \"chave=valor\"");
+    report.warnings = {QStringLiteral("Chave desconhecida em \"/x/hostapp.ini\": server/hots (ignorada).")};
+    QString shown;
+    ModalWatch watch(modalNamed(QStringLiteral("dlgConfiguracao")), [&shown](QWidget& w) {
+        shown = static_cast<QMessageBox&>(w).text();
+        static_cast<QMessageBox&>(w).accept();
+    });
+    report.show();
+    EXPECT_TRUE(shown.contains(report.error) && shown.contains(report.warnings[0])) << qPrintable(shown);
+}
+
+TEST(MainFrame, AboutShowsTheVersionAndTheLogsPath) {
+    ClientLog::setFilePath(QStringLiteral("/tmp/estado/hostapp.log"));
+    const QString text = MainFrame::aboutText();
+    ClientLog::setFilePath(QString());
+    EXPECT_TRUE(text.contains(QStringLiteral(PROJECT_VERSION_TEXT))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("/tmp/estado/hostapp.log"))) << qPrintable(text);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ScreenTestFixture.h"
 
 #include "tests/support/Eventually.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QClipboard>
@@ -13,6 +14,8 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace {
 
@@ -122,6 +125,67 @@ TEST_F(ManagementScreenCopy, AnExportThatCannotBeWrittenSaysWhichFile) {
     EXPECT_TRUE(errors.texts.first().contains(path)) << qPrintable(errors.texts.first());
     EXPECT_TRUE(errors.texts.first().startsWith("Não foi possível gravar o arquivo"))
         << qPrintable(errors.texts.first());
+}
+
+// An export over an earlier one on a full disk: the error says why, and the
+// earlier file is left whole. Fifty rows stay in a write buffer until the
+// commit, five thousand do not; one page left free holds the start of them.
+TEST_F(ManagementScreenCopy, AnExportOnAFullDiskKeepsTheEarlierFileAndSaysWhy) {
+    const struct {
+        FullDiskKind kind;
+        long bytes;
+        long leftFree;
+        int rows;
+        const char* reason;
+    } cases[] = {
+        {FullDiskKind::FileSizeLimit, 4096, 0, 5000, "Arquivo grande demais"},
+        {FullDiskKind::SmallTmpfs, 64 * 1024, 0, 50, "Não há espaço no dispositivo"},
+        {FullDiskKind::SmallTmpfs, 64 * 1024, 4096, 5000, "Não há espaço no dispositivo"},
+    };
+    for (const auto& c : cases) {
+        std::vector<ActivityRow> rows;
+        for (int i = 0; i < c.rows; ++i)
+            rows.push_back(task("0001", "Tarefa " + std::to_string(i)));
+        server.setActivities("0001", rows);
+        ASSERT_TRUE(openScreen());
+        ASSERT_EQ(screen()->dbgAtividades->model()->rowCount(), c.rows);
+        QTemporaryDir disk;
+        ASSERT_TRUE(disk.isValid());
+        const QString path = disk.filePath(QStringLiteral("atividades.csv"));
+        const QByteArray earlier = "Tarefa;Conclusão\r\nexportada antes\r\n";
+        const FullDiskOutcome outcome = runOnFullDisk(
+            c.kind, disk.path(), c.bytes,
+            [&] {
+                QFile file(path);
+                if (!file.open(QIODevice::WriteOnly) || file.write(earlier) != earlier.size())
+                    std::fprintf(stderr, "the earlier export could not be written\n");
+            },
+            [&] {
+                try {
+                    screen()->dbgAtividades->exportCsvTo(path);
+                    std::fprintf(stderr, "the export was reported as done\n");
+                    return 1;
+                } catch (const std::runtime_error& e) {
+                    const QString text = QString::fromUtf8(e.what());
+                    if (!text.contains(path) || !text.contains(QString::fromUtf8(c.reason))) {
+                        std::fprintf(stderr, "message: %s\n", e.what());
+                        return 2;
+                    }
+                }
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly) || file.readAll() != earlier) {
+                    std::fprintf(stderr, "the earlier export is now %lld bytes\n", qlonglong(file.size()));
+                    return 3;
+                }
+                return 0;
+            },
+            c.leftFree);
+        closeScreens();
+        if (skippedHere(outcome, c.kind))
+            continue;
+        EXPECT_EQ(outcome.exitCode, 0) << fullDiskKindName(c.kind) << ", " << c.leftFree << " bytes free, " << c.rows
+                                       << " rows";
+    }
 }
 
 }  // namespace

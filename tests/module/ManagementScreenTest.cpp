@@ -2,6 +2,12 @@
 // loads, moves, refresh, search, the filter command and failures.
 
 #include "ScreenTestFixture.h"
+#include "host/BusyOverlay.h"
+#include "host/ShowAvi.h"
+#include "tests/support/ErrorCapture.h"
+#include <QPaintEvent>
+#include <QPointer>
+#include <memory>
 
 #include "tests/support/Eventually.h"
 
@@ -243,6 +249,59 @@ TEST_F(ManagementScreen, AFailedActivityRequestOfAnotherBranchEmptiesTheList) {
     ASSERT_EQ(errors.texts.size(), 1);
     EXPECT_TRUE(errors.texts[0].contains("Banco de dados indisponível: teste")) << qPrintable(errors.texts[0]);
     EXPECT_TRUE(log == Avi({"avi start", "avi stop", "error"})) << "the animation stops before the failure is reported";
+}
+
+// Paints, from its making on, of a window's widgets over the place of a box
+// while the box is hidden: the window drawn again where the box was.
+class PaintsUncovered : public QObject {
+public:
+    PaintsUncovered(QWidget* window, QWidget* box) : m_window(window), m_box(box) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PaintsUncovered() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Paint || !widget || !m_window || !m_box || m_box->isVisible() ||
+            (widget != m_window && !m_window->isAncestorOf(widget)) || m_box->isAncestorOf(widget))
+            return false;
+        const QRegion painted =
+            static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(m_window, QPoint()));
+        if (painted.intersects(m_box->geometry()))
+            ++count;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_box;
+};
+
+TEST_F(ManagementScreen, TheBusyBoxIsPaintedAwayBeforeAFailureIsShown) {
+    ASSERT_TRUE(openScreen());
+    server.fail("GetAtividades", "Servidor fora do ar");
+    std::unique_ptr<PaintsUncovered> paints;
+    host::setShowAviObserver([&](host::ShowAviEvent event, TShowAvi) {
+        if (event == host::ShowAviEvent::Started && host::showAviOverlay())
+            paints = std::make_unique<PaintsUncovered>(host::showAviOverlay()->parentWidget(), host::showAviOverlay());
+    });
+    int paintsWhenShown = -1;
+    bool boxHiddenWhenShown = false;
+    {
+        const ErrorCapture shown([&](const QString&) {
+            paintsWhenShown = paints ? paints->count : -1;
+            boxHiddenWhenShown = !host::showAviOverlay() || !host::showAviOverlay()->isVisible();
+        });
+        focusActivityGrid();
+        QTest::keyClick(screen()->dbgAtividades, Qt::Key_F5);
+    }
+    ASSERT_EQ(errors.texts.size(), 1);
+    EXPECT_TRUE(errors.texts[0].contains("Servidor fora do ar")) << qPrintable(errors.texts[0]);
+    ASSERT_NE(paintsWhenShown, -1) << "the refresh ran under the busy box";
+    EXPECT_TRUE(boxHiddenWhenShown);
+    EXPECT_GE(paintsWhenShown, 1) << "the window under the box is drawn again before the message, not behind it";
 }
 
 TEST_F(ManagementScreen, AFailedActivityRequestOfTheSameBranchKeepsItsRows) {

@@ -16,11 +16,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -154,12 +157,49 @@ TEST_F(ModuleLibraryTest, ReloadingCreatesBothScreensAfreshWithTheDefaultFilter)
     EXPECT_TRUE(errors.texts.isEmpty()) << qPrintable(errors.texts.join('\n'));
 }
 
-TEST_F(ModuleLibraryTest, AnUnknownModuleIsAClearError) {
-    try {
-        modules.open(QStringLiteral("KPU99999"));
-        FAIL() << "opening a module that does not exist must fail";
-    } catch (const std::runtime_error& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("KPU99999")) << e.what();
+TEST_F(ModuleLibraryTest, AModuleThatCannotOpenIsOneSentenceNamingItAndTheFolder) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile damaged(folder.filePath(QStringLiteral("libKPU77777.so")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("\x7f"
+                  "ELF não é uma biblioteca");
+    damaged.close();
+    // A real library that is not a screen module: it exports no IniProc. Not a
+    // copy of libhost.so: a second copy of it registers exit routines with Qt
+    // that point into it once the loader has unloaded it.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NOT_A_SCREEN_MODULE), folder.filePath(QStringLiteral("libKPU66666.so"))));
+    const QString dir = QDir::toNativeSeparators(folder.path());
+    struct Case {
+        const char* module;
+        QStringList says;
+    };
+    const Case cases[] = {
+        {"KPU99999",
+         {QStringLiteral("O módulo KPU99999 não foi encontrado; pastas procuradas: "), dir,
+          QCoreApplication::applicationDirPath()}},
+        {"KPU77777",
+         {QStringLiteral("O módulo KPU77777 foi encontrado em \"%1/libKPU77777.so\" mas não pôde ser carregado")
+              .arg(folder.path())}},
+        {"KPU66666",
+         {QStringLiteral("O módulo KPU66666 (\"%1/libKPU66666.so\") não é um módulo de tela: não exporta IniProc.")
+              .arg(folder.path())}},
+    };
+    ModuleHost searching{QStringList{folder.path()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module);
+        try {
+            searching.open(QString::fromLatin1(c.module));
+            ADD_FAILURE() << "opening it must fail";
+        } catch (const std::runtime_error& e) {
+            // One Portuguese sentence naming the module and the folder, none of the system loader's English.
+            const QString text = QString::fromUtf8(e.what());
+            for (const QString& part : c.says)
+                EXPECT_TRUE(text.contains(part)) << e.what() << " lacks " << qPrintable(part);
+            EXPECT_TRUE(text.endsWith(QLatin1Char('.')) && !text.contains(QLatin1Char('\n'))) << e.what();
+            for (const char* english : {"cannot", "shared object", "file too short", "invalid ELF", "undefined"})
+                EXPECT_FALSE(text.contains(QLatin1String(english), Qt::CaseInsensitive)) << e.what();
+        }
     }
 }
 

@@ -5,6 +5,9 @@
 #   postgres.sh url     prints the URL of the running server
 #   postgres.sh restart fast shutdown (every session ends) and start again on the same port
 #   postgres.sh stop    stops it and removes its files
+#   postgres.sh standby STATE  a hot standby streaming from it (pg_basebackup),
+#                       its own state in STATE; prints its URL. Stop it with
+#                       PG_TEST_STATE=STATE postgres.sh stop
 set -euo pipefail
 
 bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
@@ -36,6 +39,7 @@ start() {
   cat >"$dir/data/pg_hba.conf" <<HBA
 local all all trust
 host  all all 127.0.0.1/32 trust
+host  replication all 127.0.0.1/32 trust
 HBA
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/data/pg_hba.conf"
   as_postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
@@ -62,10 +66,29 @@ stop() {
   rm -rf "$dir" "$state"
 }
 
+standby() {
+  local standby_state=${1:?postgres.sh standby STATE}
+  [ -f "$state" ] || { echo "postgres.sh: no test server is running" >&2; exit 1; }
+  # shellcheck disable=SC1090
+  . "$state"
+  local primary_port=$port
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/appserver-pg-standby.XXXXXX")
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
+  port=$(free_port)
+  as_postgres "$bin/pg_basebackup" -h 127.0.0.1 -p "$primary_port" -U postgres -D "$dir/data" -X stream -R \
+    -c fast >"$dir/basebackup.log" 2>&1 || { cat "$dir/basebackup.log" >&2; rm -rf "$dir"; exit 1; }
+  as_postgres "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200 -c hot_standby=on" start >/dev/null \
+    || { cat "$dir/server.log" >&2; rm -rf "$dir"; exit 1; }
+  printf 'dir=%q\nport=%q\n' "$dir" "$port" >"$standby_state"
+  echo "postgresql://postgres@127.0.0.1:${port}/postgres"
+}
+
 case "${1:-}" in
   start) start ;;
   stop) stop ;;
   url) url ;;
   restart) restart ;;
-  *) echo "usage: $0 start|stop|url|restart" >&2; exit 2 ;;
+  standby) standby "${2:-}" ;;
+  *) echo "usage: $0 start|stop|url|restart|standby STATE" >&2; exit 2 ;;
 esac
