@@ -160,9 +160,7 @@ protected:
     }
 
     static std::unique_ptr<AppServerProcess> serverOn(const QString& url) {
-        AppServerProcess::Options options;
-        options.initDemo = false;
-        options.database = url;
+        AppServerProcess::Options options = AppServerProcess::Options::over(url);
         auto server = std::make_unique<AppServerProcess>(options);
         server->start();
         return server;

@@ -393,9 +393,7 @@ TEST_P(ActivityQueryTest, AnOlderSchemaIsRefusedUntilTheUpgradeCommandBringsItCu
     EXPECT_EQ(again.status, 0) << again.log.toStdString();
     EXPECT_TRUE(again.log.contains(QLatin1String("nada foi alterado"))) << again.log.toStdString();
 
-    AppServerProcess::Options options;
-    options.database = database->url();
-    options.initDemo = false;
+    AppServerProcess::Options options = AppServerProcess::Options::over(database->url());
     AppServerProcess server(options);
     server.start();
     TestHttpClient client(server.port());

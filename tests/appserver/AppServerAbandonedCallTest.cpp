@@ -70,10 +70,7 @@ protected:
 
     void SetUp() override {
         ASSERT_SUITE_SET_UP(suiteSetUp);
-        AppServerProcess::Options options;
-        options.database = database->url();
-        options.initDemo = false;
-        options.extraArgs = {"--workers", "1"};
+        AppServerProcess::Options options = AppServerProcess::Options::over(database->url(), {"--workers", "1"});
         server = std::make_unique<AppServerProcess>(options);
         server->start();
         heavyMs = timed([&] {
@@ -150,10 +147,7 @@ TEST(AppServerAbandonedCallOnPostgres, TheWaitingStatementIsCancelledAndTheWorke
         GTEST_SKIP() << TestDatabase::skipReason().toStdString();
     TestDatabase database(Backend::PostgreSQL);
     database.createFixture();
-    AppServerProcess::Options options;
-    options.database = database.url();
-    options.initDemo = false;
-    options.extraArgs = {"--workers", "1"};
+    AppServerProcess::Options options = AppServerProcess::Options::over(database.url(), {"--workers", "1"});
     AppServerProcess server(options);
     server.start();
 
@@ -181,10 +175,7 @@ TEST(AppServerAbandonedCallOnSqlite, TheCallWaitingForTheFileLockEndsAndTheWorke
     constexpr double kBusyTimeoutMs = 5000;
     TestDatabase database(Backend::SQLite);
     database.createFixture();
-    AppServerProcess::Options options;
-    options.database = database.url();
-    options.initDemo = false;
-    options.extraArgs = {"--workers", "1"};
+    AppServerProcess::Options options = AppServerProcess::Options::over(database.url(), {"--workers", "1"});
     AppServerProcess server(options);
     server.start();
 

@@ -717,9 +717,7 @@ TEST_P(AppServerDatabaseTest, LogNamesEveryCallAndNeverThePassword) {
     const QByteArray previous = qgetenv("PGPASSWORD");
     const bool hadPrevious = qEnvironmentVariableIsSet("PGPASSWORD");
     qputenv("PGPASSWORD", "s3nh4-secreta");
-    AppServerProcess::Options options;
-    options.initDemo = false;
-    options.database = database.url();
+    AppServerProcess::Options options = AppServerProcess::Options::over(database.url());
     AppServerProcess server(options);
     server.start();
     if (hadPrevious)
@@ -771,9 +769,7 @@ TEST_P(AppServerDatabaseTest, ClientsReadWhatFailedInTheirTermsAndTheLogHasTheDe
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
-        AppServerProcess::Options options;
-        options.initDemo = false;
-        options.database = c.url;
+        AppServerProcess::Options options = AppServerProcess::Options::over(c.url);
         AppServerProcess server(options);
         server.start();
         if (c.dropTablesOnceStarted) {

@@ -45,9 +45,7 @@ protected:
     void startServer(QStringList extraArgs = {}) {
         client.reset();
         server.reset();
-        AppServerProcess::Options options;
-        options.database = database->url();
-        options.initDemo = false;
+        AppServerProcess::Options options = AppServerProcess::Options::over(database->url());
         options.extraArgs = std::move(extraArgs);
         server = std::make_unique<AppServerProcess>(options);
         server->start();

@@ -74,10 +74,7 @@ private:
 
 // An appserver with two workers that signs in to the database as the role.
 AppServerProcess::Options twoWorkersAs(const LimitedRole& role) {
-    AppServerProcess::Options options;
-    options.initDemo = false;
-    options.database = role.url();
-    options.extraArgs = {"--workers", "2"};
+    AppServerProcess::Options options = AppServerProcess::Options::over(role.url(), {"--workers", "2"});
     return options;
 }
 

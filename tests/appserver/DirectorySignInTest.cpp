@@ -118,9 +118,7 @@ protected:
         keyCommand.setStandardErrorFile(QProcess::nullDevice());
         keyCommand.start(AppServerProcess::binaryPath(), {QStringLiteral("token-key"), key});
         keyCommand.waitForFinished(30000);
-        AppServerProcess::Options options;
-        options.database = database->url();
-        options.initDemo = false;
+        AppServerProcess::Options options = AppServerProcess::Options::over(database->url());
         options.insecure = false;
         options.extraArgs = QStringList{"--token-key",       key,
                                         "--ldap-url",        url,

@@ -29,10 +29,8 @@ protected:
             GTEST_SKIP() << TestDatabase::skipReason().toStdString();
         database = std::make_unique<TestDatabase>(Backend::PostgreSQL);
         database->createFixture();
-        AppServerProcess::Options options;
-        options.initDemo = false;
-        options.database = database->url();
-        options.extraArgs = {"--workers", "1", "--queue", "2"};
+        AppServerProcess::Options options =
+            AppServerProcess::Options::over(database->url(), {"--workers", "1", "--queue", "2"});
         server = std::make_unique<AppServerProcess>(options);
         server->start();
     }

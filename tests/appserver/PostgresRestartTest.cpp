@@ -41,9 +41,7 @@ protected:
             GTEST_SKIP() << TestDatabase::skipReason().toStdString();
         database = std::make_unique<TestDatabase>(Backend::PostgreSQL);
         database->createFixture();
-        AppServerProcess::Options options;
-        options.initDemo = false;
-        options.database = database->url();
+        AppServerProcess::Options options = AppServerProcess::Options::over(database->url());
         server = std::make_unique<AppServerProcess>(options);
         server->start();
     }

@@ -59,9 +59,7 @@ protected:
     }
 
     std::unique_ptr<AppServerProcess> startServer(const QString& key = {}, const QStringList& extraArgs = {}) {
-        AppServerProcess::Options options;
-        options.database = database->url();
-        options.initDemo = false;
+        AppServerProcess::Options options = AppServerProcess::Options::over(database->url());
         options.insecure = false;
         options.extraArgs = QStringList{"--token-key", key.isEmpty() ? keyFile : key} + extraArgs;
         auto process = std::make_unique<AppServerProcess>(options);

@@ -26,6 +26,15 @@ public:
         // Where stderr goes (appended) instead of a pipe, for a test about
         // that file itself; log() then reads it.
         QString logFile;
+
+        // A server over a database the test made itself: no demo data.
+        static Options over(QString databaseUrl, QStringList extraArgs = {}) {
+            Options options;
+            options.database = std::move(databaseUrl);
+            options.initDemo = false;
+            options.extraArgs = std::move(extraArgs);
+            return options;
+        }
     };
 
     AppServerProcess();
