@@ -2,6 +2,8 @@
 # a window manager, and the host with the module open, all ended on exit.
 # Expects $bin_dir and $work_dir; leaves $port, $host_pid and DISPLAY set.
 
+source "$(dirname "${BASH_SOURCE[0]}")/display.sh"
+
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT
@@ -49,20 +51,8 @@ start_appserver() {
 }
 
 start_display() {
-    exec {display_fd}<> <(:)
-    Xvfb -displayfd "$display_fd" -screen 0 1280x860x24 -nolisten tcp >"$work_dir/xvfb.log" 2>&1 &
-    pids+=($!)
-    read -r -t 45 display_number <&"$display_fd" || fail "Xvfb did not start"
-    export DISPLAY=":$display_number"
+    start_x_desktop "$work_dir" 1280x860x24 || fail "$x_desktop_failure"
     unset QT_QPA_PLATFORM
-    openbox >"$work_dir/openbox.log" 2>&1 &
-    local wm=$!
-    pids+=($wm)
-    for _ in $(seq 1 450); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-        sleep 0.1
-    done
-    fail "the window manager did not start on $DISPLAY ($(kill -0 "$wm" 2>/dev/null && echo running || echo ended)): $(cat "$work_dir/openbox.log")"
 }
 
 # start_host: the host with the management screen open and its frame active.
