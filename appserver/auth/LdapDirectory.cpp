@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -90,21 +91,35 @@ bool refusedBind(int code) {
 
 // The one entry the service account finds for the name; empty with why
 // when there is none or more than one.
+struct SearchResult {
+    int code;
+    std::unique_ptr<LDAPMessage, MessageFree> message;
+};
+
+// A subtree search under base for one attribute, within the directory's timeout.
+SearchResult searchSubtree(LDAP* ld, const LdapSettings& settings, const QString& base, const QString& filter,
+                           const char* attribute, int sizeLimit) {
+    const QByteArray baseText = base.toUtf8();
+    const QByteArray filterText = filter.toUtf8();
+    std::string wanted(attribute);
+    char* attributes[] = {wanted.data(), nullptr};
+    timeval timeout{settings.timeoutSeconds, 0};
+    LDAPMessage* raw = nullptr;
+    const int code = ldap_search_ext_s(ld, baseText.constData(), LDAP_SCOPE_SUBTREE, filterText.constData(), attributes,
+                                       0, nullptr, nullptr, &timeout, sizeLimit, &raw);
+    return {code, std::unique_ptr<LDAPMessage, MessageFree>(raw)};
+}
+
 QString findUser(LDAP* ld, const LdapSettings& settings, const QString& name, QString* why) {
     const int bound = simpleBind(ld, settings.bindDn, settings.bindPassword);
     if (bound != LDAP_SUCCESS)
         unavailable(settings,
                     QStringLiteral("a conta de serviço %1 não entrou: %2").arg(settings.bindDn, ldapError(ld, bound)));
-    const QByteArray base = settings.userBase.toUtf8();
-    const QByteArray filter =
-        QString(settings.userFilter).replace(QLatin1String("{name}"), LdapDirectory::escapeFilterValue(name)).toUtf8();
-    char noAttributes[] = "1.1";
-    char* attributes[] = {noAttributes, nullptr};
-    timeval timeout{settings.timeoutSeconds, 0};
-    LDAPMessage* raw = nullptr;
-    const int found = ldap_search_ext_s(ld, base.constData(), LDAP_SCOPE_SUBTREE, filter.constData(), attributes, 0,
-                                        nullptr, nullptr, &timeout, 2, &raw);
-    const std::unique_ptr<LDAPMessage, MessageFree> result(raw);
+    const QString filter =
+        QString(settings.userFilter).replace(QLatin1String("{name}"), LdapDirectory::escapeFilterValue(name));
+    // "1.1": no attributes, the entry's DN is all that is wanted.
+    const auto [found, result] = searchSubtree(ld, settings, settings.userBase, filter, "1.1", 2);
+    LDAPMessage* raw = result.get();
     const int entries = raw ? ldap_count_entries(ld, raw) : 0;
     if (found == LDAP_SIZELIMIT_EXCEEDED || entries > 1) {
         *why = QStringLiteral("o nome corresponde a mais de uma entrada do diretório");
@@ -123,17 +138,10 @@ QString findUser(LDAP* ld, const LdapSettings& settings, const QString& name, QS
 }
 
 std::vector<QString> groupsOf(LDAP* ld, const LdapSettings& settings, const QString& userDn) {
-    const QByteArray base = settings.groupBase.toUtf8();
-    const QByteArray filter = QStringLiteral("(&(objectClass=groupOfNames)(member=%1))")
-                                  .arg(LdapDirectory::escapeFilterValue(userDn))
-                                  .toUtf8();
-    char cn[] = "cn";
-    char* attributes[] = {cn, nullptr};
-    timeval timeout{settings.timeoutSeconds, 0};
-    LDAPMessage* raw = nullptr;
-    const int found = ldap_search_ext_s(ld, base.constData(), LDAP_SCOPE_SUBTREE, filter.constData(), attributes, 0,
-                                        nullptr, nullptr, &timeout, 1000, &raw);
-    const std::unique_ptr<LDAPMessage, MessageFree> result(raw);
+    const QString filter =
+        QStringLiteral("(&(objectClass=groupOfNames)(member=%1))").arg(LdapDirectory::escapeFilterValue(userDn));
+    const auto [found, result] = searchSubtree(ld, settings, settings.groupBase, filter, "cn", 1000);
+    LDAPMessage* raw = result.get();
     if (found != LDAP_SUCCESS && found != LDAP_SIZELIMIT_EXCEEDED)
         unavailable(settings, QStringLiteral("busca de grupos recusada: %1").arg(ldapError(ld, found)));
     std::vector<QString> groups;
