@@ -3,6 +3,7 @@
 // names on the very next call of every server that had served the old ones,
 // on both engines, and on PostgreSQL through a server reading a hot standby
 // once the standby has replayed the renames.
+#include "tests/appserver/PollingWait.h"
 #include "tests/appserver/RpcTestHelpers.h"
 #include "tests/appserver/TestDatabase.h"
 #include "tests/appserver/TestHttpClient.h"
@@ -10,13 +11,11 @@
 
 #include "platform/core/TDateTime.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -247,10 +246,8 @@ TEST_P(ActivityNamesStandbyTest, RenamesShowThroughAStandbyOnceItHasReplayedThem
             SCOPED_TRACE(round);
             const std::vector<std::string> renamed = rename(QString::fromUtf8(round));
             const QString position = firstValue(db, QStringLiteral("SELECT pg_current_wal_lsn()"));
-            QDeadlineTimer deadline(30000);
-            while (!replayed(position) && !deadline.hasExpired())
-                QThread::msleep(20);
-            ASSERT_TRUE(replayed(position)) << "the standby did not replay the renames in 30 s";
+            ASSERT_TRUE(eventually([&] { return replayed(position); }, 30000))
+                << "the standby did not replay the renames in 30 s";
             expectCurrentNames(*reader, replica, renamed, "the server reading the standby");
         }
         replica.close();

@@ -1,16 +1,15 @@
 // What a real appserver writes about each call: the request id (echoed to the
 // client), the client's address behind a trusted proxy, and, when its stderr is
 // the journal, the priority journald files each line under.
+#include "tests/appserver/PollingWait.h"
 #include "tests/appserver/RpcTestHelpers.h"
 #include "tests/appserver/TestHttpClient.h"
 #include "tests/support/AppServerProcess.h"
 
 #include "appserver/ClientAddress.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -47,9 +46,7 @@ TEST(CallLogTest, TheRequestIdIsLoggedWithTheCallAndEchoed) {
             EXPECT_EQ(echoed, c.sent);
         else
             EXPECT_EQ(echoed.size(), 36u) << "a fresh UUID in place of " << c.sent;
-        QDeadlineTimer deadline(5000);
-        while (!server.log().contains(QString::fromStdString(" pedido " + echoed)) && !deadline.hasExpired())
-            QThread::msleep(10);
+        eventually([&] { return server.log().contains(QString::fromStdString(" pedido " + echoed)); }, 5000);
         EXPECT_TRUE(server.log().contains(QString::fromStdString(" ok pedido " + echoed)))
             << server.log().toStdString();
     }

@@ -113,11 +113,7 @@ protected:
                                                   const QStringList& extraArgs = {}) {
         keys.emplace_back(std::make_unique<QTemporaryDir>());
         const QString key = keys.back()->filePath(QStringLiteral("token.key"));
-        QProcess keyCommand;
-        keyCommand.setStandardOutputFile(QProcess::nullDevice());
-        keyCommand.setStandardErrorFile(QProcess::nullDevice());
-        keyCommand.start(AppServerProcess::binaryPath(), {QStringLiteral("token-key"), key});
-        keyCommand.waitForFinished(30000);
+        AppServerProcess::runCommand({QStringLiteral("token-key"), key});
         AppServerProcess::Options options = AppServerProcess::Options::over(database->url());
         options.insecure = false;
         options.extraArgs = QStringList{"--token-key",       key,

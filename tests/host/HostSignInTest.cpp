@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -175,13 +174,8 @@ TEST_F(HostSignInTest, anExpiredTokenIsAskedForAgainAndTheModulesCallCarriesOn) 
 
 // Runs "appserver ARGS..." with input on its standard input; its output when it failed.
 QString appserverCommand(const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess command;
-    command.start(AppServerProcess::binaryPath(), arguments);
-    command.write(input);
-    command.closeWriteChannel();
-    if (!command.waitForFinished(30000) || command.exitCode() != 0)
-        return QString::fromLocal8Bit(command.readAllStandardError() + command.readAllStandardOutput());
-    return {};
+    const AppServerProcess::Command command = AppServerProcess::runCommand(arguments, input);
+    return command.exitCode == 0 ? QString() : command.output;
 }
 
 // A real appserver with sign-in and a two-second token: the host renews its

@@ -65,10 +65,3 @@ QList<QByteArray> SigningPeer::authorizationsOf(const std::string& method) const
             seen << request.authorization;
     return seen;
 }
-
-QList<QByteArray> SigningPeer::authorizations() const {
-    QList<QByteArray> seen;
-    for (const HttpPeer::Request& request : peer.requests())
-        seen << request.authorization;
-    return seen;
-}

@@ -24,7 +24,6 @@ public:
     void expire() { m_valid.clear(); }
     // The Authorization header of each call of the method, in order.
     QList<QByteArray> authorizationsOf(const std::string& method) const;
-    QList<QByteArray> authorizations() const;
 
     HttpPeer peer;
 
