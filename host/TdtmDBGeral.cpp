@@ -16,15 +16,6 @@ namespace {
         QStringLiteral("Não foi possível abrir o banco de dados geral \"%1\": %2").arg(location, why).toStdString());
 }
 
-// The location's text for messages (it never holds a password: the parser refuses one).
-QString shownLocation(const QString& location) {
-    try {
-        return DatabaseConfig::parse(location).redacted();
-    } catch (const DatabaseConfigError&) {
-        return location;
-    }
-}
-
 DatabaseConfig parsedLocation(const QString& location) {
     DatabaseConfig config;
     try {
@@ -77,14 +68,13 @@ QSqlDatabase TADOConnection::database() {
     if (!db.isValid()) {
         db = QSqlDatabase();
         Close();
-        fail(shownLocation(location),
-             QStringLiteral("o driver %1 do Qt SQL não está instalado.").arg(config.driverName()));
+        fail(config.redacted(), QStringLiteral("o driver %1 do Qt SQL não está instalado.").arg(config.driverName()));
     }
     if (!db.open()) {
         const QString why = db.lastError().text();
         db = QSqlDatabase();
         Close();
-        fail(shownLocation(location), why);
+        fail(config.redacted(), why);
     }
     m_idle.setInterval(m_idleTimeout.count() > 0 ? m_idleTimeout
                                                  : std::chrono::milliseconds(settings.databaseIdleSeconds * 1000LL));

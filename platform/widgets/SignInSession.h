@@ -41,7 +41,6 @@ public:
     bool renewalDue() const;
 
     void setPrompt(Prompt prompt) { m_prompt = std::move(prompt); }
-    bool canPrompt() const { return static_cast<bool>(m_prompt); }
     // Without a prompt (tools, tests) nobody is asked: false.
     bool prompt(const QString& reason, const Login& login);
 
