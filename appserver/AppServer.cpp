@@ -131,7 +131,7 @@ struct AppServer::Parts {
         // Behind a trusted proxy the client is the one it names, for the log and the per-source throttle.
         const std::optional<asio::ip::address> forwarded = forwardedClientOf(request, settings.limits.trustedProxies);
         std::string source = (forwarded ? *forwarded : request.peer.address()).to_string();
-        std::string client = clientNameOf(request, settings.limits.trustedProxies);
+        std::string client = clientNameFor(request, forwarded);
         // A signed-in user's calls share one allowance wherever they come from; anyone else's, their address's.
         const std::string allowance = identity ? "usuário " + identity->user.toStdString() : source;
         CallGate::Call gated;

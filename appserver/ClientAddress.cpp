@@ -47,6 +47,9 @@ std::optional<boost::asio::ip::address> forwardedClientOf(const HttpRequest& req
 }
 
 std::string clientNameOf(const HttpRequest& request, const std::vector<boost::asio::ip::address>& trustedProxies) {
-    const std::optional<boost::asio::ip::address> client = forwardedClientOf(request, trustedProxies);
-    return client ? client->to_string() + " (via " + request.peerName + ")" : request.peerName;
+    return clientNameFor(request, forwardedClientOf(request, trustedProxies));
+}
+
+std::string clientNameFor(const HttpRequest& request, const std::optional<boost::asio::ip::address>& forwarded) {
+    return forwarded ? forwarded->to_string() + " (via " + request.peerName + ")" : request.peerName;
 }

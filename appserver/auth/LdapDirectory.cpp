@@ -89,8 +89,6 @@ bool refusedBind(int code) {
     return code == LDAP_INVALID_CREDENTIALS || code == LDAP_INVALID_DN_SYNTAX || code == LDAP_NO_SUCH_OBJECT;
 }
 
-// The one entry the service account finds for the name; empty with why
-// when there is none or more than one.
 struct SearchResult {
     int code;
     std::unique_ptr<LDAPMessage, MessageFree> message;
@@ -110,6 +108,8 @@ SearchResult searchSubtree(LDAP* ld, const LdapSettings& settings, const QString
     return {code, std::unique_ptr<LDAPMessage, MessageFree>(raw)};
 }
 
+// The one entry the service account finds for the name; empty with why
+// when there is none or more than one.
 QString findUser(LDAP* ld, const LdapSettings& settings, const QString& name, QString* why) {
     const int bound = simpleBind(ld, settings.bindDn, settings.bindPassword);
     if (bound != LDAP_SUCCESS)
